@@ -1,0 +1,40 @@
+#!/bin/bash
+# Installs what the builds and tests need on a fresh Debian machine, and
+# only what is missing. Usage: scripts/setup.sh native|windows|all
+#   native   compilers, CMake, GoogleTest, DevIL, libjpeg-turbo, assimp, CLI11, OSMesa
+#   windows  mingw-w64, Wine (32- and 64-bit), qemu-user 10 from bookworm-backports
+#            and its registration for 32-bit programs (see scripts/wine/)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+what=${1:-all}
+export DEBIAN_FRONTEND=noninteractive
+
+native_pkgs="g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config googletest libgtest-dev libgmock-dev
+ libbenchmark-dev libdevil-dev libturbojpeg0-dev libjpeg62-turbo-dev libassimp-dev libcli11-dev libosmesa6-dev
+ python3-pil"
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing_of() {
+    local missing=
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing="$missing $p"
+    done
+    echo "$missing"
+}
+
+if [ "$what" = native ] || [ "$what" = all ]; then
+    # shellcheck disable=SC2086
+    missing=$(missing_of $native_pkgs)
+    if [ -n "$missing" ]; then
+        echo "setup: installing Debian packages:$missing"
+        as_root apt-get update -qq
+        # shellcheck disable=SC2086
+        as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    fi
+fi
+
+if [ "$what" = windows ] || [ "$what" = all ]; then
+    # mingw-w64, Wine, qemu-user >= 8 and binfmt; prints WT_32BIT=global|private|none last.
+    as_root bash "$here/wine/ci-setup.sh" | tee "${TMPDIR:-/tmp}/corvane-wine-setup.log" | tail -1
+fi

@@ -1,0 +1,11 @@
+#!/bin/bash
+# Runs a Windows test program under Wine: run.sh 32|64 PROGRAM [ARGS...].
+# Expects the prefix and wineserver that scripts/wine/session.sh started.
+bits=$1; shift
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wt-env.sh"
+if [ "$bits" = 32 ]; then
+    wt_run32 "$@"
+else
+    wt_run64 "$@"
+fi

@@ -1,0 +1,16 @@
+// The subcommands of `corvane`. Each adds itself to the application and
+// runs through its callback, setting the process's exit code.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace corvane::cli {
+
+// Exit codes: 0 success, 1 the work failed on a file, 2 wrong usage or an
+// input that is not what the command takes.
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+void AddInspectCommands(CLI::App& app, int& exitCode); // hash, tree, lods
+
+} // namespace corvane::cli

@@ -1,0 +1,36 @@
+// Checks the structure of a UTF container in one place, before anything is
+// built from it. Only the tree that the root reaches is judged: real files
+// also carry records that no folder reaches, with odd flags, empty names or
+// backward links, and those must not make a file count as malformed.
+#pragma once
+
+#include "utf/utf_format.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane::utf {
+
+enum class CheckStatus {
+    Ok,        // well-formed: build the tree
+    NotUtf,    // wrong signature or version
+    Malformed, // right signature, but breaks a limit of the format
+};
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu; // unreachable record whose name is unusable
+
+struct CheckResult {
+    CheckStatus status = CheckStatus::NotUtf;
+    std::string problem; // what is wrong and at which file offset
+    Header header{};
+    uint32_t nodeCount = 0;
+    std::vector<int32_t> parent;       // per node
+    std::vector<uint8_t> reachable;    // per node: reached from the root
+    std::vector<uint32_t> nameLength;  // per node; kNoName for an unusable name
+    std::vector<uint8_t> dataUsable;   // per node with a data block: its bytes lie in the file
+};
+
+CheckResult CheckUtf(const uint8_t* file, size_t size);
+
+} // namespace corvane::utf

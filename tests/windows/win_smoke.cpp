@@ -1,0 +1,34 @@
+// Runs under Wine: the portable core reads the sample through the Windows
+// C runtime (ANSI paths, binary mode) as the plug-in will.
+#include "import/levels.h"
+#include "support/sample_model.h"
+#include "support/temp_dir.h"
+#include "util/crc.h"
+#include "utf/utf_file.h"
+#include "vmesh/vmesh.h"
+
+#include <cstdio>
+
+int main()
+{
+    int passed = 0, failed = 0;
+    auto check = [&](bool ok, const char* what) {
+        std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+        (ok ? passed : failed)++;
+    };
+    corvane::testing::TempDir dir;
+    corvane::testing::WriteSample(dir.Path().string());
+    corvane::TUTFFile tree;
+    check(tree.LoadFromFile(dir.File(corvane::testing::kSampleModelName)), "sample model loads");
+    const auto levels = corvane::ListLevelsOfDetail(tree);
+    check(levels.size() == 2, "two levels of detail");
+    if (!levels.empty()) {
+        const auto& node = tree.NodeAt(levels[0].node);
+        corvane::TBufferStream stream(node.Data().data(), node.Data().size(), node.AllocatedSize);
+        corvane::TVMesh mesh;
+        check(mesh.LoadFromStream(stream, false) && mesh.Vertices.Count() == 25, "first level parses");
+    }
+    check(corvane::generate_crc("abc") == 0xEBB055C2u, "name hash");
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
