@@ -1,0 +1,31 @@
+// The importer's state for one dialog: the open model file, the chosen
+// level of detail parsed into the mesh data model, and what the dialog's
+// lists show. Everything the dialog decides is computed from this state by
+// portable code; the Windows dialog only shows it.
+#pragma once
+
+#include "utf/utf_file.h"
+#include "vmesh/vmesh.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// One item of a list: its text and the value it carries.
+struct ListItem {
+    std::string text;
+    int32_t value = 0;
+};
+
+struct ImportSession {
+    TUTFFile UTFFile;               // the open model file
+    TVMesh VMesh;                   // the resolved level of detail
+    std::string ModelFileName;      // path of the open model file
+    std::vector<ListItem> Levels;   // the level list: folder name, VMeshData node index; sorted
+    int32_t SelectedLevel = -1;     // index into Levels, -1 when none is selected
+    std::vector<ListItem> MaterialItems; // the materials list: name, position in VMesh.Materials
+};
+
+} // namespace corvane
