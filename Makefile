@@ -9,7 +9,7 @@ test:            ## build everything and run every test (native, sanitizers, fuz
 
 bench:           ## print the benchmark figures
 	scripts/setup.sh native
-	scripts/build.sh native corvane_bench
+	scripts/build.sh native --target corvane_bench
 	build/native/corvane_bench
 
 clean:

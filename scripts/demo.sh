@@ -5,7 +5,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/setup.sh native
-scripts/build.sh native -j "$(nproc)" corvane corvane-sample >/dev/null
+scripts/build.sh native -j "$(nproc)" --target corvane corvane-sample >/dev/null
 out=$top/out
 build/native/corvane-sample "$out"
 echo

@@ -42,7 +42,7 @@ else
 fi
 
 step "fuzzers, ${FUZZ_SECONDS}s each"
-if scripts/build.sh fuzz -j "$jobs" fuzz_utf_file fuzz_vmesh_stream fuzz_seeds; then
+if scripts/build.sh fuzz -j "$jobs" --target fuzz_utf_file fuzz_vmesh_stream fuzz_seeds; then
     seeds=build/fuzz/seeds
     build/fuzz/fuzz_seeds "$seeds/utf" "$seeds/vmesh" >/dev/null
     for target in fuzz_utf_file:utf fuzz_vmesh_stream:vmesh; do
