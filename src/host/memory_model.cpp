@@ -1,0 +1,366 @@
+#include "host/memory_model.h"
+
+#include "util/text_out.h"
+
+#include <algorithm>
+
+namespace corvane::host {
+namespace {
+
+MemoryModel* Of(Model* h) { return reinterpret_cast<MemoryModel*>(h); }
+MemoryMaterial* Of(Material* h) { return reinterpret_cast<MemoryMaterial*>(h); }
+MemoryMesh* Of(Mesh* h) { return reinterpret_cast<MemoryMesh*>(h); }
+MemoryVertex* Of(Vertex* h) { return reinterpret_cast<MemoryVertex*>(h); }
+MemoryTriangle* Of(Triangle* h) { return reinterpret_cast<MemoryTriangle*>(h); }
+
+// Appends a new element and returns its index, or -1 for a null owner.
+template <typename List>
+int32_t AddTo(List* list)
+{
+    if (!list)
+        return -1;
+    list->emplace_back();
+    return static_cast<int32_t>(list->size() - 1);
+}
+
+// The element at `index`, or null outside the list.
+template <typename List>
+auto* At(List* list, int32_t index)
+{
+    using Element = typename List::value_type;
+    if (!list || index < 0 || static_cast<size_t>(index) >= list->size())
+        return static_cast<Element*>(nullptr);
+    return &(*list)[static_cast<size_t>(index)];
+}
+
+template <typename T, size_t N, typename U>
+void CopyInto(std::array<T, N>& to, const U* from)
+{
+    if (from)
+        std::copy(from, from + N, to.begin());
+}
+
+std::string Text(const char* text) { return text ? text : ""; }
+
+// Text dump helpers: a label, then values separated by blanks.
+void Floats(std::string& out, const float* values, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        out += ' ';
+        AppendFloat(out, values[i]);
+    }
+}
+
+void JsonFloats(std::string& out, const float* values, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (i)
+            out += ", ";
+        AppendJsonFloat(out, values[i]);
+    }
+}
+
+} // namespace
+
+void MemoryModelLibrary::msModel_SetTotalFrames(Model* model, int32_t count)
+{
+    if (Of(model))
+        Of(model)->totalFrames = count;
+}
+
+void MemoryModelLibrary::msModel_SetFrame(Model* model, int32_t frame)
+{
+    if (Of(model))
+        Of(model)->frame = frame;
+}
+
+int32_t MemoryModelLibrary::msModel_AddMaterial(Model* model)
+{
+    return AddTo(Of(model) ? &Of(model)->materials : nullptr);
+}
+
+Material* MemoryModelLibrary::msModel_GetMaterialAt(Model* model, int32_t index)
+{
+    return reinterpret_cast<Material*>(At(Of(model) ? &Of(model)->materials : nullptr, index));
+}
+
+int32_t MemoryModelLibrary::msModel_AddMesh(Model* model)
+{
+    return AddTo(Of(model) ? &Of(model)->meshes : nullptr);
+}
+
+Mesh* MemoryModelLibrary::msModel_GetMeshAt(Model* model, int32_t index)
+{
+    return reinterpret_cast<Mesh*>(At(Of(model) ? &Of(model)->meshes : nullptr, index));
+}
+
+void MemoryModelLibrary::msMaterial_SetName(Material* material, const char* name)
+{
+    if (Of(material))
+        Of(material)->name = Text(name);
+}
+
+void MemoryModelLibrary::msMaterial_SetAmbient(Material* material, const float colour[4])
+{
+    if (Of(material))
+        CopyInto(Of(material)->ambient, colour);
+}
+
+void MemoryModelLibrary::msMaterial_SetDiffuse(Material* material, const float colour[4])
+{
+    if (Of(material))
+        CopyInto(Of(material)->diffuse, colour);
+}
+
+void MemoryModelLibrary::msMaterial_SetSpecular(Material* material, const float colour[4])
+{
+    if (Of(material))
+        CopyInto(Of(material)->specular, colour);
+}
+
+void MemoryModelLibrary::msMaterial_SetEmissive(Material* material, const float colour[4])
+{
+    if (Of(material))
+        CopyInto(Of(material)->emissive, colour);
+}
+
+void MemoryModelLibrary::msMaterial_SetShininess(Material* material, float shininess)
+{
+    if (Of(material))
+        Of(material)->shininess = shininess;
+}
+
+void MemoryModelLibrary::msMaterial_SetTransparency(Material* material, float transparency)
+{
+    if (Of(material))
+        Of(material)->transparency = transparency;
+}
+
+void MemoryModelLibrary::msMaterial_SetDiffuseTexture(Material* material, const char* texture)
+{
+    if (Of(material))
+        Of(material)->diffuseTexture = Text(texture);
+}
+
+void MemoryModelLibrary::msMesh_SetName(Mesh* mesh, const char* name)
+{
+    if (Of(mesh))
+        Of(mesh)->name = Text(name);
+}
+
+void MemoryModelLibrary::msMesh_SetMaterialIndex(Mesh* mesh, int32_t index)
+{
+    if (Of(mesh))
+        Of(mesh)->materialIndex = index;
+}
+
+int32_t MemoryModelLibrary::msMesh_AddVertex(Mesh* mesh)
+{
+    return AddTo(Of(mesh) ? &Of(mesh)->vertices : nullptr);
+}
+
+Vertex* MemoryModelLibrary::msMesh_GetVertexAt(Mesh* mesh, int32_t index)
+{
+    return reinterpret_cast<Vertex*>(At(Of(mesh) ? &Of(mesh)->vertices : nullptr, index));
+}
+
+int32_t MemoryModelLibrary::msMesh_AddVertexNormal(Mesh* mesh)
+{
+    return AddTo(Of(mesh) ? &Of(mesh)->normals : nullptr);
+}
+
+void MemoryModelLibrary::msMesh_SetVertexNormalAt(Mesh* mesh, int32_t index, const float normal[3])
+{
+    if (auto* n = At(Of(mesh) ? &Of(mesh)->normals : nullptr, index))
+        CopyInto(*n, normal);
+}
+
+int32_t MemoryModelLibrary::msMesh_AddTriangle(Mesh* mesh)
+{
+    return AddTo(Of(mesh) ? &Of(mesh)->triangles : nullptr);
+}
+
+Triangle* MemoryModelLibrary::msMesh_GetTriangleAt(Mesh* mesh, int32_t index)
+{
+    return reinterpret_cast<Triangle*>(At(Of(mesh) ? &Of(mesh)->triangles : nullptr, index));
+}
+
+void MemoryModelLibrary::msVertex_SetFlags(Vertex* vertex, int32_t flags)
+{
+    if (Of(vertex))
+        Of(vertex)->flags = flags;
+}
+
+void MemoryModelLibrary::msVertex_SetVertex(Vertex* vertex, const float position[3])
+{
+    if (Of(vertex))
+        CopyInto(Of(vertex)->position, position);
+}
+
+void MemoryModelLibrary::msVertex_SetTexCoords(Vertex* vertex, const float texCoords[2])
+{
+    if (Of(vertex))
+        CopyInto(Of(vertex)->texCoords, texCoords);
+}
+
+void MemoryModelLibrary::msVertex_SetBoneIndex(Vertex* vertex, int32_t bone)
+{
+    if (Of(vertex))
+        Of(vertex)->bone = bone;
+}
+
+void MemoryModelLibrary::msTriangle_SetFlags(Triangle* triangle, int32_t flags)
+{
+    if (Of(triangle))
+        Of(triangle)->flags = flags;
+}
+
+void MemoryModelLibrary::msTriangle_SetVertexIndices(Triangle* triangle, const uint16_t indices[3])
+{
+    if (Of(triangle))
+        CopyInto(Of(triangle)->vertices, indices);
+}
+
+void MemoryModelLibrary::msTriangle_SetNormalIndices(Triangle* triangle, const uint16_t indices[3])
+{
+    if (Of(triangle))
+        CopyInto(Of(triangle)->normals, indices);
+}
+
+void MemoryModelLibrary::msTriangle_SetSmoothingGroup(Triangle* triangle, int32_t group)
+{
+    if (Of(triangle))
+        Of(triangle)->smoothingGroup = group;
+}
+
+std::string MemoryModel::Dump() const
+{
+    std::string out;
+    out += "frames total " + std::to_string(totalFrames) + " current " + std::to_string(frame) + "\n";
+    for (size_t i = 0; i < materials.size(); ++i) {
+        const MemoryMaterial& m = materials[i];
+        out += "material " + std::to_string(i) + ' ';
+        AppendQuoted(out, m.name);
+        const struct {
+            const char* label;
+            const std::array<float, 4>& colour;
+        } colours[] = {{"ambient", m.ambient}, {"diffuse", m.diffuse}, {"specular", m.specular},
+                       {"emissive", m.emissive}};
+        for (const auto& c : colours) {
+            out += "\n  ";
+            out += c.label;
+            Floats(out, c.colour.data(), 4);
+        }
+        out += "\n  shininess";
+        Floats(out, &m.shininess, 1);
+        out += "\n  transparency";
+        Floats(out, &m.transparency, 1);
+        out += "\n  texture ";
+        if (m.diffuseTexture)
+            AppendQuoted(out, *m.diffuseTexture);
+        else
+            out += "none";
+        out += '\n';
+    }
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const MemoryMesh& m = meshes[i];
+        out += "mesh " + std::to_string(i) + ' ';
+        AppendQuoted(out, m.name);
+        out += "\n  material " + std::to_string(m.materialIndex);
+        out += "\n  vertices " + std::to_string(m.vertices.size()) + '\n';
+        for (size_t k = 0; k < m.vertices.size(); ++k) {
+            const MemoryVertex& v = m.vertices[k];
+            out += "    " + std::to_string(k) + " flags " + std::to_string(v.flags) + " position";
+            Floats(out, v.position.data(), 3);
+            out += " uv";
+            Floats(out, v.texCoords.data(), 2);
+            out += " bone " + std::to_string(v.bone) + '\n';
+        }
+        out += "  normals " + std::to_string(m.normals.size()) + '\n';
+        for (size_t k = 0; k < m.normals.size(); ++k) {
+            out += "    " + std::to_string(k);
+            Floats(out, m.normals[k].data(), 3);
+            out += '\n';
+        }
+        out += "  triangles " + std::to_string(m.triangles.size()) + '\n';
+        for (size_t k = 0; k < m.triangles.size(); ++k) {
+            const MemoryTriangle& t = m.triangles[k];
+            out += "    " + std::to_string(k) + " flags " + std::to_string(t.flags) + " vertices " +
+                   std::to_string(t.vertices[0]) + ' ' + std::to_string(t.vertices[1]) + ' ' +
+                   std::to_string(t.vertices[2]) + " normals " + std::to_string(t.normals[0]) + ' ' +
+                   std::to_string(t.normals[1]) + ' ' + std::to_string(t.normals[2]) + " smoothing " +
+                   std::to_string(t.smoothingGroup) + '\n';
+        }
+    }
+    return out;
+}
+
+std::string MemoryModel::DumpJson() const
+{
+    std::string out;
+    out += "{\"frames\": {\"total\": " + std::to_string(totalFrames) + ", \"current\": " + std::to_string(frame) +
+           "},\n \"materials\": [";
+    for (size_t i = 0; i < materials.size(); ++i) {
+        const MemoryMaterial& m = materials[i];
+        out += i ? ",\n  {\"name\": " : "\n  {\"name\": ";
+        AppendJsonString(out, m.name);
+        const struct {
+            const char* label;
+            const std::array<float, 4>& colour;
+        } colours[] = {{"ambient", m.ambient}, {"diffuse", m.diffuse}, {"specular", m.specular},
+                       {"emissive", m.emissive}};
+        for (const auto& c : colours) {
+            out += ", \"";
+            out += c.label;
+            out += "\": [";
+            JsonFloats(out, c.colour.data(), 4);
+            out += ']';
+        }
+        out += ", \"shininess\": ";
+        AppendJsonFloat(out, m.shininess);
+        out += ", \"transparency\": ";
+        AppendJsonFloat(out, m.transparency);
+        out += ", \"texture\": ";
+        if (m.diffuseTexture)
+            AppendJsonString(out, *m.diffuseTexture);
+        else
+            out += "null";
+        out += '}';
+    }
+    out += materials.empty() ? "],\n \"meshes\": [" : "\n ],\n \"meshes\": [";
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const MemoryMesh& m = meshes[i];
+        out += i ? ",\n  {\"name\": " : "\n  {\"name\": ";
+        AppendJsonString(out, m.name);
+        out += ", \"material\": " + std::to_string(m.materialIndex) + ",\n   \"vertices\": [";
+        for (size_t k = 0; k < m.vertices.size(); ++k) {
+            const MemoryVertex& v = m.vertices[k];
+            out += k ? ", [" : "[";
+            JsonFloats(out, v.position.data(), 3);
+            out += ", ";
+            JsonFloats(out, v.texCoords.data(), 2);
+            out += ", " + std::to_string(v.flags) + ", " + std::to_string(v.bone) + ']';
+        }
+        out += "],\n   \"normals\": [";
+        for (size_t k = 0; k < m.normals.size(); ++k) {
+            out += k ? ", [" : "[";
+            JsonFloats(out, m.normals[k].data(), 3);
+            out += ']';
+        }
+        out += "],\n   \"triangles\": [";
+        for (size_t k = 0; k < m.triangles.size(); ++k) {
+            const MemoryTriangle& t = m.triangles[k];
+            out += k ? ", [" : "[";
+            for (const uint16_t v : t.vertices)
+                out += std::to_string(v) + ", ";
+            for (const uint16_t n : t.normals)
+                out += std::to_string(n) + ", ";
+            out += std::to_string(t.flags) + ", " + std::to_string(t.smoothingGroup) + ']';
+        }
+        out += "]}";
+    }
+    out += meshes.empty() ? "]}\n" : "\n ]}\n";
+    return out;
+}
+
+} // namespace corvane::host
