@@ -1,23 +1,13 @@
 #include "convert/part_tree.h"
 
+#include "utf/names.h"
+
 #include <cstring>
 
 namespace corvane::convert {
 namespace {
 
 constexpr size_t kNameField = 64;
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string NameField(const uint8_t* field)
 {
@@ -52,7 +42,7 @@ size_t ConstructRecordLength(std::string_view nodeName, size_t usedSize)
     static const std::pair<std::string_view, size_t> kinds[] = {
         {"Fix", 176}, {"Loose", 176}, {"Rev", 208}, {"Pris", 208}, {"Sphere", 212}};
     for (const auto& [kind, length] : kinds)
-        if (EqualsIgnoringAsciiCase(nodeName, kind))
+        if (SameName(nodeName, kind))
             return length;
     if (usedSize % 176 == 0)
         return 176;
@@ -111,7 +101,7 @@ PartTree ReadPartTree(const TUTFFile& file)
         const TUTFTreeNode& node = file.NodeAt(n);
         if (node.IsLeaf)
             continue;
-        if (EqualsIgnoringAsciiCase(node.Name, "Cons")) {
+        if (SameName(node.Name, "Cons")) {
             if (cons < 0)
                 cons = n;
             continue;

@@ -1,0 +1,157 @@
+#include "convert/material_index.h"
+
+#include "convert/parallel.h"
+#include "utf/names.h"
+#include "utf/utf_file.h"
+#include "util/crc.h"
+#include "util/errors.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+namespace corvane::convert {
+namespace fs = std::filesystem;
+namespace {
+
+std::string FoldAscii(std::string s)
+{
+    for (char& c : s)
+        c = FoldAsciiLetter(c);
+    return s;
+}
+
+bool IsLibraryName(const fs::path& path)
+{
+    return SameName(path.extension().string(), ".mat");
+}
+
+struct LibraryScan {
+    std::vector<std::pair<uint32_t, IndexedMaterial>> materials; // in node order
+    uint64_t bytes = 0;
+    std::string problem;
+};
+
+LibraryScan ScanLibrary(const std::string& path)
+{
+    LibraryScan scan;
+    std::error_code ec;
+    scan.bytes = fs::file_size(path, ec);
+    if (ec)
+        scan.bytes = 0;
+    try {
+        TUTFFile file;
+        if (!file.LoadFromFile(path)) {
+            scan.problem = path + ": not a UTF container: " + file.LastProblem();
+            return scan;
+        }
+        const int32_t library = file.FindNode("\\material library");
+        if (library < 0)
+            return scan;
+        for (int32_t c = file.NodeAt(library).FirstChild; c != 0; c = file.NodeAt(c).NextSibling) {
+            const TUTFTreeNode& node = file.NodeAt(c);
+            IndexedMaterial m;
+            m.name = std::string(node.Name);
+            m.library = path;
+            m.node = c;
+            const int32_t dtName = node.FindChild("Dt_name");
+            if (dtName >= 0) {
+                const int32_t texture =
+                    file.FindNode("\\texture library\\" + std::string(file.NodeAt(dtName).Text()));
+                if (texture >= 0)
+                    m.texture = std::string(file.NodeAt(texture).Name);
+            }
+            scan.materials.emplace_back(generate_crc(node.Name), std::move(m));
+        }
+    } catch (const Exception& e) {
+        scan.problem = path + ": " + e.KindName() + " - " + e.Message();
+    } catch (const std::bad_alloc&) {
+        scan.problem = path + ": out of memory";
+    }
+    return scan;
+}
+
+} // namespace
+
+std::vector<std::string> FindMaterialLibraries(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> found; // rank key, path
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec)
+        throw EFOpenError("Cannot read the folder " + folder + ": " + ec.message());
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && IsLibraryName(it->path())) {
+            const std::string relative = it->path().lexically_relative(folder).generic_string();
+            found.emplace_back(relative, it->path().string());
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        const std::string fa = FoldAscii(a.first), fb = FoldAscii(b.first);
+        return fa != fb ? fa < fb : a.first < b.first;
+    });
+    std::vector<std::string> paths;
+    for (auto& f : found)
+        paths.push_back(std::move(f.second));
+    return paths;
+}
+
+MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
+                                   const std::function<void(const IndexProgress&)>& progress)
+{
+    MaterialIndex index;
+    index.libraries_ = FindMaterialLibraries(folder);
+    std::vector<LibraryScan> scans(index.libraries_.size());
+    std::mutex progressLock;
+    IndexProgress state;
+    state.libraries = scans.size();
+    ParallelFor(scans.size(), jobs, [&](size_t i) {
+        scans[i] = ScanLibrary(index.libraries_[i]);
+        if (progress) {
+            std::lock_guard lock(progressLock);
+            ++state.librariesDone;
+            state.bytesRead += scans[i].bytes;
+            state.current = index.libraries_[i];
+            progress(state);
+        }
+    });
+    for (LibraryScan& scan : scans) {
+        index.bytesRead_ += scan.bytes;
+        if (!scan.problem.empty())
+            index.problems_.push_back(std::move(scan.problem));
+        for (auto& [id, material] : scan.materials)
+            index.entries_.try_emplace(id, std::move(material));
+    }
+    return index;
+}
+
+const IndexedMaterial* MaterialIndex::Find(uint32_t id) const
+{
+    const auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+int MaterialIndex::Resolve(TMaterials& materials) const
+{
+    int resolved = 0;
+    for (TMaterial& m : materials) {
+        if (m.Found)
+            continue;
+        const IndexedMaterial* entry = Find(m.Id);
+        if (!entry)
+            continue;
+        m.Name = entry->name;
+        m.LibraryFile = entry->library;
+        m.NodeIndex = entry->node;
+        m.Found = true;
+        if (!entry->texture.empty())
+            m.TextureName = entry->texture;
+        ++resolved;
+    }
+    return resolved;
+}
+
+} // namespace corvane::convert

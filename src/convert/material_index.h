@@ -1,0 +1,69 @@
+// An index of every material library under a game folder, so that a
+// model's materials resolve without naming their libraries.
+//
+// Every file whose name ends in ".mat" (any letter case) under the folder,
+// at any depth, is read once, several at a time. Libraries are ranked by
+// their path relative to the folder, compared with ASCII letters folded to
+// upper case and then byte by byte; where two libraries define the same
+// material identifier, the first in that order wins, as does the first
+// node within one library. Each entry holds what a scan of that library
+// would give the material: its node's name, the library's path, the node's
+// index, and the texture node's name when the library holds the texture
+// that "Dt_name" names.
+#pragma once
+
+#include "vmesh/vmesh.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane::convert {
+
+struct IndexedMaterial {
+    std::string name;
+    std::string library;
+    int32_t node = -1;
+    std::string texture; // empty when the library lacks the texture
+};
+
+struct IndexProgress {
+    size_t librariesDone = 0;
+    size_t libraries = 0;
+    uint64_t bytesRead = 0;
+    std::string current;
+};
+
+class MaterialIndex {
+public:
+    // Indexes the folder with up to `jobs` threads (0: one per processor).
+    // Files that cannot be read, or are not containers, are listed in
+    // Problems() and otherwise passed over. `progress` is called after each
+    // library, from any of the threads, one call at a time.
+    static MaterialIndex Build(const std::string& folder, unsigned jobs,
+                               const std::function<void(const IndexProgress&)>& progress = {});
+
+    const IndexedMaterial* Find(uint32_t id) const;
+
+    // Resolves every material not yet found that the index knows, setting
+    // the fields a library scan sets. Returns how many it resolved.
+    int Resolve(TMaterials& materials) const;
+
+    const std::vector<std::string>& Libraries() const { return libraries_; } // in rank order
+    const std::vector<std::string>& Problems() const { return problems_; }
+    size_t MaterialCount() const { return entries_.size(); }
+    uint64_t BytesRead() const { return bytesRead_; }
+
+private:
+    std::unordered_map<uint32_t, IndexedMaterial> entries_;
+    std::vector<std::string> libraries_;
+    std::vector<std::string> problems_;
+    uint64_t bytesRead_ = 0;
+};
+
+// The libraries under `folder` in rank order (see above).
+std::vector<std::string> FindMaterialLibraries(const std::string& folder);
+
+} // namespace corvane::convert

@@ -1,0 +1,111 @@
+#include "convert/material_index.h"
+#include "support/temp_dir.h"
+#include "support/utf_writer.h"
+#include "util/crc.h"
+#include "util/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace corvane::convert {
+namespace {
+
+using testing::Bytes;
+using testing::UtfWriter;
+
+struct Def {
+    std::string material;
+    std::string dtName;  // "" for none
+    std::string texture; // texture node to add, "" for none
+};
+
+Bytes Library(const std::vector<Def>& defs)
+{
+    UtfWriter w;
+    const int materials = w.Folder(0, "material library");
+    const int textures = w.Folder(0, "texture library");
+    for (const Def& d : defs) {
+        const int m = w.Folder(materials, d.material);
+        if (!d.dtName.empty())
+            w.Text(m, "Dt_name", d.dtName);
+        if (!d.texture.empty())
+            w.Data(w.Folder(textures, d.texture), "MIP0", Bytes(8, 1));
+    }
+    return w.Build();
+}
+
+void Write(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    testing::WriteFile(path.string(), bytes);
+}
+
+class MaterialIndexTest : public ::testing::Test {
+protected:
+    testing::TempDir dir;
+    std::filesystem::path Root() const { return dir.Path() / "DATA"; }
+    void SetUp() override
+    {
+        // Ranked A/... before b/... before c/d/... whatever the letter case.
+        Write(Root() / "b" / "ships.MAT", Library({{"Hull_Red", "hull.tga", "hull.tga"}, {"glass", "", ""}}));
+        Write(Root() / "A" / "first.mat", Library({{"hull_red", "hull.tga", "Hull.TGA"}, {"hull_red", "", ""}}));
+        Write(Root() / "c" / "d" / "deep.mat", Library({{"engine", "missing.tga", ""}}));
+        Write(Root() / "c" / "broken.mat", Bytes{'n', 'o', 't', ' ', 'U', 'T', 'F'});
+        Write(Root() / "c" / "notes.txt", Library({{"ignored", "", ""}}));
+    }
+};
+
+TEST_F(MaterialIndexTest, FirstLibraryInRankOrderWinsWhateverTheThreadCount)
+{
+    for (unsigned jobs : {1u, 2u, 8u}) {
+        SCOPED_TRACE(jobs);
+        const MaterialIndex index = MaterialIndex::Build(Root().string(), jobs);
+        ASSERT_EQ(index.Libraries().size(), 4u);
+        EXPECT_EQ(std::filesystem::path(index.Libraries()[0]).filename(), "first.mat");
+        EXPECT_EQ(std::filesystem::path(index.Libraries()[1]).filename(), "ships.MAT");
+        EXPECT_EQ(index.MaterialCount(), 3u);
+
+        const IndexedMaterial* hull = index.Find(generate_crc("HULL_RED"));
+        ASSERT_NE(hull, nullptr);
+        EXPECT_EQ(hull->name, "hull_red");            // first node of the first library
+        EXPECT_EQ(hull->texture, "Hull.TGA");         // as the texture node spells it
+        EXPECT_EQ(hull->library, (Root() / "A" / "first.mat").string());
+        const IndexedMaterial* engine = index.Find(generate_crc("engine"));
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->texture, "");               // its library lacks the texture
+        EXPECT_EQ(index.Find(generate_crc("ignored")), nullptr);
+
+        ASSERT_EQ(index.Problems().size(), 1u);
+        EXPECT_NE(index.Problems()[0].find("broken.mat: not a UTF container"), std::string::npos);
+    }
+}
+
+TEST_F(MaterialIndexTest, ResolvesOnlyWhatNoLibraryResolvedYet)
+{
+    const MaterialIndex index = MaterialIndex::Build(Root().string(), 2);
+    TMaterials materials;
+    materials.Add(generate_crc("hull_red"), MaterialIdName(generate_crc("hull_red")), "", "", -1, false);
+    materials.Add(generate_crc("glass"), "glass_from_model", "model.cmp", "own.tga", 7, true);
+    materials.Add(generate_crc("unknown"), MaterialIdName(generate_crc("unknown")), "", "", -1, false);
+    EXPECT_EQ(index.Resolve(materials), 1);
+    const TMaterial& hull = materials.Items(materials.FindById(generate_crc("hull_red")));
+    EXPECT_TRUE(hull.Found);
+    EXPECT_EQ(hull.Name, "hull_red");
+    EXPECT_EQ(hull.TextureName, "Hull.TGA");
+    EXPECT_EQ(hull.LibraryFile, (Root() / "A" / "first.mat").string());
+    EXPECT_GT(hull.NodeIndex, 0);
+    const TMaterial& glass = materials.Items(materials.FindById(generate_crc("glass")));
+    EXPECT_EQ(glass.Name, "glass_from_model");
+    EXPECT_EQ(glass.LibraryFile, "model.cmp");
+    EXPECT_FALSE(materials.Items(materials.FindById(generate_crc("unknown"))).Found);
+}
+
+TEST(MaterialIndex, MissingFolderIsAnError)
+{
+    testing::TempDir dir;
+    EXPECT_THROW(MaterialIndex::Build(dir.File("nowhere"), 1), EFOpenError);
+}
+
+} // namespace
+} // namespace corvane::convert
