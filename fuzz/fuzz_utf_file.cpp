@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     size_t sink = 0;
     for (int32_t i = 0; i < tree.NodeCount(); ++i) {
-        const corvane::TUTFTreeNode& node = tree.NodeAt(i);
-        sink += node.Text().size() + node.Data().size() + node.Name.size();
+        const corvane::TUTFTreeNode node = tree.NodeAt(i);
+        sink += node.Text().size() + node.Data().size() + node.Name().size();
         sink += static_cast<size_t>(node.FindChild("VMeshPart") + 1);
     }
     sink += static_cast<size_t>(tree.FindNode("\\Cmpnd\\Cons") + tree.FindNode("VMeshData"));

@@ -35,13 +35,13 @@ TEST(RealData, EveryFileLoadsAndEveryBlockParses)
         ASSERT_TRUE(tree.LoadFromFile(path.string())) << path << ": " << tree.LastProblem();
         EXPECT_GT(tree.NodeCount(), 1) << path;
         for (const LevelOfDetail& level : ListLevelsOfDetail(tree)) {
-            const TUTFTreeNode& node = tree.NodeAt(level.node);
-            TBufferStream stream(node.Data().data(), node.Data().size(), node.AllocatedSize);
+            const TUTFTreeNode node = tree.NodeAt(level.node);
+            TBufferStream stream = StreamOverNodeData(node);
             TVMesh mesh;
             ASSERT_NO_THROW(EXPECT_TRUE(mesh.LoadFromStream(stream, false))) << path << " " << level.name;
             EXPECT_TRUE(mesh.HasGeometry()) << path << " " << level.name;
             // The whole block is used: no bytes left over beyond padding.
-            EXPECT_LE(node.UsedSize - stream.Position(), 3) << path << " " << level.name;
+            EXPECT_LE(node.UsedSize() - stream.Position(), 3) << path << " " << level.name;
             for (const TMesh& m : mesh.Meshes)
                 EXPECT_LE(m.FirstTriangle() + m.TriangleCount(), mesh.Triangles.Count()) << path;
             ++blocks;

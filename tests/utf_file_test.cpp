@@ -96,18 +96,18 @@ TEST(UtfFile, NodeFieldsParentsAndData)
     ASSERT_TRUE(LoadBytes(tree, w.Build()));
     ASSERT_EQ(tree.NodeCount(), 6);
 
-    EXPECT_EQ(tree.NodeAt(0).Name, "\\");
+    EXPECT_EQ(tree.NodeAt(0).Name(), "\\");
     for (int child : {a, b, c})
-        EXPECT_EQ(tree.NodeAt(child).Parent, 0);
-    EXPECT_EQ(tree.NodeAt(b1).Parent, b);
-    EXPECT_EQ(tree.NodeAt(empty).Parent, b1);
-    EXPECT_EQ(tree.NodeAt(a).NextSibling, b);
-    EXPECT_EQ(tree.NodeAt(b).FirstChild, b1);
+        EXPECT_EQ(tree.NodeAt(child).Parent(), 0);
+    EXPECT_EQ(tree.NodeAt(b1).Parent(), b);
+    EXPECT_EQ(tree.NodeAt(empty).Parent(), b1);
+    EXPECT_EQ(tree.NodeAt(a).NextSibling(), b);
+    EXPECT_EQ(tree.NodeAt(b).FirstChild(), b1);
 
-    const TUTFTreeNode& data = tree.NodeAt(c);
-    EXPECT_TRUE(data.IsLeaf);
-    EXPECT_EQ(data.AllocatedSize, 8u);
-    EXPECT_EQ(data.UsedSize, 5u);
+    const TUTFTreeNode data = tree.NodeAt(c);
+    EXPECT_TRUE(data.IsLeaf());
+    EXPECT_EQ(data.AllocatedSize(), 8u);
+    EXPECT_EQ(data.UsedSize(), 5u);
     EXPECT_TRUE(data.HasData());
     EXPECT_EQ(data.Data().size(), 5u);
     EXPECT_EQ(data.Text(), "hi");
@@ -132,8 +132,8 @@ TEST(UtfFile, FlagsDecideDataOrFolder)
         testing::PatchU32(file, rec + 16, (f & 0x80) ? 44 : 0);
         TUTFFile tree;
         ASSERT_TRUE(LoadBytes(tree, file)) << f;
-        EXPECT_EQ(tree.NodeAt(n).IsLeaf, (f & 0x80) != 0) << f;
-        EXPECT_EQ(tree.NodeAt(n).FirstChild, 0) << f;
+        EXPECT_EQ(tree.NodeAt(n).IsLeaf(), (f & 0x80) != 0) << f;
+        EXPECT_EQ(tree.NodeAt(n).FirstChild(), 0) << f;
         // A folder without a child keeps a data block when it has an allocated size.
         EXPECT_TRUE(tree.NodeAt(n).HasData()) << f;
     }
@@ -203,12 +203,12 @@ TEST(UtfFile, UnreachedRecordsLoadAsStored)
     TUTFFile tree;
     ASSERT_TRUE(LoadBytes(tree, file)) << tree.LastProblem();
     EXPECT_EQ(tree.NodeCount(), 6);
-    EXPECT_EQ(tree.NodeAt(stray1).Name, "");
-    EXPECT_EQ(tree.NodeAt(stray1).Parent, stray1);
-    EXPECT_TRUE(tree.NodeAt(stray2).IsLeaf);
+    EXPECT_EQ(tree.NodeAt(stray1).Name(), "");
+    EXPECT_EQ(tree.NodeAt(stray1).Parent(), stray1);
+    EXPECT_TRUE(tree.NodeAt(stray2).IsLeaf());
     EXPECT_FALSE(tree.NodeAt(stray2).HasData());
-    EXPECT_TRUE(tree.NodeAt(stray3).IsLeaf);
-    EXPECT_EQ(tree.NodeAt(stray3).Name, "");
+    EXPECT_TRUE(tree.NodeAt(stray3).IsLeaf());
+    EXPECT_EQ(tree.NodeAt(stray3).Name(), "");
     // Lookups through such records end and stay inside the tree.
     EXPECT_EQ(tree.NodeAt(stray1).FindChild("nothing"), -1);
     EXPECT_EQ(tree.NodeAt(stray4).FindChild("nothing"), -1);

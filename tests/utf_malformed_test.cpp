@@ -109,8 +109,8 @@ TEST(UtfMalformed, ManyNamesSharingOneLongRunStayLinear)
         PatchU32(file, UtfWriter::RecordOffset(file, i) + 4, static_cast<uint32_t>(runAt - names + i));
     TUTFFile tree;
     ASSERT_TRUE(testing::LoadBytes(tree, file)) << tree.LastProblem();
-    EXPECT_EQ(tree.NodeAt(1).Name.size(), 1000000u - 1);
-    EXPECT_EQ(tree.NodeAt(20000).Name.size(), 1000000u - 20000);
+    EXPECT_EQ(tree.NodeAt(1).Name().size(), 1000000u - 1);
+    EXPECT_EQ(tree.NodeAt(20000).Name().size(), 1000000u - 20000);
 }
 
 } // namespace

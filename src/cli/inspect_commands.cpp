@@ -38,10 +38,10 @@ void PrintTree(const std::string& path, int& exitCode)
         return;
     std::string out;
     for (int32_t i = 0; i < tree.NodeCount(); ++i) {
-        const TUTFTreeNode& n = tree.NodeAt(i);
-        out += std::to_string(i) + '\t' + std::to_string(n.Parent) + '\t' + (n.IsLeaf ? 'D' : 'F') + '\t' +
-               std::to_string(n.UsedSize) + '\t' + std::to_string(n.AllocatedSize) + '\t';
-        out.append(n.Name);
+        const TUTFTreeNode n = tree.NodeAt(i);
+        out += std::to_string(i) + '\t' + std::to_string(n.Parent()) + '\t' + (n.IsLeaf() ? 'D' : 'F') + '\t' +
+               std::to_string(n.UsedSize()) + '\t' + std::to_string(n.AllocatedSize()) + '\t';
+        out.append(n.Name());
         out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -53,9 +53,9 @@ void PrintLevels(const std::string& path, int& exitCode)
     if (!LoadForInspection(tree, path, exitCode))
         return;
     for (const LevelOfDetail& level : ListLevelsOfDetail(tree)) {
-        const TUTFTreeNode& node = tree.NodeAt(level.node);
+        const TUTFTreeNode node = tree.NodeAt(level.node);
         std::string counts = "-\t-\t-";
-        TBufferStream stream(node.Data().data(), node.Data().size(), node.HasData() ? node.AllocatedSize : 0);
+        TBufferStream stream = StreamOverNodeData(node);
         TVMesh mesh;
         try {
             if (mesh.LoadFromStream(stream, false))

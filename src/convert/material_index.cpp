@@ -48,10 +48,10 @@ LibraryScan ScanLibrary(const std::string& path)
         const int32_t library = file.FindNode("\\material library");
         if (library < 0)
             return scan;
-        for (int32_t c = file.NodeAt(library).FirstChild; c != 0; c = file.NodeAt(c).NextSibling) {
-            const TUTFTreeNode& node = file.NodeAt(c);
+        for (int32_t c = file.NodeAt(library).FirstChild(); c != 0; c = file.NodeAt(c).NextSibling()) {
+            const TUTFTreeNode node = file.NodeAt(c);
             IndexedMaterial m;
-            m.name = std::string(node.Name);
+            m.name = std::string(node.Name());
             m.library = path;
             m.node = c;
             const int32_t dtName = node.FindChild("Dt_name");
@@ -59,9 +59,9 @@ LibraryScan ScanLibrary(const std::string& path)
                 const int32_t texture =
                     file.FindNode("\\texture library\\" + std::string(file.NodeAt(dtName).Text()));
                 if (texture >= 0)
-                    m.texture = std::string(file.NodeAt(texture).Name);
+                    m.texture = std::string(file.NodeAt(texture).Name());
             }
-            scan.materials.emplace_back(generate_crc(node.Name), std::move(m));
+            scan.materials.emplace_back(generate_crc(node.Name()), std::move(m));
         }
     } catch (const Exception& e) {
         scan.problem = path + ": " + e.KindName() + " - " + e.Message();

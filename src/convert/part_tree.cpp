@@ -24,7 +24,7 @@ float FloatAt(const uint8_t* p)
     return value;
 }
 
-std::string ChildText(const TUTFFile& file, const TUTFTreeNode& node, std::string_view name)
+std::string ChildText(const TUTFFile& file, const TUTFTreeNode node, std::string_view name)
 {
     const int32_t child = node.FindChild(name);
     return child < 0 ? std::string() : std::string(file.NodeAt(child).Text());
@@ -97,11 +97,11 @@ PartTree ReadPartTree(const TUTFFile& file)
         return tree;
 
     int32_t cons = -1;
-    for (int32_t n = file.NodeAt(cmpnd).FirstChild; n != 0; n = file.NodeAt(n).NextSibling) {
-        const TUTFTreeNode& node = file.NodeAt(n);
-        if (node.IsLeaf)
+    for (int32_t n = file.NodeAt(cmpnd).FirstChild(); n != 0; n = file.NodeAt(n).NextSibling()) {
+        const TUTFTreeNode node = file.NodeAt(n);
+        if (node.IsLeaf())
             continue;
-        if (SameName(node.Name, "Cons")) {
+        if (SameName(node.Name(), "Cons")) {
             if (cons < 0)
                 cons = n;
             continue;
@@ -118,12 +118,12 @@ PartTree ReadPartTree(const TUTFFile& file)
 
     // The last record naming a part places it.
     std::vector<std::string> parentNames(tree.parts.size());
-    for (int32_t n = file.NodeAt(cons).FirstChild; n != 0; n = file.NodeAt(n).NextSibling) {
-        const TUTFTreeNode& node = file.NodeAt(n);
-        if (!node.IsLeaf)
+    for (int32_t n = file.NodeAt(cons).FirstChild(); n != 0; n = file.NodeAt(n).NextSibling()) {
+        const TUTFTreeNode node = file.NodeAt(n);
+        if (!node.IsLeaf())
             continue;
-        const std::string where = "Cons\\" + std::string(node.Name);
-        const auto records = ReadConstructRecords(node.Name, node.Data());
+        const std::string where = "Cons\\" + std::string(node.Name());
+        const auto records = ReadConstructRecords(node.Name(), node.Data());
         for (size_t r = 0; r < records.size(); ++r) {
             const ConstructRecord& record = records[r];
             const int part = tree.Find(record.part);

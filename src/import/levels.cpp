@@ -32,9 +32,9 @@ std::vector<LevelOfDetail> ListLevelsOfDetail(const TUTFFile& tree)
 {
     std::vector<LevelOfDetail> levels;
     for (int32_t i = 0; i < tree.NodeCount(); ++i) {
-        const TUTFTreeNode& node = tree.NodeAt(i);
-        if (SameName(node.Name, "VMeshData"))
-            levels.push_back({std::string(tree.NodeAt(node.Parent).Name), i});
+        const TUTFTreeNode node = tree.NodeAt(i);
+        if (SameName(node.Name(), "VMeshData"))
+            levels.push_back({std::string(tree.NodeAt(node.Parent()).Name()), i});
     }
     SortLikeListBox(levels);
     return levels;

@@ -8,10 +8,6 @@
 namespace corvane::utf {
 namespace {
 
-// Most names are short: look for their end in a small window first, and only
-// sort the rest (see ResolveLongNames).
-constexpr size_t kShortNameWindow = 256;
-
 std::string Hex(uint64_t v)
 {
     char buf[24];
@@ -46,23 +42,26 @@ public:
                         std::to_string(size_) + " bytes)");
 
         const uint32_t n = r_.nodeCount;
+        records_ = file_ + r_.header.treeOffset;
         r_.parent.assign(n, 0);
-        r_.reachable.assign(n, 0);
-        r_.nameLength.assign(n, kNoName);
-        r_.dataUsable.assign(n, 0);
+        r_.flags.assign(n, 0);
         if (n == 0) {
             r_.status = CheckStatus::Ok;
             return std::move(r_);
         }
-        if (!WalkReachable() || !CheckNames() || !CheckData())
+        FindLastZero();
+        if (!WalkReachable())
             return std::move(r_);
-        AssignUnreachableParents();
+        if (reachedCount_ < n)
+            CheckUnreachable();
         r_.status = CheckStatus::Ok;
         return std::move(r_);
     }
 
 private:
-    Record At(uint32_t i) const { return ReadRecord(file_ + RecordOffset(r_.header, i)); }
+    bool Reached(uint32_t i) const { return r_.flags[i] & kReachable; }
+
+    Record At(uint32_t i) const { return Record(records_ + size_t{i} * kRecordSize); }
 
     CheckResult Fail(std::string problem)
     {
@@ -88,7 +87,10 @@ private:
     bool WalkReachable()
     {
         const uint32_t n = r_.nodeCount;
-        r_.reachable[0] = 1;
+        r_.flags[0] = kReachable;
+        reachedCount_ = 1;
+        if (!CheckNode(0, At(0)))
+            return false;
         std::vector<uint32_t> folders{0};
         while (!folders.empty()) {
             const uint32_t folder = folders.back();
@@ -99,12 +101,15 @@ private:
                 if (c >= n)
                     return Malformed(NodeAt(from) + " links to record " + std::to_string(c) +
                                      ", beyond the " + std::to_string(n) + " records");
-                if (r_.reachable[c])
+                if (Reached(c))
                     return Malformed(NodeAt(from) + " links to node " + std::to_string(c) +
                                      ", which the tree already reached (a loop or a shared node)");
-                r_.reachable[c] = 1;
+                r_.flags[c] = kReachable;
+                ++reachedCount_;
                 r_.parent[c] = static_cast<int32_t>(folder);
                 const Record rec = At(c);
+                if (!CheckNode(c, rec))
+                    return false;
                 if (rec.FirstChild() != 0)
                     folders.push_back(c);
                 from = c;
@@ -114,89 +119,64 @@ private:
         return true;
     }
 
-    bool CheckNames()
+    // A name that starts at or before the file's last zero byte ends inside
+    // the file, so names need no search of their own here: the tree measures
+    // a name when it is asked for.
+    void FindLastZero()
     {
-        std::vector<std::pair<uint64_t, uint32_t>> longNames;
-        for (uint32_t i = 0; i < r_.nodeCount; ++i) {
-            const uint64_t start = uint64_t{r_.header.namesOffset} + At(i).nameOffset;
-            if (start >= size_) {
-                if (r_.reachable[i])
-                    return Malformed(NodeAt(i) + ": its name at offset " + Hex(start) +
-                                     " lies outside the file (" + std::to_string(size_) + " bytes)");
-                continue;
+        for (size_t i = size_; i-- > 0;)
+            if (file_[i] == 0) {
+                hasZero_ = true;
+                lastZero_ = i;
+                return;
             }
-            const size_t window = std::min<uint64_t>(kShortNameWindow, size_ - start);
-            const void* zero = std::memchr(file_ + start, 0, window);
-            if (zero)
-                r_.nameLength[i] = static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - (file_ + start));
-            else
-                longNames.emplace_back(start, i);
-        }
-        ResolveLongNames(longNames);
-        for (const auto& [start, i] : longNames)
-            if (r_.reachable[i] && r_.nameLength[i] == kNoName)
-                return Malformed(NodeAt(i) + ": its name at offset " + Hex(start) +
-                                 " has no terminating zero byte inside the file");
-        return true;
     }
 
-    // Finds the ends of names longer than the short window. Taking the
-    // starts in ascending order, each byte of the file is searched at most
-    // once, however many names overlap.
-    void ResolveLongNames(std::vector<std::pair<uint64_t, uint32_t>>& names)
+    // The name and the data block of one node must lie in the file when the
+    // node is reached; an unreached record just loses what does not.
+    bool CheckNode(uint32_t i, const Record& rec)
     {
-        std::sort(names.begin(), names.end());
-        uint64_t zeroAt = 0;
-        bool haveZero = false;
-        bool noMoreZeros = false;
-        for (const auto& [start, i] : names) {
-            if (noMoreZeros)
-                break;
-            if (!haveZero || zeroAt < start) {
-                const void* zero = std::memchr(file_ + start, 0, size_ - start);
-                if (!zero) {
-                    noMoreZeros = true;
-                    break;
-                }
-                zeroAt = static_cast<uint64_t>(static_cast<const uint8_t*>(zero) - file_);
-                haveZero = true;
-            }
-            const uint64_t length = zeroAt - start;
-            if (length < kNoName)
-                r_.nameLength[i] = static_cast<uint32_t>(length);
-        }
+        const uint64_t start = uint64_t{r_.header.namesOffset} + rec.NameOffset();
+        if (hasZero_ && start <= lastZero_)
+            r_.flags[i] |= kNameUsable;
+        else if (Reached(i))
+            return Malformed(NodeAt(i) + ": its name at offset " + Hex(start) +
+                             (start >= size_ ? " lies outside the file (" + std::to_string(size_) + " bytes)"
+                                             : " has no terminating zero byte inside the file"));
+        return !rec.HasDataBlock() || CheckData(i, rec);
     }
 
-    bool CheckData()
+    bool CheckData(uint32_t i, const Record& rec)
     {
-        for (uint32_t i = 0; i < r_.nodeCount; ++i) {
-            const Record rec = At(i);
-            if (!rec.HasDataBlock())
-                continue;
-            const uint64_t start = uint64_t{r_.header.dataOffset} + rec.childOrDataOffset;
-            const bool fits = rec.usedSize <= rec.allocatedSize &&
-                              (rec.usedSize == 0 || start + rec.usedSize <= size_);
-            r_.dataUsable[i] = fits;
-            if (fits || !r_.reachable[i])
-                continue;
-            if (rec.usedSize > rec.allocatedSize)
-                return Malformed(NodeAt(i) + ": used size " + std::to_string(rec.usedSize) +
-                                 " exceeds allocated size " + std::to_string(rec.allocatedSize));
-            return Malformed(NodeAt(i) + ": its " + std::to_string(rec.usedSize) + " data bytes at offset " +
-                             Hex(start) + " run past the end of the file (" + std::to_string(size_) + " bytes)");
-        }
-        return true;
+        const uint32_t used = rec.UsedSize(), allocated = rec.AllocatedSize();
+        const uint64_t start = uint64_t{r_.header.dataOffset} + rec.ChildOrDataOffset();
+        const bool fits = used <= allocated && (used == 0 || start + used <= size_);
+        if (fits)
+            r_.flags[i] |= kDataUsable;
+        if (fits || !Reached(i))
+            return true;
+        if (used > allocated)
+            return Malformed(NodeAt(i) + ": used size " + std::to_string(used) + " exceeds allocated size " +
+                             std::to_string(allocated));
+        return Malformed(NodeAt(i) + ": its " + std::to_string(used) + " data bytes at offset " + Hex(start) +
+                         " run past the end of the file (" + std::to_string(size_) + " bytes)");
     }
 
-    // Records that the root does not reach still get the folder whose chain
-    // holds them as parent. Each node is claimed at most once, so loops and
-    // shared chains among such records end the walk instead of repeating it.
-    void AssignUnreachableParents()
+    // Records that the root does not reach keep what lies in the file, and
+    // get the folder whose chain holds them as parent. Each node is claimed
+    // at most once, so loops and shared chains among such records end the
+    // walk instead of repeating it.
+    void CheckUnreachable()
     {
         const uint32_t n = r_.nodeCount;
-        std::vector<uint8_t> claimed(r_.reachable);
+        std::vector<uint8_t> claimed(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            claimed[i] = Reached(i);
+            if (!claimed[i])
+                CheckNode(i, At(i));
+        }
         for (uint32_t f = 0; f < n; ++f) {
-            if (r_.reachable[f])
+            if (Reached(f))
                 continue;
             uint32_t c = At(f).FirstChild();
             while (c != 0 && c < n && !claimed[c]) {
@@ -210,6 +190,10 @@ private:
     const uint8_t* file_;
     size_t size_;
     CheckResult r_;
+    uint32_t reachedCount_ = 0;
+    bool hasZero_ = false;
+    uint64_t lastZero_ = 0;
+    const uint8_t* records_ = nullptr;
 };
 
 } // namespace

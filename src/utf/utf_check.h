@@ -18,17 +18,21 @@ enum class CheckStatus {
     Malformed, // right signature, but breaks a limit of the format
 };
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu; // unreachable record whose name is unusable
+// Per-node facts the check establishes; together with the file's bytes
+// they are the whole tree.
+enum NodeFlags : uint8_t {
+    kReachable = 1,  // reached from the root
+    kDataUsable = 2, // has a data block whose stored bytes lie in the file
+    kNameUsable = 4, // its name starts in the file and a zero byte ends it there
+};
 
 struct CheckResult {
     CheckStatus status = CheckStatus::NotUtf;
     std::string problem; // what is wrong and at which file offset
     Header header{};
     uint32_t nodeCount = 0;
-    std::vector<int32_t> parent;       // per node
-    std::vector<uint8_t> reachable;    // per node: reached from the root
-    std::vector<uint32_t> nameLength;  // per node; kNoName for an unusable name
-    std::vector<uint8_t> dataUsable;   // per node with a data block: its bytes lie in the file
+    std::vector<int32_t> parent; // per node
+    std::vector<uint8_t> flags;  // per node: NodeFlags
 };
 
 CheckResult CheckUtf(const uint8_t* file, size_t size);

@@ -2,11 +2,43 @@
 
 #include "util/errors.h"
 #include "utf/names.h"
-#include "utf/utf_check.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace corvane {
+
+utf::Record TUTFTreeNode::Record() const
+{
+    return utf::Record(owner_->RecordBytes(index_));
+}
+
+std::string_view TUTFTreeNode::Name() const { return owner_->NameOf(index_); }
+int32_t TUTFTreeNode::FirstChild() const { return static_cast<int32_t>(Record().FirstChild()); }
+int32_t TUTFTreeNode::NextSibling() const { return static_cast<int32_t>(Record().NextSibling()); }
+int32_t TUTFTreeNode::Parent() const { return owner_->nodes_.parent[index_]; }
+bool TUTFTreeNode::IsLeaf() const { return Record().IsData(); }
+uint32_t TUTFTreeNode::AllocatedSize() const { return Record().AllocatedSize(); }
+uint32_t TUTFTreeNode::UsedSize() const { return Record().UsedSize(); }
+
+std::array<uint32_t, 4> TUTFTreeNode::Words() const
+{
+    const utf::Record r = Record();
+    return {r.Word(12), r.Word(32), r.Word(36), r.Word(40)};
+}
+
+bool TUTFTreeNode::HasData() const
+{
+    return (owner_->nodes_.flags[index_] & utf::kDataUsable) != 0;
+}
+
+std::span<const uint8_t> TUTFTreeNode::Data() const
+{
+    if (!HasData())
+        return {};
+    const utf::Record r = Record();
+    return {owner_->bytes_.data.get() + owner_->nodes_.header.dataOffset + r.ChildOrDataOffset(), r.UsedSize()};
+}
 
 std::string_view TUTFTreeNode::Text() const
 {
@@ -20,24 +52,24 @@ std::string_view TUTFTreeNode::Text() const
 
 int32_t TUTFTreeNode::FindChild(std::string_view name) const
 {
-    const auto& nodes = Owner->nodes_;
-    const int32_t count = static_cast<int32_t>(nodes.size());
+    const int32_t count = owner_->NodeCount();
     // A chain cannot hold more nodes than the tree; the bound keeps a looping
     // chain among unreached records from running forever.
-    int32_t c = FirstChild;
+    int32_t c = FirstChild();
     for (int32_t steps = 0; c > 0 && c < count && steps < count; ++steps) {
-        if (SameName(nodes[c].Name, name))
+        if (owner_->NameIs(c, name))
             return c;
-        c = nodes[c].NextSibling;
+        c = static_cast<int32_t>(utf::Record(owner_->RecordBytes(c)).NextSibling());
     }
     return -1;
 }
 
 bool TUTFTreeNode::SaveDataToFile(const std::string& path) const
 {
-    if (UsedSize == 0 || !hasData_)
+    const auto bytes = Data();
+    if (bytes.empty())
         return false;
-    if (!WriteWholeFile(path, data_, UsedSize))
+    if (!WriteWholeFile(path, bytes.data(), bytes.size()))
         ThrowCannotCreateFile(path);
     return true;
 }
@@ -57,72 +89,70 @@ bool TUTFFile::LoadFromFile(const std::string& path)
 
 bool TUTFFile::LoadFromBytes(FileBytes bytes)
 {
-    const uint8_t* file = bytes.data.get();
-    utf::CheckResult check = utf::CheckUtf(file, bytes.size);
+    utf::CheckResult check = utf::CheckUtf(bytes.data.get(), bytes.size);
     if (check.status != utf::CheckStatus::Ok) {
-        lastProblem_ = check.problem;
+        lastProblem_ = std::move(check.problem);
         return false;
     }
     lastProblem_.clear();
-
-    Clear();
-    try {
-        const uint32_t n = check.nodeCount;
-        nodes_.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            const utf::Record rec =
-                utf::ReadRecord(file + check.header.treeOffset + uint64_t{i} * utf::kRecordSize);
-            TUTFTreeNode& node = nodes_.emplace_back(this);
-            if (check.nameLength[i] != utf::kNoName)
-                node.Name = {reinterpret_cast<const char*>(file) + check.header.namesOffset + rec.nameOffset,
-                             check.nameLength[i]};
-            node.IsLeaf = rec.IsData();
-            node.FirstChild = static_cast<int32_t>(rec.FirstChild());
-            node.NextSibling = static_cast<int32_t>(rec.NextSibling());
-            node.Parent = check.parent[i];
-            node.AllocatedSize = rec.allocatedSize;
-            node.UsedSize = rec.usedSize;
-            node.Words = {rec.word12, rec.word32, rec.word36, rec.word40};
-            if (rec.HasDataBlock() && check.dataUsable[i]) {
-                node.hasData_ = true;
-                node.data_ = file + check.header.dataOffset + rec.childOrDataOffset;
-            }
-        }
-        bytes_ = std::move(bytes);
-    } catch (...) {
-        Clear();
-        throw;
-    }
+    bytes_ = std::move(bytes);
+    nodes_ = std::move(check);
     return true;
 }
 
 void TUTFFile::Clear()
 {
-    nodes_.clear();
-    nodes_.shrink_to_fit();
     bytes_ = FileBytes{};
+    nodes_ = utf::CheckResult{};
 }
 
-TUTFTreeNode& TUTFFile::NodeAt(int32_t index)
+const char* TUTFFile::NameStart(int32_t index) const
+{
+    if (!(nodes_.flags[index] & utf::kNameUsable))
+        return nullptr;
+    return reinterpret_cast<const char*>(bytes_.data.get()) + nodes_.header.namesOffset +
+           utf::ReadU32(RecordBytes(index) + 4);
+}
+
+std::string_view TUTFFile::NameOf(int32_t index) const
+{
+    const char* start = NameStart(index);
+    if (!start)
+        return {};
+    // The check made sure a zero byte ends the name inside the file.
+    const size_t left = bytes_.size - static_cast<size_t>(start - reinterpret_cast<const char*>(bytes_.data.get()));
+    return {start, static_cast<size_t>(static_cast<const char*>(std::memchr(start, 0, left)) - start)};
+}
+
+bool TUTFFile::NameIs(int32_t index, std::string_view name) const
+{
+    // Compares without measuring the stored name first, so a long stored
+    // name costs no more than the name looked for.
+    const char* start = NameStart(index);
+    if (!start)
+        return name.empty();
+    const size_t left = bytes_.size - static_cast<size_t>(start - reinterpret_cast<const char*>(bytes_.data.get()));
+    if (name.size() >= left || start[name.size()] != 0)
+        return false;
+    return SameName(std::string_view(start, name.size()), name);
+}
+
+TUTFTreeNode TUTFFile::NodeAt(int32_t index) const
 {
     if (index < 0 || index >= NodeCount())
         ThrowListIndexError(index);
-    return nodes_[index];
-}
-
-const TUTFTreeNode& TUTFFile::NodeAt(int32_t index) const
-{
-    return const_cast<TUTFFile*>(this)->NodeAt(index);
+    return TUTFTreeNode(this, index);
 }
 
 int32_t TUTFFile::FindNode(std::string_view path) const
 {
-    if (nodes_.empty())
+    const int32_t count = NodeCount();
+    if (count == 0)
         return -1;
     if (path.empty() || path.front() != '\\') {
-        for (size_t i = 0; i < nodes_.size(); ++i)
-            if (SameName(nodes_[i].Name, path))
-                return static_cast<int32_t>(i);
+        for (int32_t i = 0; i < count; ++i)
+            if (NameIs(i, path))
+                return i;
         return -1;
     }
     int32_t current = 0;
@@ -130,7 +160,7 @@ int32_t TUTFFile::FindNode(std::string_view path) const
     while (pos < path.size()) {
         const size_t end = std::min(path.find('\\', pos), path.size());
         if (end > pos) {
-            current = nodes_[current].FindChild(path.substr(pos, end - pos));
+            current = TUTFTreeNode(this, current).FindChild(path.substr(pos, end - pos));
             if (current < 0)
                 return -1;
         }

@@ -1,8 +1,11 @@
-// A UTF container held in memory as a flat list of nodes in record order.
-// Index 0 is the root; links between nodes are indices, 0 meaning none.
+// A UTF container held in memory: the file's bytes plus what the structure
+// check worked out for each node (its parent, whether its name and data can
+// be used). Nodes are referred to by index in record
+// order; index 0 is the root, and in links 0 means none.
 #pragma once
 
 #include "util/file_io.h"
+#include "utf/utf_check.h"
 
 #include <array>
 #include <cstdint>
@@ -15,25 +18,28 @@ namespace corvane {
 
 class TUTFFile;
 
+// A node of a loaded tree: a light handle, valid until the tree is cleared
+// or loaded again.
 class TUTFTreeNode {
 public:
-    explicit TUTFTreeNode(TUTFFile* owner) : Owner(owner) {}
+    TUTFTreeNode(const TUTFFile* owner, int32_t index) : owner_(owner), index_(index) {}
 
-    std::string_view Name;   // bytes as stored, no character-set conversion
-    int32_t FirstChild = 0;  // 0: none; always 0 for a data node
-    int32_t NextSibling = 0; // 0: none
-    int32_t Parent = 0;      // folder whose child chain holds the node
-    bool IsLeaf = false;     // a data node
-    uint32_t AllocatedSize = 0;
-    uint32_t UsedSize = 0;
-    std::array<uint32_t, 4> Words{}; // the record's words at 12, 32, 36 and 40, as read
-    TUTFFile* Owner;
+    std::string_view Name() const;  // bytes as stored, no character-set conversion
+    int32_t FirstChild() const;     // 0: none; always 0 for a data node
+    int32_t NextSibling() const;    // 0: none
+    int32_t Parent() const;         // folder whose child chain holds the node
+    bool IsLeaf() const;            // a data node
+    uint32_t AllocatedSize() const;
+    uint32_t UsedSize() const;
+    std::array<uint32_t, 4> Words() const; // the record's words at 12, 32, 36 and 40, as read
+    const TUTFFile* Owner() const { return owner_; }
+    int32_t Index() const { return index_; }
 
     // Whether the node has a data block (AllocatedSize bytes, of which the
     // first UsedSize come from the file and the rest are zero).
-    bool HasData() const { return hasData_; }
+    bool HasData() const;
     // The UsedSize meaningful bytes of the data block; empty without one.
-    std::span<const uint8_t> Data() const { return {data_, hasData_ ? UsedSize : 0u}; }
+    std::span<const uint8_t> Data() const;
     // The data up to the first zero byte: how files store names and paths.
     std::string_view Text() const;
 
@@ -46,15 +52,16 @@ public:
     bool SaveDataToFile(const std::string& path) const;
 
 private:
-    friend class TUTFFile;
-    const uint8_t* data_ = nullptr;
-    bool hasData_ = false;
+    utf::Record Record() const;
+
+    const TUTFFile* owner_;
+    int32_t index_;
 };
 
 class TUTFFile {
 public:
     TUTFFile() = default;
-    TUTFFile(const TUTFFile&) = delete;            // nodes point back at their tree
+    TUTFFile(const TUTFFile&) = delete;
     TUTFFile& operator=(const TUTFFile&) = delete;
 
     // Replaces the tree with the UTF file at `path`. Returns false, leaving
@@ -68,11 +75,10 @@ public:
     bool LoadFromBytes(FileBytes bytes);
 
     void Clear();
-    int32_t NodeCount() const { return static_cast<int32_t>(nodes_.size()); }
+    int32_t NodeCount() const { return static_cast<int32_t>(nodes_.nodeCount); }
 
     // Throws EListError "List index out of bounds (%d)" outside 0..NodeCount-1.
-    TUTFTreeNode& NodeAt(int32_t index);
-    const TUTFTreeNode& NodeAt(int32_t index) const;
+    TUTFTreeNode NodeAt(int32_t index) const;
 
     // "\A\B" walks from the root's children; a path without a leading
     // backslash is one name looked for among all nodes. -1 when absent.
@@ -83,8 +89,16 @@ public:
 
 private:
     friend class TUTFTreeNode;
-    std::vector<TUTFTreeNode> nodes_;
-    FileBytes bytes_; // names and data of the nodes point into these bytes
+    const uint8_t* RecordBytes(int32_t index) const
+    {
+        return bytes_.data.get() + nodes_.header.treeOffset + uint64_t(index) * utf::kRecordSize;
+    }
+    const char* NameStart(int32_t index) const; // null when the name is unusable
+    std::string_view NameOf(int32_t index) const;
+    bool NameIs(int32_t index, std::string_view name) const;
+
+    FileBytes bytes_;
+    utf::CheckResult nodes_;
     std::string lastProblem_;
 };
 

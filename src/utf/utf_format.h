@@ -40,30 +40,28 @@ inline Header ReadHeader(const uint8_t* file)
             ReadU32(file + kNamesOffsetAt), ReadU32(file + kDataOffsetAt)};
 }
 
-// One node record as stored.
-struct Record {
-    uint32_t siblingOffset;     // 0: next node of the same parent, from the node block
-    uint32_t nameOffset;        // 4: from the name table
-    uint32_t flags;             // 8: bit 7 set for a data node
-    uint32_t word12;            // 12: kept, not interpreted
-    uint32_t childOrDataOffset; // 16: folder: first child record; data node: from the data area
-    uint32_t allocatedSize;     // 20
-    uint32_t usedSize;          // 24
-    uint32_t word32, word36, word40; // kept, not interpreted
+// One node record as stored, read field by field where it lies.
+class Record {
+public:
+    explicit Record(const uint8_t* at) : p_(at) {}
 
-    bool IsData() const { return (flags & kDataFlag) != 0; }
-    uint32_t FirstChild() const { return IsData() ? 0 : childOrDataOffset / kRecordSize; }
-    uint32_t NextSibling() const { return siblingOffset / kRecordSize; }
+    uint32_t SiblingOffset() const { return ReadU32(p_); }          // next node of the same parent, from the node block
+    uint32_t NameOffset() const { return ReadU32(p_ + 4); }         // from the name table
+    uint32_t Flags() const { return ReadU32(p_ + 8); }              // bit 7 set for a data node
+    uint32_t ChildOrDataOffset() const { return ReadU32(p_ + 16); } // folder: first child record; data: from the data area
+    uint32_t AllocatedSize() const { return ReadU32(p_ + 20); }
+    uint32_t UsedSize() const { return ReadU32(p_ + 24); }
+    uint32_t Word(size_t at) const { return ReadU32(p_ + at); }     // the uninterpreted words at 12, 32, 36, 40
+
+    bool IsData() const { return (Flags() & kDataFlag) != 0; }
+    uint32_t FirstChild() const { return IsData() ? 0 : ChildOrDataOffset() / kRecordSize; }
+    uint32_t NextSibling() const { return SiblingOffset() / kRecordSize; }
     // The node gets a data block: every data node, and a folder without a
     // child, when its allocated size is not zero.
-    bool HasDataBlock() const { return allocatedSize != 0 && FirstChild() == 0; }
-};
+    bool HasDataBlock() const { return AllocatedSize() != 0 && FirstChild() == 0; }
 
-inline Record ReadRecord(const uint8_t* p)
-{
-    return {ReadU32(p), ReadU32(p + 4), ReadU32(p + 8), ReadU32(p + 12),
-            ReadU32(p + 16), ReadU32(p + 20), ReadU32(p + 24),
-            ReadU32(p + 32), ReadU32(p + 36), ReadU32(p + 40)};
-}
+private:
+    const uint8_t* p_;
+};
 
 } // namespace corvane::utf

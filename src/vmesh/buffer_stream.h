@@ -1,6 +1,8 @@
 // A read-only view of bytes that belong to someone else, read front to back.
 #pragma once
 
+#include "utf/utf_file.h"
+
 #include <cstdint>
 
 namespace corvane {
@@ -32,5 +34,13 @@ private:
     int64_t size_;
     int64_t position_ = 0;
 };
+
+// A stream over a node's whole data block: AllocatedSize bytes, the ones
+// beyond UsedSize reading as zero; empty when the node has no block.
+inline TBufferStream StreamOverNodeData(const TUTFTreeNode& node)
+{
+    const auto data = node.Data();
+    return TBufferStream(data.data(), static_cast<int64_t>(data.size()), node.HasData() ? node.AllocatedSize() : 0);
+}
 
 } // namespace corvane

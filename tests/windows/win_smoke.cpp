@@ -24,7 +24,7 @@ int main()
     check(levels.size() == 2, "two levels of detail");
     if (!levels.empty()) {
         const auto& node = tree.NodeAt(levels[0].node);
-        corvane::TBufferStream stream(node.Data().data(), node.Data().size(), node.AllocatedSize);
+        corvane::TBufferStream stream = corvane::StreamOverNodeData(node);
         corvane::TVMesh mesh;
         check(mesh.LoadFromStream(stream, false) && mesh.Vertices.Count() == 25, "first level parses");
     }
