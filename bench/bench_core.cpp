@@ -1,7 +1,7 @@
 // Prints how the container reader and the mesh block parser compare with
 // plain memory work on the same bytes, side by side in one run. Each figure
-// is the median of several runs; ratios are what to compare, since the
-// machine is shared.
+// is the fastest of many runs, the least disturbed by other work on a shared
+// machine; ratios are what to compare.
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
@@ -22,16 +22,15 @@ using namespace corvane::testing;
 
 namespace {
 
-double MedianSeconds(int runs, const std::function<void()>& work)
+double FastestSeconds(int runs, const std::function<void()>& work)
 {
-    std::vector<double> times;
+    double best = 1e30;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return best;
 }
 
 void Row(const char* what, double seconds, double baseline, const char* target)
@@ -111,12 +110,12 @@ int main()
         const std::string path = dir.File("bench.utf");
         const Bytes bytes = c.build();
         WriteFile(path, bytes);
-        const double read = MedianSeconds(9, [&] {
+        const double read = FastestSeconds(25, [&] {
             FileBytes b;
             ReadWholeFile(path, b);
             sink = sink + b.size;
         });
-        const double load = MedianSeconds(9, [&] {
+        const double load = FastestSeconds(25, [&] {
             TUTFFile tree;
             tree.LoadFromFile(path);
             sink = sink + static_cast<size_t>(tree.NodeCount());
@@ -130,12 +129,12 @@ int main()
     const Bytes block = LargestBlock(1000);
     std::printf(" 65,535 vertices of format 0x212, 21,845 triangles, 1,000 meshes (%.1f MiB)\n",
                 block.size() / 1048576.0);
-    const double copy = MedianSeconds(15, [&] {
+    const double copy = FastestSeconds(51, [&] {
         std::unique_ptr<uint8_t[]> to(new uint8_t[block.size()]);
         std::memcpy(to.get(), block.data(), block.size());
         sink = sink + to[block.size() / 2];
     });
-    const double parse = MedianSeconds(15, [&] {
+    const double parse = FastestSeconds(51, [&] {
         TVMesh mesh;
         ParseInto(mesh, block);
         sink = sink + static_cast<size_t>(mesh.Vertices.Count());
@@ -147,8 +146,8 @@ int main()
     TVMesh thousand, twoThousand;
     ParseInto(thousand, block);
     ParseInto(twoThousand, LargestBlock(2000));
-    const double walk1 = MedianSeconds(15, [&] { sink = sink + static_cast<size_t>(WalkMeshRanges(thousand)); });
-    const double walk2 = MedianSeconds(15, [&] { sink = sink + static_cast<size_t>(WalkMeshRanges(twoThousand)); });
+    const double walk1 = FastestSeconds(51, [&] { sink = sink + static_cast<size_t>(WalkMeshRanges(thousand)); });
+    const double walk2 = FastestSeconds(51, [&] { sink = sink + static_cast<size_t>(WalkMeshRanges(twoThousand)); });
     Row("1,000 meshes", walk1, walk1, "");
     Row("2,000 meshes", walk2, walk1, "target <= 2x");
     return sink == 1 ? 1 : 0;

@@ -1,12 +1,15 @@
 #include "utf/utf_check.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 namespace corvane::utf {
 namespace {
+
+// Per-node facts that only the check needs.
+enum CheckFlags : uint8_t {
+    kDataOutside = 8, // has a data block whose stored bytes do not lie in the file
+};
 
 std::string Hex(uint64_t v)
 {
@@ -20,6 +23,10 @@ uint64_t RecordOffset(const Header& h, uint32_t index)
     return uint64_t{h.treeOffset} + uint64_t{index} * kRecordSize;
 }
 
+// The check runs in three steps: one pass over the records in file order
+// notes each node's links and whether its name and data lie in the file;
+// a walk from the root over those links finds the tree and each node's
+// parent; then every reached node must have passed the first step.
 class Checker {
 public:
     Checker(const uint8_t* file, size_t size) : file_(file), size_(size) {}
@@ -49,24 +56,29 @@ public:
             r_.status = CheckStatus::Ok;
             return std::move(r_);
         }
-        FindLastZero();
-        if (!WalkReachable())
+        ReadLinksAndPlaces();
+        if (!WalkReachable() || !ReachedNodesFit())
             return std::move(r_);
         if (reachedCount_ < n)
-            CheckUnreachable();
+            AssignUnreachableParents();
+        for (uint8_t& f : r_.flags)
+            f &= kReachable | kDataUsable | kNameUsable;
         r_.status = CheckStatus::Ok;
         return std::move(r_);
     }
 
 private:
-    bool Reached(uint32_t i) const { return r_.flags[i] & kReachable; }
+    struct Links {
+        uint32_t firstChild;
+        uint32_t nextSibling;
+    };
 
     Record At(uint32_t i) const { return Record(records_ + size_t{i} * kRecordSize); }
+    bool Reached(uint32_t i) const { return r_.flags[i] & kReachable; }
 
     CheckResult Fail(std::string problem)
     {
-        r_.status = CheckStatus::Malformed;
-        r_.problem = std::move(problem);
+        Malformed(std::move(problem));
         return std::move(r_);
     }
 
@@ -82,118 +94,122 @@ private:
         return "node " + std::to_string(i) + " (record at offset " + Hex(RecordOffset(r_.header, i)) + ")";
     }
 
+    uint64_t NameStart(const Record& rec) const { return uint64_t{r_.header.namesOffset} + rec.NameOffset(); }
+    uint64_t DataStart(const Record& rec) const { return uint64_t{r_.header.dataOffset} + rec.ChildOrDataOffset(); }
+
+    // A name that starts at or before the file's last zero byte ends inside
+    // the file, so names need no search of their own here: the tree measures
+    // a name when it is asked for.
+    void ReadLinksAndPlaces()
+    {
+        bool hasZero = false;
+        uint64_t lastZero = 0;
+        for (size_t i = size_; i-- > 0;)
+            if (file_[i] == 0) {
+                hasZero = true;
+                lastZero = i;
+                break;
+            }
+        const uint32_t n = r_.nodeCount;
+        links_.resize(n);
+        uint8_t* flags = r_.flags.data();
+        for (uint32_t i = 0; i < n; ++i) {
+            const Record rec = At(i);
+            links_[i] = {rec.FirstChild(), rec.NextSibling()};
+            if (hasZero && NameStart(rec) <= lastZero)
+                flags[i] |= kNameUsable;
+            if (rec.HasDataBlock()) {
+                const uint32_t used = rec.UsedSize();
+                const bool fits = used <= rec.AllocatedSize() && (used == 0 || DataStart(rec) + used <= size_);
+                flags[i] |= fits ? uint8_t{kDataUsable} : uint8_t{kDataOutside};
+            }
+        }
+    }
+
     // Follows first-child and next-sibling links from the root. Each node
     // may be reached once; a second visit means a loop or a shared node.
     bool WalkReachable()
     {
         const uint32_t n = r_.nodeCount;
-        r_.flags[0] = kReachable;
+        uint8_t* flags = r_.flags.data();
+        flags[0] |= kReachable;
         reachedCount_ = 1;
-        if (!CheckNode(0, At(0)))
-            return false;
         std::vector<uint32_t> folders{0};
         while (!folders.empty()) {
             const uint32_t folder = folders.back();
             folders.pop_back();
             uint32_t from = folder;
-            uint32_t c = At(folder).FirstChild();
-            while (c != 0) {
+            for (uint32_t c = links_[folder].firstChild; c != 0; c = links_[c].nextSibling) {
                 if (c >= n)
-                    return Malformed(NodeAt(from) + " links to record " + std::to_string(c) +
-                                     ", beyond the " + std::to_string(n) + " records");
-                if (Reached(c))
+                    return Malformed(NodeAt(from) + " links to record " + std::to_string(c) + ", beyond the " +
+                                     std::to_string(n) + " records");
+                if (flags[c] & kReachable)
                     return Malformed(NodeAt(from) + " links to node " + std::to_string(c) +
                                      ", which the tree already reached (a loop or a shared node)");
-                r_.flags[c] = kReachable;
+                flags[c] |= kReachable;
                 ++reachedCount_;
                 r_.parent[c] = static_cast<int32_t>(folder);
-                const Record rec = At(c);
-                if (!CheckNode(c, rec))
-                    return false;
-                if (rec.FirstChild() != 0)
+                if (links_[c].firstChild != 0)
                     folders.push_back(c);
                 from = c;
-                c = rec.NextSibling();
             }
         }
         return true;
     }
 
-    // A name that starts at or before the file's last zero byte ends inside
-    // the file, so names need no search of their own here: the tree measures
-    // a name when it is asked for.
-    void FindLastZero()
+    // The name and the data block of every reached node lie in the file; an
+    // unreached record just loses what does not.
+    bool ReachedNodesFit()
     {
-        for (size_t i = size_; i-- > 0;)
-            if (file_[i] == 0) {
-                hasZero_ = true;
-                lastZero_ = i;
-                return;
+        for (uint32_t i = 0; i < r_.nodeCount; ++i) {
+            const uint8_t f = r_.flags[i];
+            if (!(f & kReachable))
+                continue;
+            const Record rec = At(i);
+            if (!(f & kNameUsable)) {
+                const uint64_t start = NameStart(rec);
+                return Malformed(NodeAt(i) + ": its name at offset " + Hex(start) +
+                                 (start >= size_ ? " lies outside the file (" + std::to_string(size_) + " bytes)"
+                                                 : " has no terminating zero byte inside the file"));
             }
+            if (f & kDataOutside) {
+                const uint32_t used = rec.UsedSize(), allocated = rec.AllocatedSize();
+                if (used > allocated)
+                    return Malformed(NodeAt(i) + ": used size " + std::to_string(used) + " exceeds allocated size " +
+                                     std::to_string(allocated));
+                return Malformed(NodeAt(i) + ": its " + std::to_string(used) + " data bytes at offset " +
+                                 Hex(DataStart(rec)) + " run past the end of the file (" + std::to_string(size_) +
+                                 " bytes)");
+            }
+        }
+        return true;
     }
 
-    // The name and the data block of one node must lie in the file when the
-    // node is reached; an unreached record just loses what does not.
-    bool CheckNode(uint32_t i, const Record& rec)
-    {
-        const uint64_t start = uint64_t{r_.header.namesOffset} + rec.NameOffset();
-        if (hasZero_ && start <= lastZero_)
-            r_.flags[i] |= kNameUsable;
-        else if (Reached(i))
-            return Malformed(NodeAt(i) + ": its name at offset " + Hex(start) +
-                             (start >= size_ ? " lies outside the file (" + std::to_string(size_) + " bytes)"
-                                             : " has no terminating zero byte inside the file"));
-        return !rec.HasDataBlock() || CheckData(i, rec);
-    }
-
-    bool CheckData(uint32_t i, const Record& rec)
-    {
-        const uint32_t used = rec.UsedSize(), allocated = rec.AllocatedSize();
-        const uint64_t start = uint64_t{r_.header.dataOffset} + rec.ChildOrDataOffset();
-        const bool fits = used <= allocated && (used == 0 || start + used <= size_);
-        if (fits)
-            r_.flags[i] |= kDataUsable;
-        if (fits || !Reached(i))
-            return true;
-        if (used > allocated)
-            return Malformed(NodeAt(i) + ": used size " + std::to_string(used) + " exceeds allocated size " +
-                             std::to_string(allocated));
-        return Malformed(NodeAt(i) + ": its " + std::to_string(used) + " data bytes at offset " + Hex(start) +
-                         " run past the end of the file (" + std::to_string(size_) + " bytes)");
-    }
-
-    // Records that the root does not reach keep what lies in the file, and
-    // get the folder whose chain holds them as parent. Each node is claimed
-    // at most once, so loops and shared chains among such records end the
-    // walk instead of repeating it.
-    void CheckUnreachable()
+    // Records that the root does not reach get the folder whose chain holds
+    // them as parent. Each node is claimed at most once, so loops and shared
+    // chains among such records end the walk instead of repeating it.
+    void AssignUnreachableParents()
     {
         const uint32_t n = r_.nodeCount;
         std::vector<uint8_t> claimed(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t i = 0; i < n; ++i)
             claimed[i] = Reached(i);
-            if (!claimed[i])
-                CheckNode(i, At(i));
-        }
         for (uint32_t f = 0; f < n; ++f) {
             if (Reached(f))
                 continue;
-            uint32_t c = At(f).FirstChild();
-            while (c != 0 && c < n && !claimed[c]) {
+            for (uint32_t c = links_[f].firstChild; c != 0 && c < n && !claimed[c]; c = links_[c].nextSibling) {
                 claimed[c] = 1;
                 r_.parent[c] = static_cast<int32_t>(f);
-                c = At(c).NextSibling();
             }
         }
     }
 
     const uint8_t* file_;
     size_t size_;
-    CheckResult r_;
-    uint32_t reachedCount_ = 0;
-    bool hasZero_ = false;
-    uint64_t lastZero_ = 0;
     const uint8_t* records_ = nullptr;
+    CheckResult r_;
+    std::vector<Links> links_;
+    uint32_t reachedCount_ = 0;
 };
 
 } // namespace
