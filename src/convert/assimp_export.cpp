@@ -1,0 +1,264 @@
+#include "convert/assimp_export.h"
+
+#include "utf/names.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+namespace corvane::convert {
+namespace {
+
+// An output stream into a string that the collecting IO system keeps.
+class StringStream final : public Assimp::IOStream {
+public:
+    explicit StringStream(std::string& bytes) : bytes_(bytes) {}
+    size_t Read(void*, size_t, size_t) override { return 0; }
+    size_t Write(const void* buffer, size_t size, size_t count) override
+    {
+        const size_t n = size * count;
+        if (position_ + n > bytes_.size())
+            bytes_.resize(position_ + n);
+        std::memcpy(bytes_.data() + position_, buffer, n);
+        position_ += n;
+        return count;
+    }
+    aiReturn Seek(size_t offset, aiOrigin origin) override
+    {
+        // As with a file, the position may pass the end; a write there
+        // fills the gap with zeros.
+        const size_t base = origin == aiOrigin_SET ? 0 : origin == aiOrigin_CUR ? position_ : bytes_.size();
+        position_ = base + offset;
+        return aiReturn_SUCCESS;
+    }
+    size_t Tell() const override { return position_; }
+    size_t FileSize() const override { return bytes_.size(); }
+    void Flush() override {}
+
+private:
+    std::string& bytes_;
+    size_t position_ = 0;
+};
+
+// Collects every file an exporter writes; reads nothing from disk.
+class CollectingIOSystem final : public Assimp::IOSystem {
+public:
+    explicit CollectingIOSystem(std::shared_ptr<std::deque<std::pair<std::string, std::string>>> files)
+        : files_(std::move(files)) {}
+    bool Exists(const char* path) const override
+    {
+        return std::any_of(files_->begin(), files_->end(), [&](const auto& f) { return f.first == path; });
+    }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char* path, const char* mode) override
+    {
+        if (!std::strchr(mode, 'w'))
+            return nullptr;
+        for (auto& f : *files_)
+            if (f.first == path) {
+                f.second.clear();
+                return new StringStream(f.second);
+            }
+        files_->emplace_back(path, std::string());
+        return new StringStream(files_->back().second);
+    }
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
+private:
+    // A deque keeps the strings of open streams in place as files are added.
+    std::shared_ptr<std::deque<std::pair<std::string, std::string>>> files_;
+};
+
+const char* FormatId(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Glb: return "glb2";
+    case ExportFormat::Gltf: return "gltf2";
+    case ExportFormat::Obj: return "obj";
+    case ExportFormat::Dae: return "collada";
+    }
+    return "";
+}
+
+aiMatrix4x4 ToAssimp(const Transform& t)
+{
+    aiMatrix4x4 m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = t.at(r, c);
+    return m;
+}
+
+void AddColour(aiMaterial& m, const std::array<float, 4>& c, const char* key, unsigned type, unsigned index)
+{
+    const aiColor4D colour(c[0], c[1], c[2], c[3]);
+    m.AddProperty(&colour, 1, key, type, index);
+}
+
+aiMaterial* ToAssimp(const SceneMaterial& s)
+{
+    auto m = std::make_unique<aiMaterial>();
+    const aiString name(s.name);
+    m->AddProperty(&name, AI_MATKEY_NAME);
+    AddColour(*m, s.ambient, AI_MATKEY_COLOR_AMBIENT);
+    AddColour(*m, s.diffuse, AI_MATKEY_COLOR_DIFFUSE);
+    // A black specular colour adds nothing, and glTF would write it through
+    // a deprecated extension.
+    if (s.specular[0] != 0.0f || s.specular[1] != 0.0f || s.specular[2] != 0.0f)
+        AddColour(*m, s.specular, AI_MATKEY_COLOR_SPECULAR);
+    AddColour(*m, s.emissive, AI_MATKEY_COLOR_EMISSIVE);
+    m->AddProperty(&s.shininess, 1, AI_MATKEY_SHININESS);
+    m->AddProperty(&s.opacity, 1, AI_MATKEY_OPACITY);
+    if (!s.texture.empty()) {
+        const aiString texture(s.texture);
+        m->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    }
+    return m.release();
+}
+
+aiMesh* ToAssimp(const SceneMesh& s)
+{
+    auto m = std::make_unique<aiMesh>();
+    m->mName = aiString(s.name);
+    m->mMaterialIndex = static_cast<unsigned>(std::max(0, s.material));
+    m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    const unsigned n = static_cast<unsigned>(s.positions.size());
+    m->mNumVertices = n;
+    m->mVertices = new aiVector3D[n];
+    m->mNormals = new aiVector3D[n];
+    m->mTextureCoords[0] = new aiVector3D[n];
+    m->mNumUVComponents[0] = 2;
+    for (unsigned i = 0; i < n; ++i) {
+        const auto& p = s.positions[i];
+        const auto& normal = s.normals[i];
+        const auto& uv = s.uvs[i];
+        m->mVertices[i] = aiVector3D(p[0], p[1], p[2]);
+        m->mNormals[i] = aiVector3D(normal[0], normal[1], normal[2]);
+        m->mTextureCoords[0][i] = aiVector3D(uv[0], 1.0f - uv[1], 0.0f); // assimp's v grows upward
+    }
+    m->mNumFaces = static_cast<unsigned>(s.triangles.size());
+    m->mFaces = new aiFace[m->mNumFaces];
+    for (unsigned f = 0; f < m->mNumFaces; ++f) {
+        m->mFaces[f].mNumIndices = 3;
+        m->mFaces[f].mIndices = new unsigned[3];
+        for (int k = 0; k < 3; ++k)
+            m->mFaces[f].mIndices[k] = s.triangles[f][k];
+    }
+    return m.release();
+}
+
+std::unique_ptr<aiScene> ToAssimp(const Scene& scene)
+{
+    auto out = std::make_unique<aiScene>();
+    // Every exporter wants at least one material.
+    std::vector<SceneMaterial> materials = scene.materials;
+    if (materials.empty())
+        materials.emplace_back().name = "default";
+    out->mNumMaterials = static_cast<unsigned>(materials.size());
+    out->mMaterials = new aiMaterial*[out->mNumMaterials];
+    for (unsigned i = 0; i < out->mNumMaterials; ++i)
+        out->mMaterials[i] = ToAssimp(materials[i]);
+    out->mNumMeshes = static_cast<unsigned>(scene.meshes.size());
+    out->mMeshes = new aiMesh*[out->mNumMeshes];
+    for (unsigned i = 0; i < out->mNumMeshes; ++i)
+        out->mMeshes[i] = ToAssimp(scene.meshes[i]);
+
+    out->mRootNode = new aiNode(scene.name);
+    out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
+    std::vector<aiNode*> nodes;
+    for (const SceneNode& s : scene.nodes) {
+        auto* node = new aiNode(s.name);
+        node->mTransformation = ToAssimp(s.transform);
+        node->mNumMeshes = static_cast<unsigned>(s.meshes.size());
+        if (node->mNumMeshes) {
+            node->mMeshes = new unsigned[node->mNumMeshes];
+            std::copy(s.meshes.begin(), s.meshes.end(), node->mMeshes);
+        }
+        nodes.push_back(node);
+    }
+    std::vector<std::vector<aiNode*>> children(nodes.size() + 1); // last: the root's
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const int parent = scene.nodes[i].parent;
+        children[parent >= 0 ? parent : nodes.size()].push_back(nodes[i]);
+    }
+    for (size_t i = 0; i <= nodes.size(); ++i) {
+        aiNode* parent = i < nodes.size() ? nodes[i] : out->mRootNode;
+        if (children[i].empty())
+            continue;
+        parent->mNumChildren = static_cast<unsigned>(children[i].size());
+        parent->mChildren = new aiNode*[parent->mNumChildren];
+        for (size_t c = 0; c < children[i].size(); ++c) {
+            children[i][c]->mParent = parent;
+            parent->mChildren[c] = children[i][c];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<ExportFormat> ParseExportFormat(std::string_view name)
+{
+    if (name == "glb")
+        return ExportFormat::Glb;
+    if (name == "gltf")
+        return ExportFormat::Gltf;
+    if (name == "obj")
+        return ExportFormat::Obj;
+    if (name == "dae")
+        return ExportFormat::Dae;
+    return std::nullopt;
+}
+
+std::string_view FormatExtension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Glb: return ".glb";
+    case ExportFormat::Gltf: return ".gltf";
+    case ExportFormat::Obj: return ".obj";
+    case ExportFormat::Dae: return ".dae";
+    }
+    return "";
+}
+
+bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension)
+{
+    if (format != ExportFormat::Glb && format != ExportFormat::Gltf)
+        return true;
+    return SameName(imageExtension, ".png") || SameName(imageExtension, ".jpg") ||
+           SameName(imageExtension, ".jpeg");
+}
+
+std::vector<std::pair<std::string, std::string>> ExportToMemory(const Scene& scene, ExportFormat format,
+                                                                 const std::string& path)
+{
+    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene);
+    auto files = std::make_shared<std::deque<std::pair<std::string, std::string>>>();
+    Assimp::Exporter exporter;
+    exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it
+    if (exporter.Export(assimpScene.get(), FormatId(format), path) != aiReturn_SUCCESS)
+        throw std::runtime_error(std::string("assimp could not write ") + path + ": " + exporter.GetErrorString());
+    // The file asked for goes last, so it appears only after what it refers to.
+    std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });
+    return {std::make_move_iterator(files->begin()), std::make_move_iterator(files->end())};
+}
+
+std::vector<std::string> WriteScene(const Scene& scene, ExportFormat format, const std::string& path,
+                                    bool overwrite, const std::atomic<bool>* stop)
+{
+    StagedOutput output(overwrite);
+    for (const auto& [file, bytes] : ExportToMemory(scene, format, path))
+        output.Add(file, bytes);
+    output.Publish(stop);
+    return output.FinalPaths();
+}
+
+} // namespace corvane::convert

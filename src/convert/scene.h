@@ -1,0 +1,59 @@
+// What a conversion writes, independent of any file format: a tree of
+// named nodes, each with a transform and the meshes it draws, the meshes
+// themselves, and their materials. The assimp writer and the preview
+// renderer both take it.
+//
+// Texture coordinates are kept as the game stores them: v grows downward
+// from the image's top edge.
+#pragma once
+
+#include "convert/transform.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane::convert {
+
+struct SceneMaterial {
+    std::string name;
+    std::array<float, 4> ambient{0.2f, 0.2f, 0.2f, 1.0f};
+    std::array<float, 4> diffuse{0.6f, 0.6f, 0.6f, 1.0f};
+    std::array<float, 4> specular{0.0f, 0.0f, 0.0f, 1.0f};
+    std::array<float, 4> emissive{0.0f, 0.0f, 0.0f, 0.0f};
+    float shininess = 0.0f;
+    float opacity = 1.0f;
+    std::string texture; // image file, relative to the written model file; empty for none
+};
+
+struct SceneMesh {
+    std::string name;
+    int material = -1; // index into Scene::materials, -1 for none
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 3>> normals; // one per position
+    std::vector<std::array<float, 2>> uvs;     // one per position
+    std::vector<std::array<uint32_t, 3>> triangles;
+};
+
+struct SceneNode {
+    std::string name;
+    int parent = -1; // index into Scene::nodes; -1 hangs the node on the scene's root
+    Transform transform; // in its parent
+    std::vector<int> meshes;
+};
+
+struct Scene {
+    std::string name;        // the root node's name
+    Transform rootTransform; // applied to everything (the scale, when parts keep their own space)
+    std::vector<SceneNode> nodes;
+    std::vector<SceneMesh> meshes;
+    std::vector<SceneMaterial> materials;
+
+    // The transform of a node in model space, the root's included.
+    Transform World(int node) const;
+    size_t TriangleCount() const;
+    size_t VertexCount() const;
+};
+
+} // namespace corvane::convert

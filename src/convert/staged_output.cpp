@@ -1,0 +1,76 @@
+#include "convert/staged_output.h"
+
+#include "util/errors.h"
+#include "util/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace corvane::convert {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".corvane-part";
+
+std::string TemporaryPath(const fs::path& finalPath)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string name = "." + finalPath.filename().string() + "." + std::to_string(getpid()) + "-" +
+                             std::to_string(counter++) + std::string(kTemporarySuffix);
+    return (finalPath.parent_path() / name).string();
+}
+
+} // namespace
+
+bool IsTemporaryName(std::string_view fileName)
+{
+    return fileName.size() > kTemporarySuffix.size() && fileName.front() == '.' &&
+           fileName.substr(fileName.size() - kTemporarySuffix.size()) == kTemporarySuffix;
+}
+
+StagedOutput::~StagedOutput()
+{
+    for (size_t i = published_; i < temporaries_.size(); ++i)
+        std::remove(temporaries_[i].c_str());
+}
+
+void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
+{
+    const fs::path target(finalPath);
+    std::error_code ec;
+    if (!target.parent_path().empty())
+        fs::create_directories(target.parent_path(), ec);
+    const std::string temporary = TemporaryPath(target);
+    temporaries_.push_back(temporary); // removed on every path from here on
+    finals_.push_back(finalPath);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        throw EFCreateError("Cannot create file " + temporary + ": " + ErrorText(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        throw EFCreateError("Cannot write file " + temporary + ": " + ErrorText(written ? errno : writeError));
+}
+
+void StagedOutput::Publish(const std::atomic<bool>* stop)
+{
+    if (!overwrite_)
+        for (const std::string& path : finals_)
+            if (fs::exists(fs::symlink_status(path)))
+                throw OutputExists(path);
+    // Renaming is quick: once begun, the whole set goes into place.
+    if (stop && stop->load())
+        throw Interrupted();
+    for (; published_ < temporaries_.size(); ++published_) {
+        std::error_code ec;
+        fs::rename(temporaries_[published_], finals_[published_], ec);
+        if (ec)
+            throw EFCreateError("Cannot rename " + temporaries_[published_] + " to " + finals_[published_] + ": " +
+                                ec.message());
+    }
+}
+
+} // namespace corvane::convert

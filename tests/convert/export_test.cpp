@@ -1,0 +1,251 @@
+#include "convert/assimp_export.h"
+#include "convert/staged_output.h"
+#include "support/temp_dir.h"
+#include "support/utf_writer.h"
+#include "util/errors.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace corvane::convert {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            names.push_back(e.path().lexically_relative(folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(StagedOutput, PublishesAllOrNothing)
+{
+    testing::TempDir dir;
+    const std::string model = dir.File("out/sub/model.gltf"), buffer = dir.File("out/sub/model.bin");
+    {   // never published: nothing stays, not even a temporary
+        StagedOutput output(false);
+        output.Add(buffer, "bin");
+        output.Add(model, "gltf");
+        EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+        EXPECT_TRUE(IsTemporaryName(fs::path(FilesIn(dir.Path())[0]).filename().string()));
+    }
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+
+    {   // interrupted before publishing: the same
+        std::atomic<bool> stop{true};
+        StagedOutput output(false);
+        output.Add(model, "gltf");
+        EXPECT_THROW(output.Publish(&stop), Interrupted);
+    }
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+
+    {
+        StagedOutput output(false);
+        output.Add(buffer, "bin");
+        output.Add(model, "gltf");
+        output.Publish();
+    }
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"out/sub/model.bin", "out/sub/model.gltf"}));
+
+    {   // one file of the set exists: nothing replaced without leave
+        StagedOutput output(false);
+        output.Add(dir.File("out/sub/other.bin"), "new bin");
+        output.Add(model, "new gltf");
+        EXPECT_THROW(output.Publish(), OutputExists);
+    }
+    EXPECT_EQ(ReadText(model), "gltf");
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+
+    {
+        StagedOutput output(true);
+        output.Add(model, "new gltf");
+        output.Publish();
+    }
+    EXPECT_EQ(ReadText(model), "new gltf");
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+}
+
+TEST(StagedOutput, UnwritableFolderIsAnError)
+{
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("blocker"), {1});
+    StagedOutput output(false);
+    EXPECT_THROW(output.Add(dir.File("blocker/model.glb"), "x"), EFCreateError);
+}
+
+// Two parts: a hull with a textured box at the root, and a turret turned a
+// quarter about z and moved, with a child barrel.
+Scene SampleScene()
+{
+    Scene scene;
+    scene.name = "ship";
+    scene.rootTransform = Transform::Scale(2, 2, 2);
+    SceneMaterial hull;
+    hull.name = "hull_mat";
+    hull.texture = "hull.png";
+    SceneMaterial plain;
+    plain.name = "plain_mat";
+    scene.materials = {hull, plain};
+    SceneMesh quad{"Group1", 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, {}, {{0, 1, 2}, {0, 2, 3}}};
+    quad.normals.assign(4, {0, 0, 1});
+    quad.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SceneMesh tri{"Group2", 1, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {}, {}, {{0, 1, 2}}};
+    tri.normals.assign(3, {0, 1, 0});
+    tri.uvs.assign(3, {0.25f, 0.75f});
+    scene.meshes = {quad, tri};
+    SceneNode root{"Root", -1, {}, {0}};
+    SceneNode turret{"Turret", 0, Transform::Translation(5, 0, 0) * Transform::FromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}), {1}};
+    SceneNode barrel{"Barrel", 1, Transform::Translation(0, 0, 3), {1}};
+    scene.nodes = {root, turret, barrel};
+    return scene;
+}
+
+aiMatrix4x4 WorldOf(const aiNode* node)
+{
+    aiMatrix4x4 m;
+    for (; node; node = node->mParent)
+        m = node->mTransformation * m;
+    return m;
+}
+
+// Every mesh instance in the file, by node name: the model-space corners of
+// its triangles (readers may split shared vertices, never triangles).
+std::multimap<std::string, std::vector<aiVector3D>> Placed(const aiScene* s, const aiNode* node)
+{
+    std::multimap<std::string, std::vector<aiVector3D>> out;
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+        const aiMesh* mesh = s->mMeshes[node->mMeshes[i]];
+        std::vector<aiVector3D> points;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+            for (unsigned k = 0; k < mesh->mFaces[f].mNumIndices; ++k)
+                points.push_back(WorldOf(node) * mesh->mVertices[mesh->mFaces[f].mIndices[k]]);
+        out.emplace(node->mName.C_Str(), points);
+    }
+    for (unsigned c = 0; c < node->mNumChildren; ++c)
+        out.merge(Placed(s, node->mChildren[c]));
+    return out;
+}
+
+TEST(AssimpExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
+{
+    const Scene scene = SampleScene();
+    struct Case {
+        ExportFormat format;
+        std::vector<std::string> files;
+        bool keepsHierarchy;
+    } cases[] = {
+        {ExportFormat::Glb, {"ship.glb"}, true},
+        {ExportFormat::Gltf, {"ship.bin", "ship.gltf"}, true},
+        {ExportFormat::Obj, {"ship.mtl", "ship.obj"}, false},
+        {ExportFormat::Dae, {"ship.dae"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(FormatExtension(c.format)));
+        testing::TempDir dir;
+        const std::string path = dir.File("ship" + std::string(FormatExtension(c.format)));
+        const auto written = WriteScene(scene, c.format, path, false);
+        EXPECT_EQ(written.back(), path);
+        EXPECT_EQ(FilesIn(dir.Path()), c.files);
+
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile(path, 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+
+        // Positions in model space, transforms and root scale applied.
+        const auto placed = Placed(back, back->mRootNode);
+        std::vector<std::array<float, 3>> want, got;
+        for (size_t n = 0; n < scene.nodes.size(); ++n)
+            for (int m : scene.nodes[n].meshes)
+                for (const auto& t : scene.meshes[m].triangles)
+                    for (uint32_t corner : t)
+                        want.push_back(scene.World(static_cast<int>(n)).Apply(scene.meshes[m].positions[corner]));
+        for (const auto& [name, points] : placed)
+            for (const aiVector3D& p : points)
+                got.push_back({p.x, p.y, p.z});
+        auto order = [](auto& v) {
+            for (auto& p : v)
+                for (float& f : p)
+                    f = std::round(f * 1000.0f) / 1000.0f + 0.0f;
+            std::sort(v.begin(), v.end());
+        };
+        order(want);
+        order(got);
+        EXPECT_EQ(got, want);
+        if (c.keepsHierarchy) {
+            EXPECT_EQ(placed.count("Root"), 1u);
+            EXPECT_EQ(placed.count("Turret"), 1u);
+            EXPECT_EQ(placed.count("Barrel"), 1u);
+        }
+
+        // Materials by name, the hull's texture as a relative file name.
+        std::map<std::string, std::string> materials;
+        for (unsigned i = 0; i < back->mNumMaterials; ++i) {
+            aiString name, texture;
+            back->mMaterials[i]->Get(AI_MATKEY_NAME, name);
+            back->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &texture);
+            materials[name.C_Str()] = texture.C_Str();
+        }
+        EXPECT_EQ(materials["hull_mat"], "hull.png");
+        EXPECT_EQ(materials.count("plain_mat"), 1u);
+        EXPECT_EQ(materials["plain_mat"], "");
+
+        // Texture coordinates keep the game's image orientation.
+        for (unsigned i = 0; i < back->mNumMeshes; ++i) {
+            const aiMesh* mesh = back->mMeshes[i];
+            aiString material;
+            back->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, material);
+            if (std::string(material.C_Str()) != "plain_mat")
+                continue;
+            ASSERT_TRUE(mesh->HasTextureCoords(0));
+            // The triangle mesh's every corner has game (0.25, 0.75): assimp's
+            // v grows from the image's bottom edge.
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+                EXPECT_NEAR(mesh->mTextureCoords[0][v].x, 0.25f, 1e-6f);
+                EXPECT_NEAR(mesh->mTextureCoords[0][v].y, 0.25f, 1e-6f);
+            }
+        }
+    }
+}
+
+TEST(AssimpExport, ExistingOutputIsKeptWithoutOverwrite)
+{
+    testing::TempDir dir;
+    const std::string path = dir.File("ship.gltf");
+    testing::WriteFile(path, {'o', 'l', 'd'});
+    EXPECT_THROW(WriteScene(SampleScene(), ExportFormat::Gltf, path, false), OutputExists);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"ship.gltf"});
+    EXPECT_EQ(ReadText(path), "old");
+    WriteScene(SampleScene(), ExportFormat::Gltf, path, true);
+    EXPECT_NE(ReadText(path), "old");
+}
+
+TEST(AssimpExport, FormatNames)
+{
+    EXPECT_EQ(ParseExportFormat("glb"), ExportFormat::Glb);
+    EXPECT_EQ(ParseExportFormat("dae"), ExportFormat::Dae);
+    EXPECT_EQ(ParseExportFormat("fbx"), std::nullopt);
+    EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Gltf, ".PNG"));
+    EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Glb, ".jpg"));
+    EXPECT_FALSE(FormatAllowsImageType(ExportFormat::Glb, ".tga"));
+    EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Obj, ".tga"));
+}
+
+} // namespace
+} // namespace corvane::convert
