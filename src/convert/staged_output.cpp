@@ -36,15 +36,20 @@ StagedOutput::~StagedOutput()
         std::remove(temporaries_[i].c_str());
 }
 
-void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
+std::string StagedOutput::NewTemporary(const std::string& finalPath)
 {
     const fs::path target(finalPath);
     std::error_code ec;
     if (!target.parent_path().empty())
         fs::create_directories(target.parent_path(), ec);
-    const std::string temporary = TemporaryPath(target);
-    temporaries_.push_back(temporary); // removed on every path from here on
+    temporaries_.push_back(TemporaryPath(target)); // removed on every path from here on
     finals_.push_back(finalPath);
+    return temporaries_.back();
+}
+
+void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
+{
+    const std::string temporary = NewTemporary(finalPath);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
         throw EFCreateError("Cannot create file " + temporary + ": " + ErrorText(errno));

@@ -43,6 +43,10 @@ public:
     // EFCreateError when the file cannot be written in full.
     void Add(const std::string& finalPath, std::string_view bytes);
 
+    // Registers a temporary path in the folder of `finalPath` (creating the
+    // folder) for the caller to write itself; published like the others.
+    std::string NewTemporary(const std::string& finalPath);
+
     // Renames every temporary to its final name. Throws OutputExists, before
     // renaming anything, when a final file exists and replacing is not
     // allowed; throws Interrupted, renaming nothing, when `stop` is set.
