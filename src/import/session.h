@@ -26,6 +26,7 @@ struct ImportSession {
     std::vector<ListItem> Levels;   // the level list: folder name, VMeshData node index; sorted
     int32_t SelectedLevel = -1;     // index into Levels, -1 when none is selected
     std::vector<ListItem> MaterialItems; // the materials list: name, position in VMesh.Materials
+    std::string MaterialLibraryFileName; // path of the material library a scan loaded last
 };
 
 } // namespace corvane

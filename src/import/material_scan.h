@@ -1,0 +1,32 @@
+// Resolving the materials of the loaded level of detail from a material
+// library: a container whose "material library" folder holds one node per
+// material, naming its texture in "Dt_name", and whose "texture library"
+// folder holds the textures.
+#pragma once
+
+#include "import/session.h"
+
+#include <string>
+
+namespace corvane {
+
+struct LibraryScanOutcome {
+    enum class Kind {
+        Scanned,      // the file was read; every material it defines is resolved
+        NotContainer, // not a UTF container: nothing changed
+        Failed,       // an error stopped the scan; what it had changed stays
+    };
+    Kind kind = Kind::Scanned;
+    std::string problem; // why, for NotContainer and Failed
+};
+
+// Scans the library at `path`. Each material node whose name hashes to the
+// identifier of a material not yet found resolves it: its name, the library
+// path as given, its node index, and the texture's name as the texture
+// node spells it, when the library holds that texture. The first library
+// that defines a material wins. Renames the material's list item, and
+// records the path as the library loaded last. Never throws for a problem
+// of the file: the outcome tells what happened.
+LibraryScanOutcome ScanLibrary(ImportSession& session, const std::string& path);
+
+} // namespace corvane

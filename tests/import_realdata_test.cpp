@@ -1,0 +1,63 @@
+// The importer on the game's own files, when the shared folder of real
+// data is present.
+#include "import/material_scan.h"
+#include "import/open_model.h"
+#include "import/resolve_level.h"
+#include "import/step_states.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace corvane {
+namespace {
+
+std::string RealFile(const char* name)
+{
+    return (std::filesystem::path(CORVANE_REALDATA) / name).string();
+}
+
+// Every level of every compound model: the groups of the parts that use
+// the level's block cover each of its meshes exactly once.
+TEST(ImportRealData, GroupsCoverEveryMeshOnce)
+{
+    if (!std::filesystem::exists(RealFile("trade_turret01.cmp")))
+        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    int levels = 0;
+    for (const char* name : {"br_fighter.cmp", "li_elite.cmp", "mining.cmp", "miningbase_small_ice.cmp",
+                             "rh_fighter.cmp", "ship_ticket.cmp", "trade_turret01.cmp"}) {
+        ImportSession session;
+        ASSERT_NE(LoadModelFile(session, RealFile(name)).kind, ModelOpenOutcome::Kind::Failed) << name;
+        for (size_t level = 0; level < session.Levels.size(); ++level) {
+            session.SelectedLevel = static_cast<int32_t>(level);
+            ASSERT_NO_THROW(ResolveLevel(session)) << name;
+            const TVMesh& mesh = session.VMesh;
+            std::vector<int> uses(mesh.Meshes.Count(), 0);
+            for (const TMeshGroup& g : mesh.Groups)
+                for (int32_t m = g.StartMesh; m < g.StartMesh + g.MeshCount; ++m) {
+                    ASSERT_LT(m, mesh.Meshes.Count()) << name << " " << g.Name;
+                    ++uses[m];
+                }
+            EXPECT_EQ(uses, std::vector<int>(mesh.Meshes.Count(), 1)) << name << " level " << level;
+            ++levels;
+        }
+    }
+    EXPECT_EQ(levels, 18);
+}
+
+TEST(ImportRealData, ModelWithItsLibraryIsComplete)
+{
+    if (!std::filesystem::exists(RealFile("br_fighter.cmp")))
+        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    ImportSession session;
+    ASSERT_EQ(LoadModelFile(session, RealFile("br_fighter.cmp")).kind, ModelOpenOutcome::Kind::Opened);
+    session.SelectedLevel = 0;
+    ResolveLevel(session);
+    EXPECT_EQ(DecideSteps(session).CurrentStep(), 2);
+    EXPECT_EQ(ScanLibrary(session, RealFile("br_playerships.mat")).kind, LibraryScanOutcome::Kind::Scanned);
+    EXPECT_EQ(session.VMesh.Materials.FoundCount(), session.VMesh.Materials.Count());
+    EXPECT_EQ(DecideSteps(session).CurrentStep(), -1);
+}
+
+} // namespace
+} // namespace corvane
