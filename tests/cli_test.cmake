@@ -25,3 +25,77 @@ file(WRITE ${WORK}/not-utf.cmp "hello, this is not a container file at all")
 expect_output(ARGS tree ${WORK}/not-utf.cmp RC 2 CONTAINS "not a UTF container")
 expect_output(ARGS tree ${WORK}/missing.cmp RC 1 CONTAINS "EFOpenError - Could not open UTF File: '")
 expect_output(ARGS frobnicate RC 2 CONTAINS "")
+
+# corvane info: the importer's steps on the sample.
+set(MODEL ${WORK}/corvane_sample.cmp)
+set(LIBRARY ${WORK}/corvane_sample.mat)
+expect_output(ARGS info ${MODEL} RC 0 CONTAINS
+    "    corvane_sample_lod0.vms  (node 3)\n    corvane_sample_lod1.vms  (node 5)\nSelected: none\n")
+expect_output(ARGS info ${MODEL} RC 0 CONTAINS "Steps: 1 enabled, 2 current, 3 disabled\n")
+expect_output(ARGS info ${MODEL} --lod corvane_sample_lod0.vms --mat ${LIBRARY} RC 0 CONTAINS
+    "    Wing: meshes 2+1, vertices 12+8, indices 42+36, offset 2.5 0 -1\n")
+expect_output(ARGS info ${MODEL} --lod corvane_sample_lod0.vms --mat ${LIBRARY} RC 0 CONTAINS
+    "    F2BCD19F  found    sample_hull  library ${LIBRARY}  texture sample_hull.tga\n")
+expect_output(ARGS info ${MODEL} --lod corvane_sample_lod0.vms --mat ${LIBRARY} RC 0 CONTAINS
+    "Status: 2/2 materials | 4 meshes | 32 triangles | 25 vertices\nSteps: 1 enabled, 2 enabled, 3 enabled\n")
+expect_output(ARGS info ${MODEL} --lod-index 1 RC 0 CONTAINS
+    "Status: 0/2 materials [yellow] | 3 meshes | 20 triangles | 17 vertices\nSteps: 1 enabled, 2 enabled, 3 current\n")
+
+# Runs corvane info with --json and checks values by their JSON paths:
+# CHECKS is a list of path=value pairs, a path being keys and indices
+# joined by dots; booleans read ON and OFF.
+function(expect_json)
+    cmake_parse_arguments(E "" "RC" "ARGS;CHECKS" ${ARGN})
+    execute_process(COMMAND ${CORVANE} info ${E_ARGS} --json RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL E_RC)
+        message(FATAL_ERROR "corvane info ${E_ARGS} --json: exit ${rc}, expected ${E_RC}\n${out}${err}")
+    endif()
+    foreach(check IN LISTS E_CHECKS)
+        string(FIND "${check}" "=" eq)
+        string(SUBSTRING "${check}" 0 ${eq} path)
+        math(EXPR from "${eq} + 1")
+        string(SUBSTRING "${check}" ${from} -1 expected)
+        string(REPLACE "." ";" keys "${path}")
+        if(expected STREQUAL "null")
+            string(JSON actual ERROR_VARIABLE problem TYPE "${out}" ${keys})
+            string(TOLOWER "${actual}" actual)
+        else()
+            string(JSON actual ERROR_VARIABLE problem GET "${out}" ${keys})
+        endif()
+        if(problem OR NOT "${actual}" STREQUAL "${expected}")
+            message(FATAL_ERROR "corvane info ${E_ARGS} --json: ${path} is '${actual}' ${problem}, expected '${expected}'\n${out}")
+        endif()
+    endforeach()
+endfunction()
+
+expect_json(ARGS ${MODEL} RC 0 CHECKS
+    "lods.0.name=corvane_sample_lod0.vms" "lods.0.node=3" "lods.1.node=5" "selected=null"
+    "meshes=0" "status.texts.0=0/0 materials" "status.colours.0=none"
+    "steps.0=enabled" "steps.1=current" "steps.2=disabled")
+expect_json(ARGS ${MODEL} --lod-index 0 --mat ${LIBRARY} RC 0 CHECKS
+    "selected.name=corvane_sample_lod0.vms" "selected.node=3" "meshes=4" "triangles=32" "vertices=25"
+    "groups.1.name=Wing" "groups.1.start_mesh=2" "groups.1.mesh_count=1" "groups.1.start_vertex=12"
+    "groups.1.vertex_count=8" "groups.1.start_index=42" "groups.1.index_count=36"
+    "groups.1.offset.0=2.5" "groups.1.offset.2=-1" "groups.2.offset.1=0.75"
+    "materials.1.id=F2BCD19F" "materials.1.name=sample_hull" "materials.1.library=${LIBRARY}"
+    "materials.1.texture=sample_hull.tga" "materials.1.found=ON"
+    "status.texts.0=2/2 materials" "status.colours.0=none" "steps.2=enabled")
+expect_json(ARGS ${MODEL} --lod corvane_sample_lod1.vms RC 0 CHECKS
+    "materials.0.name=EC9879C8" "materials.0.library=" "materials.0.found=OFF"
+    "status.colours.0=yellow" "steps.2=current")
+
+# Failures: the dialog's message on standard error, the state still described.
+file(WRITE ${WORK}/not-utf.cmp "hello, this is not a container file at all")
+expect_output(ARGS info ${WORK}/not-utf.cmp RC 1 CONTAINS
+    "EFOpenError - Could not open model:\nFile does not appear to be a Freelancer CMP model in UTF format.\n")
+expect_json(ARGS ${WORK}/not-utf.cmp RC 1 CHECKS "selected=null" "steps.0=current" "steps.1=disabled")
+expect_output(ARGS info ${LIBRARY} RC 1 CONTAINS
+    "Exception - Could not open model:\nFreelancer UTF file contains no VMeshData nodes - no models present in file\n")
+expect_output(ARGS info ${WORK}/missing.cmp RC 1 CONTAINS "no file at this path")
+expect_output(ARGS info ${MODEL} --lod nonesuch.vms RC 2 CONTAINS "no level of detail of that name")
+expect_output(ARGS info ${MODEL} --lod-index 2 RC 2 CONTAINS "the model has 2 levels of detail")
+expect_output(ARGS info ${MODEL} --lod corvane_sample_lod0.vms --lod-index 0 RC 2 CONTAINS "excludes")
+expect_output(ARGS info ${MODEL} --lod-index 0 --mat ${WORK}/not-utf.cmp --mat ${LIBRARY} RC 0 CONTAINS
+    "not-utf.cmp: skipped, not a UTF container")
+expect_output(ARGS info ${MODEL} --lod-index 0 --mat ${WORK}/not-utf.cmp --mat ${LIBRARY} RC 0 CONTAINS
+    "Status: 2/2 materials")

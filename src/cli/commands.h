@@ -12,5 +12,6 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 void AddInspectCommands(CLI::App& app, int& exitCode); // hash, tree, lods
+void AddInfoCommand(CLI::App& app, int& exitCode);     // info
 
 } // namespace corvane::cli

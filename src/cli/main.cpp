@@ -7,6 +7,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     int exitCode = 0;
     corvane::cli::AddInspectCommands(app, exitCode);
+    corvane::cli::AddInfoCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
