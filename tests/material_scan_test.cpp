@@ -1,6 +1,6 @@
 #include "import/material_scan.h"
 #include "support/import_fixtures.h"
-#include "support/temp_dir.h"
+#include "support/importer_test.h"
 #include "util/crc.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +28,7 @@ const TMaterial& Material(const ImportSession& session, const std::string& name)
     return session.VMesh.Materials.Items(session.VMesh.Materials.FindById(generate_crc(name)));
 }
 
-class MaterialScanTest : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = dir.File(name);
-        testing::WriteFile(path, bytes);
-        return path;
-    }
-
-    testing::TempDir dir;
-    ImportSession session;
-};
+using MaterialScanTest = testing::ImporterTest;
 
 TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
 {

@@ -1,7 +1,7 @@
 #include "import/open_model.h"
 #include "import/step_states.h"
 #include "support/import_fixtures.h"
-#include "support/temp_dir.h"
+#include "support/importer_test.h"
 #include "util/crc.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +32,7 @@ Bytes SingleLevelModel()
     return w.Build();
 }
 
-class OpenModelTest : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = dir.File(name);
-        testing::WriteFile(path, bytes);
-        return path;
-    }
-
-    testing::TempDir dir;
-    ImportSession session;
-};
+using OpenModelTest = testing::ImporterTest;
 
 TEST_F(OpenModelTest, TheOnlyLevelIsResolvedAtOnce)
 {

@@ -5,7 +5,7 @@
 #include "import/part_groups.h"
 #include "import/resolve_level.h"
 #include "support/import_fixtures.h"
-#include "support/temp_dir.h"
+#include "support/importer_test.h"
 #include "util/crc.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +75,12 @@ std::vector<GroupValues> GroupsOf(const TVMesh& mesh)
     return out;
 }
 
-class ResolveLevelTest : public ::testing::Test {
+class ResolveLevelTest : public testing::ImporterTest {
 protected:
     // Writes the model and opens it as the importer does.
     void Open(const Bytes& model, const std::string& name = "model.cmp")
     {
-        modelPath = dir.File(name);
-        testing::WriteFile(modelPath, model);
+        modelPath = Write(name, model);
         ASSERT_EQ(LoadModelFile(session, modelPath).kind, ModelOpenOutcome::Kind::Opened);
     }
 
@@ -94,8 +93,6 @@ protected:
         ResolveLevel(session);
     }
 
-    testing::TempDir dir;
-    ImportSession session;
     std::string modelPath;
 };
 
@@ -283,8 +280,7 @@ TEST_F(ResolveLevelTest, AnotherLevelKeepsOnlyWhatTheModelFileDefines)
     UtfWriter w = TwoLevelModel();
     testing::AddMaterialLibrary(w, {{"MAT_A", {"a.tga"}}}, {"A.TGA"});
     Open(w.Build());
-    const std::string library = dir.File("other.mat");
-    testing::WriteFile(library, testing::BuildLibrary({{"mat_b", {}}}));
+    const std::string library = Write("other.mat", testing::BuildLibrary({{"mat_b", {}}}));
 
     Choose("a.vms");
     ASSERT_EQ(session.VMesh.Materials.Count(), 2);

@@ -4,16 +4,26 @@
 #include "import/levels.h"
 #include "import/resolve_level.h"
 
-#include <filesystem>
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
 
+// Whether something other than a folder is at the path. The path is taken
+// as the C library takes it (the ANSI code page on Windows), as the file
+// is then opened.
 bool IsFile(const std::string& path)
 {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) != 0)
+        return false;
+#else
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+#endif
+    return (st.st_mode & S_IFMT) != S_IFDIR;
 }
 
 void Open(ImportSession& session, const std::string& path)
