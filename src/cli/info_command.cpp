@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::cli {
@@ -103,8 +103,7 @@ std::optional<int32_t> ChosenLevel(const InfoArgs& args, const ImportSession& se
         if (static_cast<size_t>(*args.lodIndex) < levels.size())
             return *args.lodIndex;
         error = "--lod-index " + std::to_string(*args.lodIndex) + ": the model has " +
-                std::to_string(levels.size()) + " levels of detail (0 to " + std::to_string(levels.size()) +
-                " less one)";
+                std::to_string(levels.size()) + " levels of detail, counted from 0";
         return std::nullopt;
     }
     for (size_t i = 0; i < levels.size(); ++i)
