@@ -1,0 +1,101 @@
+#include "image/native_services.h"
+
+#include "util/errors.h"
+#include "util/file_io.h"
+
+#include <IL/il.h>
+#include <turbojpeg.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace corvane {
+
+NativeFileServices::NativeFileServices(std::string tempFolder) : tempFolder_(std::move(tempFolder)) {}
+
+std::string NativeFileServices::TempFolder()
+{
+    if (!tempFolder_.empty())
+        return tempFolder_;
+    std::error_code ec;
+    const auto folder = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : folder.string();
+}
+
+uint32_t NativeFileServices::TempNameId()
+{
+    return static_cast<uint32_t>(::getpid());
+}
+
+bool NativeFileServices::CreateNew(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool NativeFileServices::Copy(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+bool NativeFileServices::Remove(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool NativeImageServices::LoadAndSave(const std::string& source, const std::string& target)
+{
+    ilInit();
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    // Loaded pixels are kept bottom row first whatever the file's own order,
+    // which every writer then stores the right way up.
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    if (!ilLoadImage(source.c_str())) {
+        ilDeleteImages(1, &image);
+        return false;
+    }
+    ilEnable(IL_FILE_OVERWRITE);
+    ilSaveImage(target.c_str());
+    ilDeleteImages(1, &image);
+    return true;
+}
+
+void NativeImageServices::WriteJpegFromBmp(const std::string& bmp, const std::string& jpeg)
+{
+    struct Freer {
+        void operator()(unsigned char* p) const { tjFree(p); }
+    };
+    struct Destroyer {
+        void operator()(void* h) const { tjDestroy(h); }
+    };
+    std::unique_ptr<void, Destroyer> compressor(tjInitCompress());
+    if (!compressor)
+        throw Exception(std::string("JPEG writer could not start: ") + tjGetErrorStr2(nullptr));
+
+    int width = 0, height = 0, format = TJPF_RGB;
+    std::unique_ptr<unsigned char, Freer> pixels(tjLoadImage(bmp.c_str(), &width, 1, &height, &format, 0));
+    if (!pixels)
+        throw EReadError("Could not read bitmap " + bmp + ": " + tjGetErrorStr2(nullptr));
+
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc = tjCompress2(compressor.get(), pixels.get(), width, 0, height, format, &out, &outSize,
+                               TJSAMP_420, 90, 0);
+    std::unique_ptr<unsigned char, Freer> jpegBytes(out);
+    if (rc != 0)
+        throw Exception(std::string("Could not encode JPEG: ") + tjGetErrorStr2(compressor.get()));
+    if (!WriteWholeFile(jpeg, jpegBytes.get(), outSize))
+        ThrowCannotCreateFile(jpeg);
+}
+
+} // namespace corvane

@@ -1,0 +1,35 @@
+// The file and image services on Linux: POSIX files, DevIL for DDS, Targa
+// and BMP, libjpeg-turbo for JPEG.
+#pragma once
+
+#include "image/services.h"
+
+#include <string>
+
+namespace corvane {
+
+class NativeFileServices final : public FileServices {
+public:
+    // `tempFolder` empty: the system's temporary folder ($TMPDIR or /tmp).
+    explicit NativeFileServices(std::string tempFolder = {});
+
+    std::string TempFolder() override;
+    // The process id: there is no active window, and it keeps the names of
+    // two programs running at once apart.
+    uint32_t TempNameId() override;
+    bool CreateNew(const std::string& path) override;
+    bool Copy(const std::string& from, const std::string& to) override;
+    bool Remove(const std::string& path) override;
+
+private:
+    std::string tempFolder_;
+};
+
+class NativeImageServices final : public ImageServices {
+public:
+    bool LoadAndSave(const std::string& source, const std::string& target) override;
+    // Quality 90 with 4:2:0 chroma subsampling.
+    void WriteJpegFromBmp(const std::string& bmp, const std::string& jpeg) override;
+};
+
+} // namespace corvane

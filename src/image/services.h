@@ -1,0 +1,47 @@
+// What texture extraction needs from the system, kept small so that each
+// platform supplies its own: file services (the temporary folder, making,
+// copying and deleting files) and image services (DevIL's load and save, and
+// a JPEG writer).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+class FileServices {
+public:
+    virtual ~FileServices() = default;
+
+    // The folder for temporary files.
+    virtual std::string TempFolder() = 0;
+    // The number that tells this program's temporary names from another's:
+    // the active window's handle on Windows.
+    virtual uint32_t TempNameId() = 0;
+    // Creates a new, empty file; false when a file of that name exists or
+    // the file cannot be created. Never opens an existing file.
+    virtual bool CreateNew(const std::string& path) = 0;
+    // Copies a file, replacing the target; false on failure.
+    virtual bool Copy(const std::string& from, const std::string& to) = 0;
+    // Deletes a file; false on failure.
+    virtual bool Remove(const std::string& path) = 0;
+};
+
+class ImageServices {
+public:
+    virtual ~ImageServices() = default;
+
+    // Loads the image file `source` and saves it as `target`, each file's type
+    // following its extension in any letter case (".DDS", ".TGA", ".BMP"),
+    // replacing an existing target. Rows keep their order: the picture's top
+    // stays at the top. Returns false when the source cannot be loaded, true
+    // otherwise, whether or not the save succeeded.
+    virtual bool LoadAndSave(const std::string& source, const std::string& target) = 0;
+
+    // Reads the BMP file `bmp` and writes it to `jpeg` as a JPEG file with
+    // the encoder's default settings. Throws an error of the family in
+    // util/errors.h when either step fails.
+    virtual void WriteJpegFromBmp(const std::string& bmp, const std::string& jpeg) = 0;
+};
+
+} // namespace corvane

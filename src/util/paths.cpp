@@ -1,0 +1,92 @@
+#include "util/paths.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace corvane {
+namespace {
+
+std::atomic<uint32_t> tempCounter{0};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsReservedDeviceName(std::string_view name)
+{
+    // Windows reserves these names whatever follows a dot, and ignores
+    // blanks before the dot.
+    std::string base(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    std::transform(base.begin(), base.end(), base.begin(), Upper);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '0' &&
+           base[3] <= '9';
+}
+
+} // namespace
+
+bool IsPathBreak(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+std::string_view ExtensionOf(std::string_view path)
+{
+    for (size_t i = path.size(); i-- > 0;) {
+        if (path[i] == '.')
+            return path.substr(i);
+        if (IsPathBreak(path[i]))
+            break;
+    }
+    return {};
+}
+
+std::string ReplaceExtension(std::string_view path, std::string_view extension)
+{
+    std::string out(path.substr(0, path.size() - ExtensionOf(path).size()));
+    out += extension;
+    return out;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name)
+{
+    std::string out(folder);
+    out += kPathSeparator;
+    out += name;
+    return out;
+}
+
+std::string SafeFileName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/\\|?*", c))
+            c = '_';
+    if (!out.empty() && out.find_first_not_of('.') == std::string::npos)
+        std::fill(out.begin(), out.end(), '_');
+    if (IsReservedDeviceName(out))
+        out.insert(out.begin(), '_');
+    return out;
+}
+
+std::string MakeTempFileName(std::string_view tempFolder, uint32_t windowId, std::string_view suffix)
+{
+    std::string out(tempFolder);
+    if (out.empty() || !IsPathBreak(out.back()))
+        out += kPathSeparator;
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "~%08X%08X", static_cast<unsigned>(windowId),
+                  static_cast<unsigned>(tempCounter.fetch_add(1)));
+    out += digits;
+    out += suffix;
+    return out;
+}
+
+} // namespace corvane

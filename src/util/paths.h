@@ -1,0 +1,48 @@
+// Path rules of texture extraction: extensions, the folder separator, file
+// names made safe, and temporary file names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The folder separator the import inserts: '\' on Windows, '/' elsewhere.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Whether `c` ends a folder or drive part of a path: '\', '/' and ':' on
+// Windows, '/' elsewhere.
+bool IsPathBreak(char c);
+
+// The extension of `path`: from the last '.' after the last path break to
+// the end, '.' included; empty when there is none.
+std::string_view ExtensionOf(std::string_view path);
+
+// `path` with its extension (as above) replaced by `extension`, or with
+// `extension` appended when it has none.
+std::string ReplaceExtension(std::string_view path, std::string_view extension);
+
+// `folder`, the separator, then `name`. The separator is always inserted,
+// even when the folder already ends with one.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// A name taken from a file, made safe to use as one plain file name inside a
+// folder on any system: path separators and the characters Windows does not
+// allow in file names become '_', a name made only of dots becomes as many
+// '_', and a reserved device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, with
+// or without an extension, in any letter case) gets a '_' in front. Other
+// names are returned unchanged.
+std::string SafeFileName(std::string_view name);
+
+// A temporary file name: `tempFolder` with a separator appended when it does
+// not end with one, then "~", `windowId` and a counter as 8 upper-case
+// hexadecimal digits each, then `suffix`. The counter is shared by the whole
+// process, starts at 0 and goes up by one with each name. No file is made.
+std::string MakeTempFileName(std::string_view tempFolder, uint32_t windowId, std::string_view suffix);
+
+} // namespace corvane

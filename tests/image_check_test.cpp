@@ -1,0 +1,145 @@
+#include "image/image_check.h"
+#include "support/load.h"
+#include "support/texture_fixtures.h"
+#include "utf/utf_file.h"
+#include "util/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace corvane {
+namespace {
+
+using testing::Bytes;
+using testing::PatchU32;
+
+bool Dds(const Bytes& b) { return DdsFitsItsData(b); }
+bool Tga(const Bytes& b) { return TargaFitsItsData(b); }
+
+void PatchU16(Bytes& b, size_t at, uint16_t v)
+{
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+TEST(ImageCheck, WellFormedFilesPass)
+{
+    using testing::DdsKind;
+    for (const DdsKind kind : {DdsKind::Dxt1, DdsKind::Dxt5, DdsKind::Bgra32})
+        EXPECT_TRUE(Dds(testing::BuildDdsQuadrants(kind, 32))) << static_cast<int>(kind);
+    EXPECT_TRUE(Tga(testing::BuildTgaQuadrants(false, 16)));
+    EXPECT_TRUE(Tga(testing::BuildTgaQuadrants(true, 16)));
+    EXPECT_TRUE(ImageFitsItsData(".bmp", Bytes{1, 2, 3})); // not checked here
+}
+
+TEST(ImageCheck, DdsHeadersThatLieAreRejected)
+{
+    const Bytes good = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32); // 6 mip levels
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> change;
+    } cases[] = {
+        {"cut inside the header", [](Bytes& b) { b.resize(100); }},
+        {"cut inside the mip chain", [](Bytes& b) { b.pop_back(); }},
+        {"wrong magic", [](Bytes& b) { b[0] = 'X'; }},
+        {"header size", [](Bytes& b) { PatchU32(b, 4, 128); }},
+        {"pixel format size", [](Bytes& b) { PatchU32(b, 76, 24); }},
+        {"width 0", [](Bytes& b) { PatchU32(b, 16, 0); }},
+        {"height over the cap", [](Bytes& b) { PatchU32(b, 12, 16385); }},
+        {"larger than the data", [](Bytes& b) { PatchU32(b, 12, 64); }},
+        {"volume deeper than the data", [](Bytes& b) { PatchU32(b, 24, 2); }},
+        {"linear size below the top level", [](Bytes& b) { PatchU32(b, 20, 256); }},
+        {"more mips than halvings", [](Bytes& b) { PatchU32(b, 28, 7); }},
+        {"unknown four-character code", [](Bytes& b) { PatchU32(b, 84, 0x31424742); }},
+        {"uncompressed with an odd bit count", [](Bytes& b) { PatchU32(b, 80, 0x40), PatchU32(b, 88, 12); }},
+        {"a cube map with one face of data", [](Bytes& b) { PatchU32(b, 112, 0x200 | 0xFC00); }},
+        {"compressed data stated by pitch", [](Bytes& b) { PatchU32(b, 8, (testing::GetU32(b, 8) & ~0x80000u) | 0x8); }},
+    };
+    ASSERT_TRUE(Dds(good));
+    for (const auto& c : cases) {
+        Bytes bad = good;
+        c.change(bad);
+        EXPECT_FALSE(Dds(bad)) << c.what;
+    }
+    // A stated linear size above the top level is read as such and must fit.
+    Bytes larger = good;
+    PatchU32(larger, 20, 512 + 8);
+    EXPECT_FALSE(Dds(larger));
+    PatchU32(larger, 28, 1);
+    EXPECT_TRUE(Dds(larger));
+}
+
+TEST(ImageCheck, TargaHeadersThatLieAreRejected)
+{
+    const Bytes mapped = testing::BuildTgaQuadrants(true, 16);
+    const Bytes trueColour = testing::BuildTgaQuadrants(false, 16);
+    const struct {
+        const char* what;
+        const Bytes& base;
+        std::function<void(Bytes&)> change;
+    } cases[] = {
+        {"cut inside the header", trueColour, [](Bytes& b) { b.resize(17); }},
+        {"cut inside the pixels", trueColour, [](Bytes& b) { b.pop_back(); }},
+        {"unknown image type", trueColour, [](Bytes& b) { b[2] = 4; }},
+        {"no image data", trueColour, [](Bytes& b) { b[2] = 0; }},
+        {"width 0", trueColour, [](Bytes& b) { PatchU16(b, 12, 0); }},
+        {"height over the cap", trueColour, [](Bytes& b) { PatchU16(b, 14, 16385); }},
+        {"pixel size", trueColour, [](Bytes& b) { b[16] = 12; }},
+        {"image id past the end", trueColour, [](Bytes& b) { b[0] = 255; }},
+        {"colour map past the end", mapped, [](Bytes& b) { PatchU16(b, 5, 2000); }},
+        {"index outside the colour map", mapped, [](Bytes& b) { PatchU16(b, 5, 200), b.erase(b.begin() + 18 + 600, b.begin() + 18 + 768), b.back() = 250; }},
+        {"colour-mapped without a map", mapped, [](Bytes& b) { b[1] = 0; }},
+        {"map entry size", mapped, [](Bytes& b) { b[7] = 8; }},
+    };
+    for (const auto& c : cases) {
+        Bytes bad = c.base;
+        c.change(bad);
+        EXPECT_FALSE(Tga(bad)) << c.what;
+    }
+}
+
+TEST(ImageCheck, RunLengthPacketsMustEndInsideTheImage)
+{
+    // A 4x2 run-length true-colour image: header, then packets.
+    Bytes head(18, 0);
+    head[2] = 10;
+    PatchU16(head, 12, 4);
+    PatchU16(head, 14, 2);
+    head[16] = 24;
+    const auto image = [&](std::initializer_list<uint8_t> packets) {
+        Bytes b = head;
+        b.insert(b.end(), packets);
+        return b;
+    };
+    EXPECT_TRUE(Tga(image({0x87, 1, 2, 3})));                                // one run of 8
+    EXPECT_TRUE(Tga(image({0x03, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0x83, 9, 9, 9}))); // 4 raw, run of 4
+    EXPECT_FALSE(Tga(image({0x88, 1, 2, 3})));                               // a run of 9 overflows
+    EXPECT_FALSE(Tga(image({0x86, 1, 2, 3})));                               // one pixel short
+    EXPECT_FALSE(Tga(image({0x07, 1, 2, 3})));                               // raw pixels missing
+}
+
+TEST(ImageCheck, EveryTextureInTheRealLibrariesPasses)
+{
+    int images = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(CORVANE_REALDATA, ec)) {
+        TUTFFile tree;
+        if (entry.path().extension() == ".md" || !tree.LoadFromFile(entry.path().string()))
+            continue;
+        for (int32_t i = 0; i < tree.NodeCount(); ++i) {
+            const TUTFTreeNode node = tree.NodeAt(i);
+            const bool mips = node.Name() == "MIPS", mip0 = node.Name() == "MIP0";
+            if (!mips && !mip0)
+                continue;
+            EXPECT_TRUE(ImageFitsItsData(mips ? ".DDS" : ".TGA", node.Data())) << entry.path() << " node " << i;
+            ++images;
+        }
+    }
+    if (images == 0)
+        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+}
+
+} // namespace
+} // namespace corvane
