@@ -1,0 +1,314 @@
+// Texture extraction with the real DevIL and libjpeg-turbo: every file
+// written is read back and its pixels compared with the library's picture.
+#include "host/memory_model.h"
+#include "image/native_services.h"
+#include "import/host_import.h"
+#include "import/texture_extraction.h"
+#include "support/temp_dir.h"
+#include "support/texture_fixtures.h"
+#include "support/utf_writer.h"
+#include "util/errors.h"
+#include "util/file_io.h"
+
+#include <IL/il.h>
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::Rgb;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb; // rows top first
+    Rgb At(int x, int y) const
+    {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+// Reads an image file as it is meant to be seen: JPEG through libjpeg-turbo,
+// anything else through DevIL with the top row first, as the file's own
+// origin says.
+Picture ReadPicture(const std::string& path)
+{
+    Picture p;
+    if (fs::path(path).extension() == ".JPG") {
+        FileBytes bytes;
+        EXPECT_EQ(ReadWholeFile(path, bytes).status, FileReadStatus::Ok) << path;
+        tjhandle tj = tjInitDecompress();
+        int subsampling = 0, colourspace = 0;
+        if (tjDecompressHeader3(tj, bytes.data.get(), bytes.size, &p.width, &p.height, &subsampling, &colourspace) == 0) {
+            p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+            tjDecompress2(tj, bytes.data.get(), bytes.size, p.rgb.data(), p.width, 0, p.height, TJPF_RGB, 0);
+        }
+        tjDestroy(tj);
+        return p;
+    }
+    ilInit();
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
+    if (ilLoadImage(path.c_str())) {
+        p.width = ilGetInteger(IL_IMAGE_WIDTH);
+        p.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+        ilCopyPixels(0, 0, 0, p.width, p.height, 1, IL_RGB, IL_UNSIGNED_BYTE, p.rgb.data());
+    }
+    ilDeleteImages(1, &image);
+    return p;
+}
+
+// The picture shows the four quadrants the right way up, each colour within
+// `tolerance` at the quadrant's middle.
+void ExpectQuadrants(const std::string& path, int size, int tolerance)
+{
+    const Picture p = ReadPicture(path);
+    ASSERT_EQ(p.width, size) << path;
+    ASSERT_EQ(p.height, size) << path;
+    for (const int y : {size / 4, size * 3 / 4})
+        for (const int x : {size / 4, size * 3 / 4}) {
+            const Rgb want = testing::QuadrantColour(testing::kQuadrants, size, x, y), got = p.At(x, y);
+            EXPECT_NEAR(got.r, want.r, tolerance) << path << " at " << x << "," << y;
+            EXPECT_NEAR(got.g, want.g, tolerance) << path << " at " << x << "," << y;
+            EXPECT_NEAR(got.b, want.b, tolerance) << path << " at " << x << "," << y;
+        }
+}
+
+Bytes FileContent(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Listing(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One texture node of a library: its name, and the image under MIPS (DDS)
+// or MIP0 (Targa).
+struct Texture {
+    std::string name;
+    Bytes data;
+    bool dds = true;
+};
+
+std::string WriteLibrary(const testing::TempDir& dir, const std::string& file, const std::vector<Texture>& textures)
+{
+    testing::UtfWriter w;
+    const int library = w.Folder(0, "texture library");
+    for (const Texture& t : textures) {
+        // A name with backslashes is a path of nested nodes, as a lookup walks it.
+        int parent = library;
+        std::string rest = t.name;
+        for (size_t at; (at = rest.find('\\')) != std::string::npos; rest.erase(0, at + 1))
+            parent = w.Folder(parent, rest.substr(0, at));
+        w.Data(w.Folder(parent, rest), t.dds ? "MIPS" : "MIP0", t.data);
+    }
+    testing::WriteFile(dir.File(file), w.Build());
+    return dir.File(file);
+}
+
+TMaterial MaterialOf(const std::string& library, const std::string& texture)
+{
+    TMaterial m;
+    m.Name = "m";
+    m.LibraryFile = library;
+    m.TextureName = texture;
+    m.Found = true;
+    return m;
+}
+
+// A test's folders: the texture folder and a temporary folder of its own.
+struct Folders {
+    testing::TempDir dir;
+    fs::path textures = dir.Path() / "tex";
+    fs::path temp = dir.Path() / "tmp";
+    NativeFileServices files{temp.string()};
+    NativeImageServices images;
+    Folders()
+    {
+        fs::create_directories(textures);
+        fs::create_directories(temp);
+    }
+    ExtractionOptions Options(TextureFormat format, bool keepSource = false) const
+    {
+        return {textures.string(), format, keepSource};
+    }
+};
+
+TEST(TextureExtraction, EverySourceToEveryFormatIsUpright)
+{
+    using testing::DdsKind;
+    const struct {
+        const char* what;
+        Texture texture;
+        int tolerance;
+    } sources[] = {
+        {"DXT1", {"Hull.tga", testing::BuildDdsQuadrants(DdsKind::Dxt1, 32)}, 8},
+        {"DXT5", {"Hull.tga", testing::BuildDdsQuadrants(DdsKind::Dxt5, 32)}, 8},
+        {"uncompressed DDS", {"Hull.tga", testing::BuildDdsQuadrants(DdsKind::Bgra32, 32)}, 0},
+        {"true-colour Targa", {"Hull.tga", testing::BuildTgaQuadrants(false, 32), false}, 0},
+        {"colour-mapped Targa", {"Hull.tga", testing::BuildTgaQuadrants(true, 32), false}, 0},
+    };
+    const struct {
+        TextureFormat format;
+        const char* file;
+        int tolerance; // added for lossy output
+    } formats[] = {{TextureFormat::Targa, "Hull.TGA", 0}, {TextureFormat::Bmp, "Hull.BMP", 0},
+                   {TextureFormat::Jpeg, "Hull.JPG", 40}};
+    for (const auto& s : sources)
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(s.what) + " to " + f.file);
+            Folders folders;
+            const std::string library = WriteLibrary(folders.dir, "ship.mat", {s.texture});
+            TextureExtractor extractor(folders.Options(f.format), folders.files, folders.images);
+            const std::string written = extractor.Extract(MaterialOf(library, "Hull.tga"));
+            EXPECT_EQ(written, (folders.textures / f.file).string());
+            EXPECT_EQ(Listing(folders.textures), std::vector<std::string>{f.file});
+            EXPECT_TRUE(Listing(folders.temp).empty());
+            EXPECT_TRUE(extractor.Problems().empty());
+            ExpectQuadrants(written, 32, s.tolerance + f.tolerance);
+            if (!s.texture.dds && f.format == TextureFormat::Targa) {
+                EXPECT_EQ(FileContent(written), s.texture.data); // a plain copy
+            }
+        }
+}
+
+TEST(TextureExtraction, KeepingTheLibrarysOwnFile)
+{
+    const Bytes dds = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 16);
+    const Bytes tga = testing::BuildTgaQuadrants(true, 16);
+    Folders folders;
+    const std::string library =
+        WriteLibrary(folders.dir, "ship.mat", {{"Hull.tga", dds}, {"Glass.tga", tga, false}});
+
+    TextureExtractor bmp(folders.Options(TextureFormat::Bmp, true), folders.files, folders.images);
+    EXPECT_EQ(bmp.Extract(MaterialOf(library, "Hull.tga")), (folders.textures / "Hull.BMP").string());
+    // Targa data kept as Targa output: one file, the library's own bytes.
+    TextureExtractor targa(folders.Options(TextureFormat::Targa, true), folders.files, folders.images);
+    EXPECT_EQ(targa.Extract(MaterialOf(library, "Glass.tga")), (folders.textures / "Glass.TGA").string());
+
+    EXPECT_EQ(Listing(folders.textures), (std::vector<std::string>{"Glass.TGA", "Hull.BMP", "Hull.DDS"}));
+    EXPECT_EQ(FileContent(folders.textures / "Hull.DDS"), dds);
+    EXPECT_EQ(FileContent(folders.textures / "Glass.TGA"), tga);
+    EXPECT_TRUE(Listing(folders.temp).empty());
+}
+
+TEST(TextureExtraction, FileNamesStayInsideTheFolder)
+{
+    const Bytes tga = testing::BuildTgaQuadrants(false, 8);
+    Folders folders;
+    const fs::path dotted = folders.dir.Path() / "my.tex";
+    fs::create_directories(dotted);
+    const std::string library = WriteLibrary(
+        folders.dir, "ship.mat", {{"detail", tga, false}, {"..\\..\\evil.tga", tga, false}, {"NUL.tga", tga, false}});
+    TextureExtractor extractor({dotted.string(), TextureFormat::Bmp, true}, folders.files, folders.images);
+
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "detail")), (dotted / "detail.BMP").string());
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "..\\..\\evil.tga")), (dotted / ".._.._evil.BMP").string());
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "NUL.tga")), (dotted / "_NUL.BMP").string());
+    // Not in the library: the bare name, and nothing written.
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "missing.tga")), "missing.tga");
+
+    EXPECT_EQ(Listing(dotted), (std::vector<std::string>{".._.._evil.BMP", ".._.._evil.TGA", "_NUL.BMP",
+                                                         "_NUL.TGA", "detail.BMP", "detail.TGA"}));
+    EXPECT_EQ(Listing(folders.dir.Path()), (std::vector<std::string>{"my.tex", "ship.mat", "tex", "tmp"}));
+}
+
+TEST(TextureExtraction, ImagesThatCannotBeLoaded)
+{
+    Bytes lying = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32);
+    testing::PatchU32(lying, 12, 4096); // taller than its data
+    Folders folders;
+    const std::string library = WriteLibrary(folders.dir, "ship.mat", {{"Bad.tga", lying}, {"Empty.tga", {}}});
+
+    // Targa or BMP output: nothing written, the host material still names the
+    // target, and the problem is reported.
+    TextureExtractor targa(folders.Options(TextureFormat::Targa), folders.files, folders.images);
+    EXPECT_EQ(targa.Extract(MaterialOf(library, "Bad.tga")), (folders.textures / "Bad.TGA").string());
+    EXPECT_EQ(targa.Extract(MaterialOf(library, "Empty.tga")), (folders.textures / "Empty.TGA").string());
+    EXPECT_EQ(targa.Problems().size(), 2u);
+    EXPECT_TRUE(Listing(folders.textures).empty());
+    EXPECT_TRUE(Listing(folders.temp).empty());
+
+    // JPEG output: the import stops with the error, after the materials made
+    // before it and before any mesh; the temporary files are gone.
+    ImportSession session;
+    session.VMesh.Materials.Add(1, "first", library, "", -1, true);
+    session.VMesh.Materials.Add(2, "bad", library, "Bad.tga", -1, true);
+    session.VMesh.Materials.Add(3, "after", library, "", -1, true);
+    session.VMesh.Meshes.Add(1, 0, 0, 0);
+    session.VMesh.Vertices.Add({});
+    ImportOptions options;
+    options.Extract = true;
+    options.Extraction = folders.Options(TextureFormat::Jpeg);
+    host::MemoryModel model;
+    host::MemoryModelLibrary lib;
+    try {
+        BuildHostModel(session, options, lib, model.Handle(), {&folders.files, &folders.images});
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error while converting .DDS to .JPG: Could not load source file.");
+    }
+    ASSERT_EQ(model.materials.size(), 2u);
+    EXPECT_EQ(model.materials[1].name, "bad");
+    EXPECT_EQ(model.materials[1].diffuseTexture, std::nullopt);
+    EXPECT_TRUE(model.meshes.empty());
+    EXPECT_TRUE(Listing(folders.textures).empty());
+    EXPECT_TRUE(Listing(folders.temp).empty());
+}
+
+TEST(TextureExtraction, OneLibraryLoadPerRunAndNoStandInFromAnother)
+{
+    const Bytes tga = testing::BuildTgaQuadrants(false, 8);
+    Folders folders;
+    const std::string first = WriteLibrary(folders.dir, "first.mat", {{"A.tga", tga, false}, {"B.tga", tga, false}});
+    TextureExtractor extractor(folders.Options(TextureFormat::Targa), folders.files, folders.images);
+    EXPECT_EQ(extractor.Extract(MaterialOf(first, "A.tga")), (folders.textures / "A.TGA").string());
+    fs::remove(first); // still loaded for the next material of the same library
+    EXPECT_EQ(extractor.Extract(MaterialOf(first, "B.tga")), (folders.textures / "B.TGA").string());
+
+    // A library that is no longer a container: its textures are not found,
+    // even where the library loaded before has one of that name.
+    const std::string broken = folders.dir.File("broken.mat");
+    testing::WriteFile(broken, Bytes(64, 'x'));
+    EXPECT_EQ(extractor.Extract(MaterialOf(broken, "A.tga")), "A.tga");
+    // One that cannot be opened ends the extraction with the reader's error.
+    EXPECT_THROW(extractor.Extract(MaterialOf(folders.dir.File("gone.mat"), "A.tga")), EFOpenError);
+    EXPECT_TRUE(Listing(folders.temp).empty());
+}
+
+TEST(TextureExtraction, ATempFolderThatCannotBeWritten)
+{
+    Folders folders;
+    const std::string library =
+        WriteLibrary(folders.dir, "ship.mat", {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)}});
+    NativeFileServices nowhere((folders.dir.Path() / "no such folder").string());
+    TextureExtractor extractor(folders.Options(TextureFormat::Targa), nowhere, folders.images);
+    try {
+        extractor.Extract(MaterialOf(library, "A.tga"));
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.Message().starts_with("Cannot create file ")) << e.Message();
+    }
+    EXPECT_TRUE(Listing(folders.textures).empty());
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,83 @@
+#include "util/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace corvane {
+namespace {
+
+std::string Native(std::string path) // written with '/', as this system separates folders
+{
+    for (char& c : path)
+        if (c == '/')
+            c = kPathSeparator;
+    return path;
+}
+
+TEST(Paths, ExtensionsFollowTheLastDotOfTheLastName)
+{
+    const struct {
+        const char *path, *extension, *replaced;
+    } cases[] = {
+        {"tex/Hull.tga", ".tga", "tex/Hull.TGA"},
+        {"my.tex/detail", "", "my.tex/detail.TGA"},
+        {"tex/a.b.c", ".c", "tex/a.b.TGA"},
+        {"tex/.hidden", ".hidden", "tex/.TGA"},
+        {"tex/name.", ".", "tex/name.TGA"},
+        {"noext", "", "noext.TGA"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtensionOf(Native(c.path)), c.extension) << c.path;
+        EXPECT_EQ(ReplaceExtension(Native(c.path), ".TGA"), Native(c.replaced)) << c.path;
+    }
+    EXPECT_EQ(JoinPath(Native("a/"), "b"), Native("a//b")); // always inserted
+}
+
+TEST(Paths, NamesFromFilesBecomePlainFileNames)
+{
+    const struct {
+        const char *name, *safe;
+    } cases[] = {
+        {"Hull.tga", "Hull.tga"},
+        {"with space-and_more.tga", "with space-and_more.tga"},
+        {"..\\..\\evil.tga", ".._.._evil.tga"},
+        {"../../evil.tga", ".._.._evil.tga"},
+        {"C:\\Windows\\x.tga", "C__Windows_x.tga"},
+        {"a<b>c\"d|e?f*g", "a_b_c_d_e_f_g"},
+        {"tab\there", "tab_here"},
+        {"..", "__"},
+        {".", "_"},
+        {"CON", "_CON"},
+        {"con.tga", "_con.tga"},
+        {"Nul .dds", "_Nul .dds"},
+        {"COM1.tga", "_COM1.tga"},
+        {"lpt9", "_lpt9"},
+        {"COM10.tga", "COM10.tga"},
+        {"CONSOLE.tga", "CONSOLE.tga"},
+        {"\xE9t\xE9.tga", "\xE9t\xE9.tga"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileName(c.name), c.safe) << c.name;
+}
+
+TEST(Paths, TemporaryNamesCountUp)
+{
+    const std::string first = MakeTempFileName(Native("/tmp/x"), 0xAB, ".DDS");
+    const std::string second = MakeTempFileName(Native("/tmp/x/"), 0xAB, ".BMP");
+    const std::string prefix = Native("/tmp/x/~000000AB");
+    ASSERT_EQ(first.size(), prefix.size() + 8 + 4);
+    EXPECT_EQ(first.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(second.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(first.substr(first.size() - 4), ".DDS");
+    const auto counter = [&](const std::string& name) {
+        const std::string digits = name.substr(prefix.size(), 8);
+        EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << digits;
+        return std::strtoul(digits.c_str(), nullptr, 16);
+    };
+    EXPECT_EQ(counter(second), counter(first) + 1);
+}
+
+} // namespace
+} // namespace corvane
