@@ -1,14 +1,21 @@
-// Prints how the container reader and the mesh block parser compare with
-// plain memory work on the same bytes, side by side in one run. Each figure
-// is the fastest of many runs, the least disturbed by other work on a shared
-// machine; ratios are what to compare.
+// Prints how the container reader, the mesh block parser, the import into
+// the host model and texture conversion compare with plain work on the same
+// bytes, side by side in one run. Each figure is the fastest of many runs,
+// the least disturbed by other work on a shared machine; ratios are what to
+// compare.
+#include "host/memory_model.h"
+#include "image/native_services.h"
+#include "import/host_import.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/texture_fixtures.h"
 #include "support/utf_writer.h"
 #include "utf/utf_file.h"
 #include "util/file_io.h"
 #include "vmesh/vmesh.h"
+
+#include <IL/il.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,5 +157,36 @@ int main()
     const double walk2 = FastestSeconds(51, [&] { sink = sink + static_cast<size_t>(WalkMeshRanges(twoThousand)); });
     Row("1,000 meshes", walk1, walk1, "");
     Row("2,000 meshes", walk2, walk1, "target <= 2x");
+
+    std::printf("building the host model (baseline: parsing the same block)\n");
+    std::printf(" the largest block above, as one \"Root\" group, into the in-memory model\n");
+    ImportSession session;
+    ParseInto(session.VMesh, block);
+    host::MemoryModelLibrary library;
+    const double build = FastestSeconds(15, [&] {
+        session.VMesh.Groups.Clear(); // the import adds the "Root" group each time
+        host::MemoryModel model;
+        BuildHostModel(session, ImportOptions{}, library, model.Handle());
+        sink = sink + model.meshes.size();
+    });
+    Row("LoadFromStream", parse, parse, "");
+    Row("BuildHostModel", build, parse, "target <= 3x");
+
+    std::printf("texture conversion (baseline: DevIL loading the DDS alone)\n");
+    std::printf(" 1024 x 1024 DXT1 with its mip chain, to Targa\n");
+    const std::string dds = dir.File("bench.DDS"), tga = dir.File("bench.TGA");
+    WriteFile(dds, BuildDdsQuadrants(DdsKind::Dxt1, 1024));
+    NativeImageServices images;
+    const double load = FastestSeconds(9, [&] {
+        ilInit();
+        ILuint image = 0;
+        ilGenImages(1, &image);
+        ilBindImage(image);
+        sink = sink + ilLoadImage(dds.c_str());
+        ilDeleteImages(1, &image);
+    });
+    const double convert = FastestSeconds(9, [&] { sink = sink + images.LoadAndSave(dds, tga); });
+    Row("DevIL load", load, load, "");
+    Row("DDS to Targa (load, save)", convert, load, "");
     return sink == 1 ? 1 : 0;
 }

@@ -7,38 +7,7 @@
 namespace corvane::host {
 namespace {
 
-MemoryModel* Of(Model* h) { return reinterpret_cast<MemoryModel*>(h); }
-MemoryMaterial* Of(Material* h) { return reinterpret_cast<MemoryMaterial*>(h); }
-MemoryMesh* Of(Mesh* h) { return reinterpret_cast<MemoryMesh*>(h); }
-MemoryVertex* Of(Vertex* h) { return reinterpret_cast<MemoryVertex*>(h); }
-MemoryTriangle* Of(Triangle* h) { return reinterpret_cast<MemoryTriangle*>(h); }
-
-// Appends a new element and returns its index, or -1 for a null owner.
-template <typename List>
-int32_t AddTo(List* list)
-{
-    if (!list)
-        return -1;
-    list->emplace_back();
-    return static_cast<int32_t>(list->size() - 1);
-}
-
-// The element at `index`, or null outside the list.
-template <typename List>
-auto* At(List* list, int32_t index)
-{
-    using Element = typename List::value_type;
-    if (!list || index < 0 || static_cast<size_t>(index) >= list->size())
-        return static_cast<Element*>(nullptr);
-    return &(*list)[static_cast<size_t>(index)];
-}
-
-template <typename T, size_t N, typename U>
-void CopyInto(std::array<T, N>& to, const U* from)
-{
-    if (from)
-        std::copy(from, from + N, to.begin());
-}
+using namespace memory_detail;
 
 std::string Text(const char* text) { return text ? text : ""; }
 
@@ -146,91 +115,6 @@ void MemoryModelLibrary::msMesh_SetName(Mesh* mesh, const char* name)
 {
     if (Of(mesh))
         Of(mesh)->name = Text(name);
-}
-
-void MemoryModelLibrary::msMesh_SetMaterialIndex(Mesh* mesh, int32_t index)
-{
-    if (Of(mesh))
-        Of(mesh)->materialIndex = index;
-}
-
-int32_t MemoryModelLibrary::msMesh_AddVertex(Mesh* mesh)
-{
-    return AddTo(Of(mesh) ? &Of(mesh)->vertices : nullptr);
-}
-
-Vertex* MemoryModelLibrary::msMesh_GetVertexAt(Mesh* mesh, int32_t index)
-{
-    return reinterpret_cast<Vertex*>(At(Of(mesh) ? &Of(mesh)->vertices : nullptr, index));
-}
-
-int32_t MemoryModelLibrary::msMesh_AddVertexNormal(Mesh* mesh)
-{
-    return AddTo(Of(mesh) ? &Of(mesh)->normals : nullptr);
-}
-
-void MemoryModelLibrary::msMesh_SetVertexNormalAt(Mesh* mesh, int32_t index, const float normal[3])
-{
-    if (auto* n = At(Of(mesh) ? &Of(mesh)->normals : nullptr, index))
-        CopyInto(*n, normal);
-}
-
-int32_t MemoryModelLibrary::msMesh_AddTriangle(Mesh* mesh)
-{
-    return AddTo(Of(mesh) ? &Of(mesh)->triangles : nullptr);
-}
-
-Triangle* MemoryModelLibrary::msMesh_GetTriangleAt(Mesh* mesh, int32_t index)
-{
-    return reinterpret_cast<Triangle*>(At(Of(mesh) ? &Of(mesh)->triangles : nullptr, index));
-}
-
-void MemoryModelLibrary::msVertex_SetFlags(Vertex* vertex, int32_t flags)
-{
-    if (Of(vertex))
-        Of(vertex)->flags = flags;
-}
-
-void MemoryModelLibrary::msVertex_SetVertex(Vertex* vertex, const float position[3])
-{
-    if (Of(vertex))
-        CopyInto(Of(vertex)->position, position);
-}
-
-void MemoryModelLibrary::msVertex_SetTexCoords(Vertex* vertex, const float texCoords[2])
-{
-    if (Of(vertex))
-        CopyInto(Of(vertex)->texCoords, texCoords);
-}
-
-void MemoryModelLibrary::msVertex_SetBoneIndex(Vertex* vertex, int32_t bone)
-{
-    if (Of(vertex))
-        Of(vertex)->bone = bone;
-}
-
-void MemoryModelLibrary::msTriangle_SetFlags(Triangle* triangle, int32_t flags)
-{
-    if (Of(triangle))
-        Of(triangle)->flags = flags;
-}
-
-void MemoryModelLibrary::msTriangle_SetVertexIndices(Triangle* triangle, const uint16_t indices[3])
-{
-    if (Of(triangle))
-        CopyInto(Of(triangle)->vertices, indices);
-}
-
-void MemoryModelLibrary::msTriangle_SetNormalIndices(Triangle* triangle, const uint16_t indices[3])
-{
-    if (Of(triangle))
-        CopyInto(Of(triangle)->normals, indices);
-}
-
-void MemoryModelLibrary::msTriangle_SetSmoothingGroup(Triangle* triangle, int32_t group)
-{
-    if (Of(triangle))
-        Of(triangle)->smoothingGroup = group;
 }
 
 std::string MemoryModel::Dump() const

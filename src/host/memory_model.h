@@ -11,13 +11,75 @@
 
 #include "host/model_library.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace corvane::host {
+
+// A list whose elements never move, so a handle to one stays valid as the
+// list grows. Elements live in blocks of 64, 64, 128, 256, ... elements: a
+// few allocations for any length, and an index is found with one bit scan.
+template <typename T>
+class StableList {
+    static_assert(std::is_trivially_destructible_v<T>, "blocks are released without running destructors");
+
+public:
+    using value_type = T;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return Slot(i); }
+    const T& operator[](size_t i) const { return const_cast<StableList*>(this)->Slot(i); }
+
+    // Appends a default element and returns it.
+    T& emplace_back()
+    {
+        if (size_ == capacity_)
+            Grow();
+        return *new (&Slot(size_++)) T{};
+    }
+    // Drops the elements from `n` on (a list never grows this way).
+    void resize(size_t n)
+    {
+        if (n < size_)
+            size_ = n;
+    }
+
+private:
+    static constexpr size_t kFirstBlock = 64;
+    static constexpr size_t kBlocks = 28; // room for far more elements than 32-bit indices reach
+
+    T& Slot(size_t i)
+    {
+        const size_t q = i / kFirstBlock;
+        if (q == 0)
+            return blocks_[0].get()[i];
+        const auto block = static_cast<size_t>(std::bit_width(q)); // block k holds [64 * 2^(k-1), 64 * 2^k)
+        return blocks_[block].get()[i - (kFirstBlock << (block - 1))];
+    }
+    void Grow()
+    {
+        const size_t n = used_ == 0 ? kFirstBlock : kFirstBlock << (used_ - 1);
+        blocks_[used_++].reset(static_cast<T*>(::operator new(n * sizeof(T)))); // made as they are added
+        capacity_ += n;
+    }
+
+    struct Release {
+        void operator()(T* block) const { ::operator delete(block); }
+    };
+    std::array<std::unique_ptr<T, Release>, kBlocks> blocks_;
+    size_t used_ = 0; // blocks allocated
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 struct MemoryMaterial {
     std::string name;
@@ -44,16 +106,16 @@ struct MemoryTriangle {
 struct MemoryMesh {
     std::string name;
     int32_t materialIndex = -1;
-    std::deque<MemoryVertex> vertices; // deques: handles stay valid as the lists grow
-    std::deque<std::array<float, 3>> normals;
-    std::deque<MemoryTriangle> triangles;
+    StableList<MemoryVertex> vertices;
+    StableList<std::array<float, 3>> normals;
+    StableList<MemoryTriangle> triangles;
 };
 
 class MemoryModel {
 public:
     int32_t totalFrames = 0;
     int32_t frame = 0;
-    std::deque<MemoryMaterial> materials;
+    std::deque<MemoryMaterial> materials; // deques too: their elements never move
     std::deque<MemoryMesh> meshes;
 
     // The handle to pass to an import; it stays valid while the model lives.
@@ -113,5 +175,130 @@ public:
     void msTriangle_SetNormalIndices(Triangle* triangle, const uint16_t indices[3]) override;
     void msTriangle_SetSmoothingGroup(Triangle* triangle, int32_t group) override;
 };
+
+// The operations called once per vertex and triangle are defined here, so
+// that code calling them on a MemoryModelLibrary& compiles them in place.
+namespace memory_detail {
+
+inline MemoryModel* Of(Model* h) { return reinterpret_cast<MemoryModel*>(h); }
+inline MemoryMaterial* Of(Material* h) { return reinterpret_cast<MemoryMaterial*>(h); }
+inline MemoryMesh* Of(Mesh* h) { return reinterpret_cast<MemoryMesh*>(h); }
+inline MemoryVertex* Of(Vertex* h) { return reinterpret_cast<MemoryVertex*>(h); }
+inline MemoryTriangle* Of(Triangle* h) { return reinterpret_cast<MemoryTriangle*>(h); }
+
+// Appends a new element and returns its index, or -1 for a null owner.
+template <typename List>
+int32_t AddTo(List* list)
+{
+    if (!list)
+        return -1;
+    list->emplace_back();
+    return static_cast<int32_t>(list->size() - 1);
+}
+
+// The element at `index`, or null outside the list.
+template <typename List>
+auto* At(List* list, int32_t index)
+{
+    using Element = typename List::value_type;
+    if (!list || index < 0 || static_cast<size_t>(index) >= list->size())
+        return static_cast<Element*>(nullptr);
+    return &(*list)[static_cast<size_t>(index)];
+}
+
+template <typename T, size_t N, typename U>
+void CopyInto(std::array<T, N>& to, const U* from)
+{
+    if (from)
+        std::copy(from, from + N, to.begin());
+}
+
+} // namespace memory_detail
+
+inline void MemoryModelLibrary::msMesh_SetMaterialIndex(Mesh* mesh, int32_t index)
+{
+    if (memory_detail::Of(mesh))
+        memory_detail::Of(mesh)->materialIndex = index;
+}
+
+inline int32_t MemoryModelLibrary::msMesh_AddVertex(Mesh* mesh)
+{
+    return memory_detail::AddTo(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->vertices : nullptr);
+}
+
+inline Vertex* MemoryModelLibrary::msMesh_GetVertexAt(Mesh* mesh, int32_t index)
+{
+    return reinterpret_cast<Vertex*>(memory_detail::At(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->vertices : nullptr, index));
+}
+
+inline int32_t MemoryModelLibrary::msMesh_AddVertexNormal(Mesh* mesh)
+{
+    return memory_detail::AddTo(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->normals : nullptr);
+}
+
+inline void MemoryModelLibrary::msMesh_SetVertexNormalAt(Mesh* mesh, int32_t index, const float normal[3])
+{
+    if (auto* n = memory_detail::At(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->normals : nullptr, index))
+        memory_detail::CopyInto(*n, normal);
+}
+
+inline int32_t MemoryModelLibrary::msMesh_AddTriangle(Mesh* mesh)
+{
+    return memory_detail::AddTo(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->triangles : nullptr);
+}
+
+inline Triangle* MemoryModelLibrary::msMesh_GetTriangleAt(Mesh* mesh, int32_t index)
+{
+    return reinterpret_cast<Triangle*>(memory_detail::At(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->triangles : nullptr, index));
+}
+
+inline void MemoryModelLibrary::msVertex_SetFlags(Vertex* vertex, int32_t flags)
+{
+    if (memory_detail::Of(vertex))
+        memory_detail::Of(vertex)->flags = flags;
+}
+
+inline void MemoryModelLibrary::msVertex_SetVertex(Vertex* vertex, const float position[3])
+{
+    if (memory_detail::Of(vertex))
+        memory_detail::CopyInto(memory_detail::Of(vertex)->position, position);
+}
+
+inline void MemoryModelLibrary::msVertex_SetTexCoords(Vertex* vertex, const float texCoords[2])
+{
+    if (memory_detail::Of(vertex))
+        memory_detail::CopyInto(memory_detail::Of(vertex)->texCoords, texCoords);
+}
+
+inline void MemoryModelLibrary::msVertex_SetBoneIndex(Vertex* vertex, int32_t bone)
+{
+    if (memory_detail::Of(vertex))
+        memory_detail::Of(vertex)->bone = bone;
+}
+
+inline void MemoryModelLibrary::msTriangle_SetFlags(Triangle* triangle, int32_t flags)
+{
+    if (memory_detail::Of(triangle))
+        memory_detail::Of(triangle)->flags = flags;
+}
+
+inline void MemoryModelLibrary::msTriangle_SetVertexIndices(Triangle* triangle, const uint16_t indices[3])
+{
+    if (memory_detail::Of(triangle))
+        memory_detail::CopyInto(memory_detail::Of(triangle)->vertices, indices);
+}
+
+inline void MemoryModelLibrary::msTriangle_SetNormalIndices(Triangle* triangle, const uint16_t indices[3])
+{
+    if (memory_detail::Of(triangle))
+        memory_detail::CopyInto(memory_detail::Of(triangle)->normals, indices);
+}
+
+inline void MemoryModelLibrary::msTriangle_SetSmoothingGroup(Triangle* triangle, int32_t group)
+{
+    if (memory_detail::Of(triangle))
+        memory_detail::Of(triangle)->smoothingGroup = group;
+}
+
 
 } // namespace corvane::host

@@ -1,5 +1,7 @@
 #include "import/host_import.h"
 
+#include "host/memory_model.h"
+
 #include "util/crc.h"
 #include "util/errors.h"
 
@@ -110,6 +112,53 @@ float ScaleFactor(bool scale, const std::string& text)
     return scale ? static_cast<float>(ReadSpinValue(text) * 0.01) : 1.0f;
 }
 
+// Step 4: the meshes of every group, through `lib` (a template so that the
+// in-memory model's operations are compiled in place).
+template <typename Library>
+void BuildMeshes(Library& lib, host::Model* model, const TVMesh& vmesh, int32_t base, float sx, float sy, float sz)
+{
+    for (const TMeshGroup& group : vmesh.Groups) {
+        const std::vector<MeshSpan> spans = SpansOfGroup(vmesh, group);
+        for (int32_t j = group.StartMesh; j < group.StartMesh + group.MeshCount; ++j) {
+            const TMesh& m = vmesh.Meshes.Items(j);
+            const MeshSpan& s = spans[static_cast<size_t>(j - group.StartMesh)];
+            host::Mesh* mesh = lib.msModel_GetMeshAt(model, lib.msModel_AddMesh(model));
+            lib.msMesh_SetName(mesh, ("Group" + std::to_string(int64_t{j} + 1)).c_str());
+            lib.msMesh_SetMaterialIndex(mesh, base + vmesh.Materials.FindById(m.MaterialId));
+
+            for (int64_t k = 0; k < s.vertexCount; ++k) {
+                const TVertex& v = vmesh.Vertices.Items(static_cast<int32_t>(s.firstVertex + k));
+                host::Vertex* vertex = lib.msMesh_GetVertexAt(mesh, lib.msMesh_AddVertex(mesh));
+                const int32_t normal = lib.msMesh_AddVertexNormal(mesh);
+                const float position[3] = {static_cast<float>((double{v.X} + group.OffsetX) * sx),
+                                           static_cast<float>((double{v.Y} + group.OffsetY) * sy),
+                                           static_cast<float>((double{v.Z} + group.OffsetZ) * sz)};
+                const float texCoords[2] = {v.U, v.V};
+                const float normalXyz[3] = {v.NormalX, v.NormalY, v.NormalZ};
+                lib.msVertex_SetFlags(vertex, 0);
+                lib.msVertex_SetVertex(vertex, position);
+                lib.msVertex_SetTexCoords(vertex, texCoords);
+                lib.msVertex_SetBoneIndex(vertex, -1);
+                lib.msMesh_SetVertexNormalAt(mesh, normal, normalXyz);
+            }
+
+            for (int64_t t = 0; t < s.triangleCount; ++t) {
+                const TTriangle& r = vmesh.Triangles.Items(static_cast<int32_t>(s.firstTriangle + t));
+                if (std::max({r.Index1, r.Index2, r.Index3}) >= s.vertexCount ||
+                    std::min({r.Index1, r.Index2, r.Index3}) < 0)
+                    continue; // it would name a vertex the host mesh does not have
+                const uint16_t indices[3] = {static_cast<uint16_t>(r.Index1), static_cast<uint16_t>(r.Index2),
+                                             static_cast<uint16_t>(r.Index3)};
+                host::Triangle* triangle = lib.msMesh_GetTriangleAt(mesh, lib.msMesh_AddTriangle(mesh));
+                lib.msTriangle_SetFlags(triangle, 0);
+                lib.msTriangle_SetVertexIndices(triangle, indices);
+                lib.msTriangle_SetNormalIndices(triangle, indices);
+                lib.msTriangle_SetSmoothingGroup(triangle, 1);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int32_t ReadSpinValue(std::string_view text)
@@ -179,46 +228,10 @@ ImportReport BuildHostModel(ImportSession& session, const ImportOptions& options
     const float sy = ScaleFactor(options.Scale, options.ScaleY);
     const float sz = ScaleFactor(options.Scale, options.ScaleZ);
 
-    for (const TMeshGroup& group : vmesh.Groups) {
-        const std::vector<MeshSpan> spans = SpansOfGroup(vmesh, group);
-        for (int32_t j = group.StartMesh; j < group.StartMesh + group.MeshCount; ++j) {
-            const TMesh& m = vmesh.Meshes.Items(j);
-            const MeshSpan& s = spans[static_cast<size_t>(j - group.StartMesh)];
-            host::Mesh* mesh = lib.msModel_GetMeshAt(model, lib.msModel_AddMesh(model));
-            lib.msMesh_SetName(mesh, ("Group" + std::to_string(int64_t{j} + 1)).c_str());
-            lib.msMesh_SetMaterialIndex(mesh, base + vmesh.Materials.FindById(m.MaterialId));
-
-            for (int64_t k = 0; k < s.vertexCount; ++k) {
-                const TVertex& v = vmesh.Vertices.Items(static_cast<int32_t>(s.firstVertex + k));
-                host::Vertex* vertex = lib.msMesh_GetVertexAt(mesh, lib.msMesh_AddVertex(mesh));
-                const int32_t normal = lib.msMesh_AddVertexNormal(mesh);
-                const float position[3] = {static_cast<float>((double{v.X} + group.OffsetX) * sx),
-                                           static_cast<float>((double{v.Y} + group.OffsetY) * sy),
-                                           static_cast<float>((double{v.Z} + group.OffsetZ) * sz)};
-                const float texCoords[2] = {v.U, v.V};
-                const float normalXyz[3] = {v.NormalX, v.NormalY, v.NormalZ};
-                lib.msVertex_SetFlags(vertex, 0);
-                lib.msVertex_SetVertex(vertex, position);
-                lib.msVertex_SetTexCoords(vertex, texCoords);
-                lib.msVertex_SetBoneIndex(vertex, -1);
-                lib.msMesh_SetVertexNormalAt(mesh, normal, normalXyz);
-            }
-
-            for (int64_t t = 0; t < s.triangleCount; ++t) {
-                const TTriangle& r = vmesh.Triangles.Items(static_cast<int32_t>(s.firstTriangle + t));
-                if (std::max({r.Index1, r.Index2, r.Index3}) >= s.vertexCount ||
-                    std::min({r.Index1, r.Index2, r.Index3}) < 0)
-                    continue; // it would name a vertex the host mesh does not have
-                const uint16_t indices[3] = {static_cast<uint16_t>(r.Index1), static_cast<uint16_t>(r.Index2),
-                                             static_cast<uint16_t>(r.Index3)};
-                host::Triangle* triangle = lib.msMesh_GetTriangleAt(mesh, lib.msMesh_AddTriangle(mesh));
-                lib.msTriangle_SetFlags(triangle, 0);
-                lib.msTriangle_SetVertexIndices(triangle, indices);
-                lib.msTriangle_SetNormalIndices(triangle, indices);
-                lib.msTriangle_SetSmoothingGroup(triangle, 1);
-            }
-        }
-    }
+    if (auto* memory = dynamic_cast<host::MemoryModelLibrary*>(&lib))
+        BuildMeshes(*memory, model, vmesh, base, sx, sy, sz); // its calls compile in place
+    else
+        BuildMeshes(lib, model, vmesh, base, sx, sy, sz);
     return report;
 }
 
