@@ -99,3 +99,31 @@ expect_output(ARGS info ${MODEL} --lod-index 0 --mat ${WORK}/not-utf.cmp --mat $
     "not-utf.cmp: skipped, not a UTF container")
 expect_output(ARGS info ${MODEL} --lod-index 0 --mat ${WORK}/not-utf.cmp --mat ${LIBRARY} RC 0 CONTAINS
     "Status: 2/2 materials")
+
+# corvane import: the dialog's steps, then OK into the in-memory host model.
+# Temporary files go to a folder of the test's own, which must end empty.
+set(ENV{TMPDIR} ${WORK}/tmp)
+file(MAKE_DIRECTORY ${WORK}/tmp)
+expect_output(ARGS import ${MODEL} --lod-index 0 --mat ${LIBRARY} --dump ${WORK}/sample.dump RC 0 CONTAINS "")
+file(READ ${WORK}/sample.dump got)
+file(READ ${EXPECTED_DUMP} want)
+if(NOT got STREQUAL want)
+    message(FATAL_ERROR "corvane import: ${WORK}/sample.dump differs from ${EXPECTED_DUMP}")
+endif()
+expect_output(ARGS import ${MODEL} --lod-index 0 --mat ${LIBRARY} --dump - --dump-format json RC 0 CONTAINS
+    "{\"frames\": {\"total\": 30, \"current\": 1},\n \"materials\": [\n  {\"name\": \"sample_glass\"")
+expect_output(ARGS import ${MODEL} --lod-index 0 --mat ${LIBRARY} --extract ${WORK}/tex --format bmp --keep-source
+    RC 0 CONTAINS "sample_hull: ${WORK}/tex/sample_hull.BMP")
+foreach(name sample_hull.BMP sample_hull.DDS sample_glass.BMP sample_glass.TGA)
+    if(NOT EXISTS ${WORK}/tex/${name})
+        message(FATAL_ERROR "corvane import --extract: ${WORK}/tex/${name} was not written")
+    endif()
+endforeach()
+file(GLOB left ${WORK}/tmp/*)
+if(left)
+    message(FATAL_ERROR "corvane import left temporary files: ${left}")
+endif()
+expect_output(ARGS import ${MODEL} RC 0 CONTAINS "choose one with --lod or --lod-index")
+expect_output(ARGS import ${WORK}/not-utf.cmp RC 1 CONTAINS "File does not appear to be a Freelancer CMP model")
+expect_output(ARGS import ${MODEL} --scale 100,100 RC 2 CONTAINS "give three percentages")
+expect_output(ARGS import ${MODEL} --format jpg RC 2 CONTAINS "requires --extract")

@@ -3,7 +3,11 @@
 #include "host/memory_model.h"
 #include "image/native_services.h"
 #include "import/host_import.h"
+#include "import/material_scan.h"
+#include "import/open_model.h"
+#include "import/resolve_level.h"
 #include "import/texture_extraction.h"
+#include "support/sample_model.h"
 #include "support/temp_dir.h"
 #include "support/texture_fixtures.h"
 #include "support/utf_writer.h"
@@ -308,6 +312,66 @@ TEST(TextureExtraction, ATempFolderThatCannotBeWritten)
         EXPECT_TRUE(e.Message().starts_with("Cannot create file ")) << e.Message();
     }
     EXPECT_TRUE(Listing(folders.textures).empty());
+}
+
+// The bundled sample as the dialog imports it: open, resolve the first level,
+// scan the library, OK with extraction in each format. The host model matches
+// the expected dump (which names the bare textures) but for the texture
+// paths, and each texture file reads back as the library's checker picture.
+TEST(TextureExtraction, SampleImportInEveryFormat)
+{
+    std::ifstream in(CORVANE_SOURCE_DIR "/tests/expected/sample_lod0.dump", std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(expected.empty());
+
+    for (const TextureFormat format : {TextureFormat::Targa, TextureFormat::Bmp, TextureFormat::Jpeg}) {
+        const std::string extension = TargetExtension(format);
+        SCOPED_TRACE(extension);
+        Folders folders;
+        testing::WriteSample(folders.dir.Path().string());
+        ImportSession session;
+        ASSERT_EQ(LoadModelFile(session, folders.dir.File(testing::kSampleModelName)).kind,
+                  ModelOpenOutcome::Kind::Opened);
+        session.SelectedLevel = 0;
+        ResolveLevel(session);
+        ASSERT_EQ(ScanLibrary(session, folders.dir.File(testing::kSampleLibraryName)).kind,
+                  LibraryScanOutcome::Kind::Scanned);
+
+        ImportOptions options;
+        options.Extract = true;
+        options.Extraction = folders.Options(format);
+        host::MemoryModel model;
+        host::MemoryModelLibrary lib;
+        const ImportReport report =
+            BuildHostModel(session, options, lib, model.Handle(), {&folders.files, &folders.images});
+        EXPECT_TRUE(report.TextureProblems.empty());
+
+        std::string want = expected;
+        for (const std::string name : {"sample_glass", "sample_hull"}) {
+            const std::string bare = "\"" + name + ".tga\"";
+            want.replace(want.find(bare), bare.size(), "\"" + (folders.textures / (name + extension)).string() + "\"");
+        }
+        EXPECT_EQ(model.Dump(), want);
+
+        EXPECT_EQ(Listing(folders.textures),
+                  (std::vector<std::string>{"sample_glass" + extension, "sample_hull" + extension}));
+        EXPECT_TRUE(Listing(folders.temp).empty());
+        const int tolerance = format == TextureFormat::Jpeg ? 48 : 8;
+        const struct {
+            const char* name;
+            Rgb a, b;
+        } pictures[] = {{"sample_hull", {200, 60, 40}, {230, 230, 220}}, {"sample_glass", {40, 90, 200}, {180, 220, 250}}};
+        for (const auto& p : pictures) {
+            const Picture picture = ReadPicture((folders.textures / (p.name + extension)).string());
+            ASSERT_EQ(picture.width, 16) << p.name;
+            ASSERT_EQ(picture.height, 16) << p.name;
+            for (const auto& [x, y, want] : {std::tuple{1, 1, p.a}, std::tuple{6, 1, p.b}, std::tuple{6, 14, p.a}}) {
+                EXPECT_NEAR(picture.At(x, y).r, want.r, tolerance) << p.name << " " << x << "," << y;
+                EXPECT_NEAR(picture.At(x, y).g, want.g, tolerance) << p.name << " " << x << "," << y;
+                EXPECT_NEAR(picture.At(x, y).b, want.b, tolerance) << p.name << " " << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace

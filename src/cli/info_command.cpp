@@ -1,11 +1,8 @@
 // corvane info: open a model as the importer dialog does, resolve a level
 // of detail, scan material libraries, and print what the dialog would show.
 #include "cli/commands.h"
+#include "cli/importer_steps.h"
 
-#include "import/error_text.h"
-#include "import/material_scan.h"
-#include "import/open_model.h"
-#include "import/resolve_level.h"
 #include "import/status.h"
 #include "import/step_states.h"
 #include "util/text_out.h"
@@ -23,10 +20,7 @@ namespace corvane::cli {
 namespace {
 
 struct InfoArgs {
-    std::string model;
-    std::optional<std::string> lod;
-    std::optional<int> lodIndex;
-    std::vector<std::string> libraries;
+    ImporterArgs steps;
     bool json = false;
 };
 
@@ -92,63 +86,6 @@ const char* StateName(StepState state)
     case ssDisabled: break;
     }
     return "disabled";
-}
-
-// The level the arguments name, or an error text for a name or index that
-// the list does not have.
-std::optional<int32_t> ChosenLevel(const InfoArgs& args, const ImportSession& session, std::string& error)
-{
-    const auto& levels = session.Levels;
-    if (args.lodIndex) {
-        if (static_cast<size_t>(*args.lodIndex) < levels.size())
-            return *args.lodIndex;
-        error = "--lod-index " + std::to_string(*args.lodIndex) + ": the model has " +
-                std::to_string(levels.size()) + " levels of detail, counted from 0";
-        return std::nullopt;
-    }
-    for (size_t i = 0; i < levels.size(); ++i)
-        if (levels[i].text == *args.lod)
-            return static_cast<int32_t>(i);
-    error = "--lod " + *args.lod + ": the model has no level of detail of that name";
-    return std::nullopt;
-}
-
-// Runs the dialog's operations in its order and returns the exit code.
-// Problems go to standard error as they happen.
-int Run(const InfoArgs& args, ImportSession& session)
-{
-    const ModelOpenOutcome opened = LoadModelFile(session, args.model);
-    if (opened.kind == ModelOpenOutcome::Kind::NoFile) {
-        std::cerr << args.model << ": no file at this path\n";
-        return kExitFailed;
-    }
-    if (opened.kind == ModelOpenOutcome::Kind::Failed) {
-        std::cerr << opened.message << "\n";
-        return kExitFailed;
-    }
-    if (args.lod || args.lodIndex) {
-        std::string error;
-        const std::optional<int32_t> level = ChosenLevel(args, session, error);
-        if (!level) {
-            std::cerr << error << "\n";
-            return kExitUsage;
-        }
-        session.SelectedLevel = *level;
-        try {
-            ResolveLevel(session);
-        } catch (const Exception& e) {
-            std::cerr << HandlerErrorText(e) << "\n";
-            return kExitFailed;
-        }
-    }
-    for (const std::string& library : args.libraries) {
-        const LibraryScanOutcome scan = ScanLibrary(session, library);
-        if (scan.kind == LibraryScanOutcome::Kind::NotContainer)
-            std::cerr << library << ": skipped, not a UTF container: " << scan.problem << "\n";
-        else if (scan.kind == LibraryScanOutcome::Kind::Failed)
-            std::cerr << library << ": skipped: " << scan.problem << "\n";
-    }
-    return 0;
 }
 
 std::string LevelJson(const ListItem& item)
@@ -256,17 +193,11 @@ void AddInfoCommand(CLI::App& app, int& exitCode)
     CLI::App* info = app.add_subcommand(
         "info", "Open a model as the importer does: its levels of detail, the chosen level's groups and "
                 "materials, the status bar and the steps");
-    info->add_option("MODEL", args->model, "a .cmp or .3db file")->required();
-    CLI::Option* lod = info->add_option("--lod", args->lod, "resolve the level of detail of this name");
-    CLI::Option* lodIndex = info->add_option("--lod-index", args->lodIndex,
-                                             "resolve the N-th level of detail of the sorted list, from 0")
-                                ->check(CLI::NonNegativeNumber);
-    lod->excludes(lodIndex);
-    info->add_option("--mat", args->libraries, "scan this material library (repeatable, scanned in order)");
+    AddImporterOptions(*info, args->steps);
     info->add_flag("--json", args->json, "print one JSON object");
     info->callback([args, &exitCode] {
         ImportSession session;
-        exitCode = Run(*args, session);
+        exitCode = RunImporterSteps(args->steps, session);
         const std::string out = args->json ? DescribeJson(session) : DescribeText(session);
         std::fwrite(out.data(), 1, out.size(), stdout);
     });

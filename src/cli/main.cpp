@@ -8,6 +8,7 @@ int main(int argc, char** argv)
     int exitCode = 0;
     corvane::cli::AddInspectCommands(app, exitCode);
     corvane::cli::AddInfoCommand(app, exitCode);
+    corvane::cli::AddImportCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

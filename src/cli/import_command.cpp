@@ -1,0 +1,153 @@
+// corvane import: the importer's steps as `corvane info` runs them, then
+// what OK does, into the in-memory host model; optionally with textures
+// extracted, and the model written out as a dump.
+#include "cli/commands.h"
+#include "cli/importer_steps.h"
+
+#include "host/memory_model.h"
+#include "image/native_services.h"
+#include "import/error_text.h"
+#include "import/host_import.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane::cli {
+namespace {
+
+struct ImportArgs {
+    ImporterArgs steps;
+    std::optional<std::string> extract;
+    std::string format = "tga";
+    bool keepSource = false;
+    std::optional<std::string> scale;
+    std::optional<std::string> dump;
+    std::string dumpFormat = "text";
+};
+
+TextureFormat FormatOf(const std::string& name)
+{
+    if (name == "jpg")
+        return TextureFormat::Jpeg;
+    if (name == "bmp")
+        return TextureFormat::Bmp;
+    return TextureFormat::Targa;
+}
+
+// "X,Y,Z" in percent, each as the dialog's spin fields read their text.
+bool SplitScale(const std::string& text, ImportOptions& options)
+{
+    const size_t first = text.find(','), second = first == std::string::npos ? first : text.find(',', first + 1);
+    if (second == std::string::npos || text.find(',', second + 1) != std::string::npos)
+        return false;
+    options.Scale = true;
+    options.ScaleX = text.substr(0, first);
+    options.ScaleY = text.substr(first + 1, second - first - 1);
+    options.ScaleZ = text.substr(second + 1);
+    return true;
+}
+
+bool WriteDump(const ImportArgs& args, const host::MemoryModel& model)
+{
+    const std::string text = args.dumpFormat == "json" ? model.DumpJson() : model.Dump();
+    if (*args.dump == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return true;
+    }
+    std::FILE* file = std::fopen(args.dump->c_str(), "wb");
+    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file)
+        written = std::fclose(file) == 0 && written;
+    if (!written)
+        std::cerr << *args.dump << ": could not write the dump\n";
+    return written;
+}
+
+void PrintSummary(const host::MemoryModel& model)
+{
+    size_t vertices = 0, triangles = 0;
+    for (const host::MemoryMesh& mesh : model.meshes) {
+        vertices += mesh.vertices.size();
+        triangles += mesh.triangles.size();
+    }
+    std::cout << "Imported " << model.materials.size() << " materials, " << model.meshes.size() << " meshes, "
+              << vertices << " vertices, " << triangles << " triangles\n";
+    for (const host::MemoryMaterial& m : model.materials)
+        if (m.diffuseTexture)
+            std::cout << "  " << m.name << ": " << *m.diffuseTexture << "\n";
+}
+
+int RunImport(const ImportArgs& args)
+{
+    ImportOptions options;
+    if (args.scale && !SplitScale(*args.scale, options)) {
+        std::cerr << "--scale " << *args.scale << ": give three percentages as X,Y,Z\n";
+        return kExitUsage;
+    }
+    if (args.extract) {
+        std::error_code ec;
+        std::filesystem::create_directories(*args.extract, ec);
+        if (!std::filesystem::is_directory(*args.extract)) {
+            std::cerr << "--extract " << *args.extract << ": not a folder that can be made\n";
+            return kExitFailed;
+        }
+        options.Extract = true;
+        options.Extraction = {*args.extract, FormatOf(args.format), args.keepSource};
+    }
+
+    auto session = std::make_unique<ImportSession>();
+    const int stepsResult = RunImporterSteps(args.steps, *session);
+    if (stepsResult != 0)
+        return stepsResult;
+    if (session->SelectedLevel < 0 && session->Levels.size() > 1)
+        std::cerr << args.steps.model << ": " << session->Levels.size()
+                  << " levels of detail and none chosen, so there are no meshes; choose one with --lod or --lod-index\n";
+
+    host::MemoryModel model;
+    host::MemoryModelLibrary library;
+    NativeFileServices files;
+    NativeImageServices images;
+    int result = 0;
+    try {
+        const ImportReport report = BuildHostModel(*session, options, library, model.Handle(), {&files, &images});
+        for (const std::string& problem : report.TextureProblems)
+            std::cerr << "warning: " << problem << "\n";
+    } catch (const Exception& e) {
+        std::cerr << HandlerErrorText(e) << "\n";
+        result = kExitFailed;
+    }
+    if (args.dump) {
+        if (!WriteDump(args, model))
+            result = kExitFailed;
+    } else {
+        PrintSummary(model);
+    }
+    return result;
+}
+
+} // namespace
+
+void AddImportCommand(CLI::App& app, int& exitCode)
+{
+    auto args = std::make_shared<ImportArgs>();
+    CLI::App* cmd = app.add_subcommand(
+        "import", "Import a model as the plug-in's OK does, into an in-memory host model, and print or dump it");
+    AddImporterOptions(*cmd, args->steps);
+    CLI::Option* extract = cmd->add_option("--extract", args->extract, "extract the textures into this folder");
+    cmd->add_option("--format", args->format, "texture file type: tga, jpg or bmp (default tga)")
+        ->check(CLI::IsMember({"tga", "jpg", "bmp"}))
+        ->needs(extract);
+    cmd->add_flag("--keep-source", args->keepSource, "also keep each library's own image file (DDS or Targa)")
+        ->needs(extract);
+    cmd->add_option("--scale", args->scale, "scale in percent per axis, as X,Y,Z (such as 200,100,50)");
+    cmd->add_option("--dump", args->dump, "write what the host model holds to FILE ('-' for standard output)");
+    cmd->add_option("--dump-format", args->dumpFormat, "text or json (default text)")
+        ->check(CLI::IsMember({"text", "json"}));
+    cmd->callback([args, &exitCode] { exitCode = RunImport(*args); });
+}
+
+} // namespace corvane::cli
