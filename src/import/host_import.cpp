@@ -1,14 +1,15 @@
 #include "import/host_import.h"
 
 #include "host/memory_model.h"
+#include "import/part_groups.h"
 
 #include "util/crc.h"
 #include "util/errors.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace corvane {
 namespace {
@@ -22,47 +23,28 @@ const float kDiffuse[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 const float kSpecular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kEmissive[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-struct MeshReference {
-    uint32_t blockId = 0;
-    uint16_t startVertex = 0, vertexCount = 0, startIndex = 0, indexCount = 0, startMesh = 0, meshCount = 0;
-};
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The file's root mesh reference "\VMeshPart\VMeshRef" when it is a whole,
 // well-signed record that names the chosen level's block.
-bool RootReferenceOfChosenBlock(const ImportSession& session, MeshReference& ref)
+std::optional<MeshRef> RootReferenceOfChosenBlock(const ImportSession& session)
 {
     if (session.SelectedLevel < 0 || static_cast<size_t>(session.SelectedLevel) >= session.Levels.size())
-        return false;
+        return std::nullopt;
     const int32_t at = session.UTFFile.FindNode("\\VMeshPart\\VMeshRef");
     if (at == -1)
-        return false;
-    const TUTFTreeNode node = session.UTFFile.NodeAt(at);
-    if (node.AllocatedSize() < 60)
-        return false;
-    uint8_t record[60] = {}; // bytes past the used size read as zero
-    const auto data = node.Data();
-    std::memcpy(record, data.data(), std::min<size_t>(data.size(), sizeof record));
-    if (U32(record) != 60)
-        return false;
-    ref = {U32(record + 4), U16(record + 8), U16(record + 10), U16(record + 12),
-           U16(record + 14), U16(record + 16), U16(record + 18)};
-    return ref.blockId == generate_crc(session.Levels[static_cast<size_t>(session.SelectedLevel)].text);
+        return std::nullopt;
+    const std::optional<MeshRef> ref = ReadMeshRef(session.UTFFile.NodeAt(at));
+    if (!ref || ref->size != kMeshRefSize ||
+        ref->blockId != generate_crc(session.Levels[static_cast<size_t>(session.SelectedLevel)].text))
+        return std::nullopt;
+    return ref;
 }
 
 void AddRootGroup(ImportSession& session)
 {
     TVMesh& mesh = session.VMesh;
-    MeshReference ref;
-    if (RootReferenceOfChosenBlock(session, ref))
-        mesh.Groups.Add("Root", ref.startMesh, ref.meshCount, ref.startVertex, ref.vertexCount, ref.startIndex,
-                        ref.indexCount, 0.0f, 0.0f, 0.0f);
+    if (const std::optional<MeshRef> ref = RootReferenceOfChosenBlock(session))
+        mesh.Groups.Add("Root", ref->startMesh, ref->meshCount, ref->startVertex, ref->vertexCount,
+                        ref->startIndex, ref->indexCount, 0.0f, 0.0f, 0.0f);
     else
         mesh.Groups.Add("Root", 0, mesh.Meshes.Count(), kNoReferenceBase, 0, 0, 0, 0.0f, 0.0f, 0.0f);
 }

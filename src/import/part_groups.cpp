@@ -10,28 +10,6 @@
 namespace corvane {
 namespace {
 
-// The fields of a 60-byte mesh reference record that the groups use.
-struct MeshRef {
-    uint32_t size;
-    uint32_t blockId;
-    uint16_t startVertex, vertexCount, startIndex, indexCount, startMesh, meshCount;
-};
-
-constexpr uint32_t kMeshRefSize = 60;
-
-// The record at node `ref`, or nothing when the node has fewer than 60
-// bytes (bytes allocated beyond those stored read as zero).
-std::optional<MeshRef> ReadMeshRef(const TUTFTreeNode& ref)
-{
-    TBufferStream stream = StreamOverNodeData(ref);
-    if (stream.Size() < kMeshRefSize)
-        return std::nullopt;
-    uint8_t bytes[kMeshRefSize];
-    stream.ReadExact(bytes, kMeshRefSize);
-    return MeshRef{RecordU32(bytes),      RecordU32(bytes + 4),  RecordU16(bytes + 8),  RecordU16(bytes + 10),
-                   RecordU16(bytes + 12), RecordU16(bytes + 14), RecordU16(bytes + 16), RecordU16(bytes + 18)};
-}
-
 // The reference at `path`, when there is one; throws for a wrong size word.
 std::optional<MeshRef> FindMeshRef(const TUTFFile& tree, const std::string& path)
 {
@@ -63,6 +41,17 @@ std::vector<std::string> MeshRefPaths(const TUTFFile& tree, std::string_view fil
 }
 
 } // namespace
+
+std::optional<MeshRef> ReadMeshRef(const TUTFTreeNode& ref)
+{
+    TBufferStream stream = StreamOverNodeData(ref);
+    if (stream.Size() < kMeshRefSize)
+        return std::nullopt;
+    uint8_t bytes[kMeshRefSize];
+    stream.ReadExact(bytes, kMeshRefSize);
+    return MeshRef{RecordU32(bytes),      RecordU32(bytes + 4),  RecordU16(bytes + 8),  RecordU16(bytes + 10),
+                   RecordU16(bytes + 12), RecordU16(bytes + 14), RecordU16(bytes + 16), RecordU16(bytes + 18)};
+}
 
 void AddPartGroups(const TUTFFile& tree, int32_t cmpnd, uint32_t blockId, TMeshGroups& groups)
 {
