@@ -1,6 +1,7 @@
 #include "convert/material_index.h"
 
 #include "convert/parallel.h"
+#include "import/child_chain.h"
 #include "utf/names.h"
 #include "utf/utf_file.h"
 #include "util/crc.h"
@@ -48,7 +49,7 @@ LibraryScan ScanLibrary(const std::string& path)
         const int32_t library = file.FindNode("\\material library");
         if (library < 0)
             return scan;
-        for (int32_t c = file.NodeAt(library).FirstChild(); c != 0; c = file.NodeAt(c).NextSibling()) {
+        for (const int32_t c : ChildChain(file, library)) {
             const TUTFTreeNode node = file.NodeAt(c);
             IndexedMaterial m;
             m.name = std::string(node.Name());

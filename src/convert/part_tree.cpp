@@ -1,5 +1,8 @@
 #include "convert/part_tree.h"
 
+#include "import/child_chain.h"
+#include "import/construct_offsets.h"
+#include "import/record_bytes.h"
 #include "utf/names.h"
 
 #include <cstring>
@@ -16,14 +19,6 @@ std::string NameField(const uint8_t* field)
     return std::string(reinterpret_cast<const char*>(field), length);
 }
 
-float FloatAt(const uint8_t* p)
-{
-    uint32_t bits = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 std::string ChildText(const TUTFFile& file, const TUTFTreeNode node, std::string_view name)
 {
     const int32_t child = node.FindChild(name);
@@ -37,23 +32,9 @@ Transform Part::Local() const
     return Transform::Translation(position[0], position[1], position[2]) * Transform::FromRows(rotation);
 }
 
-size_t ConstructRecordLength(std::string_view nodeName, size_t usedSize)
-{
-    static const std::pair<std::string_view, size_t> kinds[] = {
-        {"Fix", 176}, {"Loose", 176}, {"Rev", 208}, {"Pris", 208}, {"Sphere", 212}};
-    for (const auto& [kind, length] : kinds)
-        if (SameName(nodeName, kind))
-            return length;
-    if (usedSize % 176 == 0)
-        return 176;
-    if (usedSize % 208 == 0)
-        return 208;
-    return 212;
-}
-
 std::vector<ConstructRecord> ReadConstructRecords(std::string_view nodeName, std::span<const uint8_t> data)
 {
-    const size_t length = ConstructRecordLength(nodeName, data.size());
+    const size_t length = ConstructRecordLength(nodeName, static_cast<uint32_t>(data.size()));
     const size_t rotationAt = length == 176 ? 140 : 152;
     std::vector<ConstructRecord> records;
     for (size_t at = 0; at + length <= data.size(); at += length) {
@@ -62,9 +43,9 @@ std::vector<ConstructRecord> ReadConstructRecords(std::string_view nodeName, std
         record.parent = NameField(r);
         record.part = NameField(r + kNameField);
         for (int i = 0; i < 3; ++i)
-            record.position[i] = FloatAt(r + 128 + 4 * i);
+            record.position[i] = RecordF32(r + 128 + 4 * i);
         for (int i = 0; i < 9; ++i)
-            record.rotation[i] = FloatAt(r + rotationAt + 4 * i);
+            record.rotation[i] = RecordF32(r + rotationAt + 4 * i);
         records.push_back(std::move(record));
     }
     return records;
@@ -97,7 +78,7 @@ PartTree ReadPartTree(const TUTFFile& file)
         return tree;
 
     int32_t cons = -1;
-    for (int32_t n = file.NodeAt(cmpnd).FirstChild(); n != 0; n = file.NodeAt(n).NextSibling()) {
+    for (const int32_t n : ChildChain(file, cmpnd)) {
         const TUTFTreeNode node = file.NodeAt(n);
         if (node.IsLeaf())
             continue;
@@ -118,7 +99,7 @@ PartTree ReadPartTree(const TUTFFile& file)
 
     // The last record naming a part places it.
     std::vector<std::string> parentNames(tree.parts.size());
-    for (int32_t n = file.NodeAt(cons).FirstChild(); n != 0; n = file.NodeAt(n).NextSibling()) {
+    for (const int32_t n : ChildChain(file, cons)) {
         const TUTFTreeNode node = file.NodeAt(n);
         if (!node.IsLeaf())
             continue;

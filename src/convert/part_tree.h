@@ -11,7 +11,7 @@
 // Loose: 176) have it at 140. The record length comes from the construct
 // node's name (any letter case); a node of any other name is read with
 // records of 176 bytes when its size is a multiple of 176, else 208 when a
-// multiple of 208, else 212.
+// multiple of 208, else 212 (ConstructRecordLength, import/construct_offsets.h).
 //
 // Parts are matched by object name, exactly (letter case counts), as the
 // importer matches group names; the last record naming a part decides its
@@ -51,9 +51,6 @@ struct ConstructRecord {
     std::array<float, 3> position{};
     std::array<float, 9> rotation{};
 };
-
-// The length of one record in a construct node of this name and size.
-size_t ConstructRecordLength(std::string_view nodeName, size_t usedSize);
 
 // The records of one construct node, in order; a trailing remainder
 // shorter than one record is ignored.

@@ -1,4 +1,5 @@
 #include "convert/part_tree.h"
+#include "import/construct_offsets.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
 
@@ -81,7 +82,7 @@ TEST(ConstructRecords, LengthAndRotationPlaceFollowTheKind)
                                       c.recordSize);
             data.insert(data.end(), r.begin(), r.end());
         }
-        EXPECT_EQ(ConstructRecordLength(c.name, data.size()), c.expectedLength);
+        EXPECT_EQ(ConstructRecordLength(c.name, static_cast<uint32_t>(data.size())), c.expectedLength);
         const auto records = ReadConstructRecords(c.name, data);
         ASSERT_EQ(records.size(), c.count);
         for (size_t i = 0; i < c.count; ++i) {
