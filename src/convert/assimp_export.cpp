@@ -173,18 +173,21 @@ std::unique_ptr<aiScene> ToAssimp(const Scene& scene)
 
     out->mRootNode = new aiNode(scene.name);
     out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
+    // Each mesh gets a node of its own under its part's node, named like the
+    // mesh: glTF would otherwise merge a node's meshes into one.
     std::vector<aiNode*> nodes;
+    std::vector<std::vector<aiNode*>> children(scene.nodes.size() + 1); // last: the root's
     for (const SceneNode& s : scene.nodes) {
         auto* node = new aiNode(s.name);
         node->mTransformation = ToAssimp(s.transform);
-        node->mNumMeshes = static_cast<unsigned>(s.meshes.size());
-        if (node->mNumMeshes) {
-            node->mMeshes = new unsigned[node->mNumMeshes];
-            std::copy(s.meshes.begin(), s.meshes.end(), node->mMeshes);
-        }
         nodes.push_back(node);
+        for (int m : s.meshes) {
+            auto* holder = new aiNode(scene.meshes[m].name);
+            holder->mNumMeshes = 1;
+            holder->mMeshes = new unsigned[1]{static_cast<unsigned>(m)};
+            children[nodes.size() - 1].push_back(holder);
+        }
     }
-    std::vector<std::vector<aiNode*>> children(nodes.size() + 1); // last: the root's
     for (size_t i = 0; i < nodes.size(); ++i) {
         const int parent = scene.nodes[i].parent;
         children[parent >= 0 ? parent : nodes.size()].push_back(nodes[i]);

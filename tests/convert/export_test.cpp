@@ -125,7 +125,7 @@ aiMatrix4x4 WorldOf(const aiNode* node)
     return m;
 }
 
-// Every mesh instance in the file, by node name: the model-space corners of
+// Every mesh instance in the file, by part node name: the model-space corners of
 // its triangles (readers may split shared vertices, never triangles).
 std::multimap<std::string, std::vector<aiVector3D>> Placed(const aiScene* s, const aiNode* node)
 {
@@ -136,7 +136,7 @@ std::multimap<std::string, std::vector<aiVector3D>> Placed(const aiScene* s, con
         for (unsigned f = 0; f < mesh->mNumFaces; ++f)
             for (unsigned k = 0; k < mesh->mFaces[f].mNumIndices; ++k)
                 points.push_back(WorldOf(node) * mesh->mVertices[mesh->mFaces[f].mIndices[k]]);
-        out.emplace(node->mName.C_Str(), points);
+        out.emplace(node->mParent->mName.C_Str(), points); // each mesh sits on a node of its own
     }
     for (unsigned c = 0; c < node->mNumChildren; ++c)
         out.merge(Placed(s, node->mChildren[c]));
