@@ -14,5 +14,6 @@ inline constexpr int kExitUsage = 2;
 void AddInspectCommands(CLI::App& app, int& exitCode); // hash, tree, lods
 void AddInfoCommand(CLI::App& app, int& exitCode);     // info
 void AddImportCommand(CLI::App& app, int& exitCode);   // import
+void AddConvertCommands(CLI::App& app, int& exitCode); // convert, preview
 
 } // namespace corvane::cli

@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     corvane::cli::AddInspectCommands(app, exitCode);
     corvane::cli::AddInfoCommand(app, exitCode);
     corvane::cli::AddImportCommand(app, exitCode);
+    corvane::cli::AddConvertCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

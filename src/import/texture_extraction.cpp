@@ -14,6 +14,8 @@ const char* TargetExtension(TextureFormat format)
         return ".BMP";
     case TextureFormat::Jpeg:
         return ".JPG";
+    case TextureFormat::Png:
+        return ".PNG";
     case TextureFormat::Targa:
         break;
     }

@@ -11,9 +11,9 @@
 
 namespace corvane {
 
-enum class TextureFormat { Targa, Jpeg, Bmp };
+enum class TextureFormat { Targa, Jpeg, Bmp, Png };
 
-// ".TGA", ".JPG" or ".BMP".
+// ".TGA", ".JPG", ".BMP" or ".PNG".
 const char* TargetExtension(TextureFormat format);
 
 struct ExtractionOptions {

@@ -1,0 +1,183 @@
+// Prints how `corvane convert` scales from one job to two on a folder of
+// generated models, and how indexing a folder of generated material
+// libraries compares with reading the same bytes. Each figure is the
+// fastest of a few runs; the ratios are what to compare.
+//   usage: corvane_bench_convert [CORVANE]   (default: the corvane built beside it)
+#include "convert/material_index.h"
+#include "support/images.h"
+#include "support/mesh_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/utf_writer.h"
+#include "util/crc.h"
+#include "util/file_io.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace corvane;
+using namespace corvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kModels = 200;
+constexpr int kLibraries = 500;
+
+double FastestSeconds(int runs, const std::function<void()>& work)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// A single-part model: a wavy grid of `side` x `side` vertices in two
+// meshes with two materials, as a .3db file holds it.
+Bytes GridModel(int side, int seed)
+{
+    BlockSpec block;
+    const int half = side / 2;
+    for (int m = 0; m < 2; ++m) {
+        const uint16_t first = static_cast<uint16_t>(block.vertices.size());
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < side; ++x) {
+                const float fx = float(x), fy = float(y + m * half);
+                block.vertices.push_back({fx, std::sin(fx * 0.3f + float(seed)) + fy * 0.1f, fy, 0, 1, 0,
+                                          fx / float(side), fy / float(side)});
+            }
+        const size_t trianglesBefore = block.triangles.size();
+        for (int y = 0; y + 1 < half; ++y)
+            for (int x = 0; x + 1 < side; ++x) {
+                const uint16_t a = static_cast<uint16_t>(y * side + x), b = static_cast<uint16_t>(a + 1),
+                               c = static_cast<uint16_t>(a + side), d = static_cast<uint16_t>(c + 1);
+                block.triangles.push_back({a, c, b});
+                block.triangles.push_back({b, c, d});
+            }
+        block.meshes.push_back({generate_crc(m ? "bench_glass" : "bench_hull"), first,
+                                static_cast<uint16_t>(block.vertices.size() - 1),
+                                static_cast<uint16_t>((block.triangles.size() - trianglesBefore) * 3)});
+    }
+    UtfWriter w;
+    const std::string level = "bench_" + std::to_string(seed) + ".lod0.vms";
+    w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), level), "VMeshData", BuildMeshBlock(block));
+    return w.Build();
+}
+
+Bytes BenchLibrary(int index)
+{
+    UtfWriter w;
+    const int materials = w.Folder(0, "material library");
+    const int textures = w.Folder(0, "texture library");
+    for (int m = 0; m < 8; ++m) {
+        const std::string name = m == 0 ? "bench_hull" : m == 1 ? "bench_glass"
+                                                                : "bench_" + std::to_string(index) + "_" + std::to_string(m);
+        const int node = w.Folder(materials, name);
+        w.Text(node, "Type", "DcDt");
+        w.Text(node, "Dt_name", name + ".tga");
+        w.Data(w.Folder(textures, name + ".tga"), "MIPS",
+               BuildDdsDxt1Checker(128, 128, {uint8_t(index), 60, 40}, {230, 230, uint8_t(m * 20)}));
+    }
+    return w.Build();
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint64_t ReadAll(const std::vector<std::string>& files)
+{
+    uint64_t total = 0;
+    for (const std::string& f : files) {
+        FileBytes bytes;
+        ReadWholeFile(f, bytes);
+        total += bytes.size;
+    }
+    return total;
+}
+
+void Row(const char* what, double seconds, double baseline, const char* note)
+{
+    std::printf("  %-46s %9.1f ms   %6.2fx   %s\n", what, seconds * 1e3, seconds / baseline, note);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string corvane =
+        argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "corvane").string();
+    TempDir dir;
+    const fs::path models = dir.Path() / "models", libraries = dir.Path() / "libraries";
+    fs::create_directories(models);
+    std::vector<std::string> modelFiles, libraryFiles;
+    for (int i = 0; i < kModels; ++i) {
+        modelFiles.push_back((models / ("ship" + std::to_string(i) + ".3db")).string());
+        WriteFile(modelFiles.back(), GridModel(64, i));
+    }
+    for (int i = 0; i < kLibraries; ++i) {
+        const fs::path path = libraries / ("set" + std::to_string(i % 10)) / ("lib" + std::to_string(i) + ".mat");
+        fs::create_directories(path.parent_path());
+        libraryFiles.push_back(path.string());
+        WriteFile(path.string(), BenchLibrary(i));
+    }
+    const std::string library = libraryFiles.front();
+
+    uint64_t modelBytes = 0, libraryBytes = 0;
+    const double readModels = FastestSeconds(5, [&] { modelBytes = ReadAll(modelFiles); });
+    auto convert = [&](const char* jobs) {
+        return FastestSeconds(3, [&] {
+            fs::remove_all(dir.Path() / "out");
+            if (Run({corvane, "convert", models.string(), "-o", (dir.Path() / "out").string(), "--mat", library,
+                     "--jobs", jobs}) != 0)
+                std::fprintf(stderr, "corvane convert failed\n");
+        });
+    };
+    const double one = convert("1"), two = convert("2");
+
+    const double readLibraries = FastestSeconds(5, [&] { libraryBytes = ReadAll(libraryFiles); });
+    size_t materials = 0;
+    const double index = FastestSeconds(5, [&] {
+        materials = convert::MaterialIndex::Build(libraries.string(), 2).MaterialCount();
+    });
+
+    std::printf("corvane convert: %d generated models (%.1f MB, 4096 vertices each) to glb with PNG textures\n",
+                kModels, modelBytes / 1048576.0);
+    Row("read the model files", readModels, readModels, "");
+    Row("convert, --jobs 1", one, readModels, "");
+    Row("convert, --jobs 2", two, readModels, "");
+    std::printf("  speed-up of --jobs 2 over --jobs 1: %.2fx (target at least 1.7x)\n\n", one / two);
+    std::printf("material index: %d generated libraries (%.1f MB, %zu materials), 2 threads\n", kLibraries,
+                libraryBytes / 1048576.0, materials);
+    Row("read the library files", readLibraries, readLibraries, "");
+    Row("index them", index, readLibraries, "target within 2x of reading");
+    return 0;
+}

@@ -1,0 +1,386 @@
+// corvane convert | preview: the importer's steps on many models at once,
+// written as standard 3D files through assimp, or drawn to a picture.
+#include "cli/commands.h"
+
+#include "convert/assimp_export.h"
+#include "convert/material_index.h"
+#include "convert/model_conversion.h"
+#include "convert/preview.h"
+#include "convert/runner.h"
+#include "convert/staged_output.h"
+#include "utf/names.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace corvane::cli {
+namespace {
+namespace fs = std::filesystem;
+using namespace corvane::convert;
+
+struct CommonOptions {
+    std::vector<std::string> inputs;
+    std::string lodName;
+    int lodIndex = -1;
+    bool allLods = false;
+    std::vector<std::string> libraries;
+    std::string gameDir;
+    std::vector<std::string> scale;
+    unsigned jobs = 0;
+    bool overwrite = false;
+};
+
+struct ConvertOptions : CommonOptions {
+    std::string out = ".";
+    std::string format = "glb";
+    std::string textures;
+    bool flat = false;
+};
+
+struct PreviewOptions : CommonOptions {
+    std::string out;
+    int size = 320;
+};
+
+// One model file to work on and the folder its output path is taken
+// relative to.
+struct Input {
+    fs::path file;
+    fs::path base;
+};
+
+bool IsModelName(const fs::path& path)
+{
+    const std::string ext = path.extension().string();
+    return SameName(ext, ".cmp") || SameName(ext, ".3db");
+}
+
+// The model files named on the command line: files as they are, folders
+// searched at every depth for .cmp and .3db files (in path order).
+std::vector<Input> CollectInputs(const std::vector<std::string>& args)
+{
+    std::vector<Input> inputs;
+    for (const std::string& arg : args) {
+        const fs::path path(arg);
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            std::vector<fs::path> found;
+            fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+            for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+                std::error_code typeError;
+                if (it->is_regular_file(typeError) && IsModelName(it->path()))
+                    found.push_back(it->path());
+            }
+            std::sort(found.begin(), found.end());
+            for (const fs::path& f : found)
+                inputs.push_back({f, path});
+        } else {
+            inputs.push_back({path, path.parent_path()}); // a missing file fails as its own job
+        }
+    }
+    return inputs;
+}
+
+ModelSettings SettingsFrom(const CommonOptions& o)
+{
+    ModelSettings s;
+    if (!o.lodName.empty())
+        s.level = {LevelChoice::Kind::Name, o.lodName, 0};
+    else if (o.lodIndex >= 0)
+        s.level = {LevelChoice::Kind::Index, "", o.lodIndex};
+    else if (o.allLods)
+        s.level = {LevelChoice::Kind::All, "", 0};
+    s.libraries = o.libraries;
+    if (!o.scale.empty()) {
+        s.scaled = true;
+        for (int i = 0; i < 3; ++i)
+            s.scale[i] = o.scale[i];
+    }
+    return s;
+}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+// Builds the game folder's index when asked; null otherwise.
+std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, ProgressDisplay& display)
+{
+    if (o.gameDir.empty())
+        return nullptr;
+    auto index = std::make_unique<MaterialIndex>(
+        MaterialIndex::Build(o.gameDir, o.jobs, [&](const IndexProgress& p) {
+            display.Status("indexing material libraries " + std::to_string(p.librariesDone) + "/" +
+                           std::to_string(p.libraries) + ", " + FormatBytes(p.bytesRead) + "  " + p.current);
+        }));
+    display.End();
+    for (const std::string& problem : index->Problems())
+        display.Line("note: " + problem);
+    display.Line("indexed " + std::to_string(index->Libraries().size()) + " material libraries under " + o.gameDir +
+                 ": " + std::to_string(index->MaterialCount()) + " materials");
+    return index;
+}
+
+std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+int ExitCodeOf(const RunTotals& totals)
+{
+    if (totals.interrupted)
+        return 130;
+    return totals.failed ? kExitFailed : 0;
+}
+
+// The folder for a run's temporary files, beside the outputs so that files
+// move into place by renaming.
+std::string WorkFolder(const fs::path& outputRoot)
+{
+    return (outputRoot / (".corvane-work-" + std::to_string(getpid()))).string();
+}
+
+int RunConvert(const ConvertOptions& o)
+{
+    const auto format = ParseExportFormat(o.format);
+    if (!format) {
+        std::cerr << "corvane convert: --format must be glb, gltf, obj or dae, not '" << o.format << "'\n";
+        return kExitUsage;
+    }
+    const bool gltf = *format == ExportFormat::Glb || *format == ExportFormat::Gltf;
+    const auto textures = ParseTextureChoice(o.textures.empty() ? (gltf ? "png" : "tga") : o.textures);
+    if (!textures) {
+        std::cerr << "corvane convert: --textures must be png, jpg, tga, bmp or none, not '" << o.textures << "'\n";
+        return kExitUsage;
+    }
+    if (*textures != TextureChoice::None && !FormatAllowsImageType(*format, TextureExtension(*textures))) {
+        std::cerr << "corvane convert: glTF files can refer only to PNG and JPEG images; use --textures png, jpg "
+                     "or none\n";
+        return kExitUsage;
+    }
+    ModelSettings settings = SettingsFrom(o);
+    settings.flat = o.flat;
+    settings.textures = *textures;
+
+    const std::vector<Input> inputs = CollectInputs(o.inputs);
+    if (inputs.empty()) {
+        std::cerr << "corvane convert: no .cmp or .3db files in " << o.inputs.front() << "\n";
+        return kExitFailed;
+    }
+    InstallInterruptHandlers();
+    ProgressDisplay display(stderr, StderrIsTerminal(), "models");
+    std::unique_ptr<MaterialIndex> index;
+    try {
+        index = IndexGameFolder(o, display);
+    } catch (const Exception& e) {
+        std::cerr << "corvane convert: --game-dir: " << e.Message() << "\n";
+        return kExitUsage;
+    }
+    settings.index = index.get();
+
+    // Where each input goes; a second input with the same output fails.
+    const fs::path root(o.out);
+    const std::string extension(FormatExtension(*format));
+    std::vector<fs::path> outputs;
+    std::map<fs::path, size_t> firstWithOutput;
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const fs::path relative = inputs[i].file.lexically_relative(inputs[i].base);
+        outputs.push_back(root / relative.parent_path() / inputs[i].file.stem());
+        firstWithOutput.try_emplace(outputs.back(), i);
+        labels.push_back(inputs[i].file.string());
+    }
+    auto outputFor = [&](size_t i, int level, bool oneOfMany) {
+        fs::path path = outputs[i];
+        path += (oneOfMany ? ".lod" + std::to_string(level) : std::string()) + extension;
+        return path.string();
+    };
+
+    TextureStore store(*textures, o.overwrite, WorkFolder(root));
+    std::mutex summaryLock;
+    size_t filesWritten = 0;
+    const RunTotals totals = RunJobs(
+        labels, o.jobs,
+        [&](size_t i) {
+            JobReport report;
+            if (const size_t first = firstWithOutput[outputs[i]]; first != i) {
+                report.outcome = JobReport::Outcome::Failed;
+                report.message = "its output would be the same as that of " + labels[first];
+                return report;
+            }
+            const bool many = settings.level.kind == LevelChoice::Kind::All;
+            if (!many && !o.overwrite && fs::exists(outputFor(i, 0, false))) {
+                report.outcome = JobReport::Outcome::Skipped;
+                report.message = outputFor(i, 0, false) + " exists (use --overwrite to replace it)";
+                return report;
+            }
+            ModelConversion model = ConvertModel(
+                labels[i], settings,
+                [&](int level, const std::string&) { return fs::path(outputFor(i, level, many)).parent_path().string(); },
+                &store);
+            report.bytesRead = model.bytesRead;
+            report.notes = std::move(model.notes);
+            std::vector<std::string> written, skipped;
+            for (const ConvertedLevel& level : model.levels) {
+                const std::string path = outputFor(i, level.levelIndex, many);
+                try {
+                    const auto files = WriteScene(level.scene, *format, path, o.overwrite, &InterruptFlag());
+                    written.push_back(path);
+                    std::lock_guard lock(summaryLock);
+                    filesWritten += files.size();
+                } catch (const OutputExists& e) {
+                    skipped.push_back(e.what());
+                }
+            }
+            if (written.empty() && !skipped.empty()) {
+                report.outcome = JobReport::Outcome::Skipped;
+                report.message = skipped.front();
+                return report;
+            }
+            for (const std::string& s : skipped)
+                report.notes.push_back("skipped: " + s);
+            for (const std::string& w : written)
+                report.message += (report.message.empty() ? "" : ", ") + w;
+            return report;
+        },
+        display, &InterruptFlag());
+
+    std::cout << "converted " << totals.done << " of " << Plural(inputs.size(), "model") << " ("
+              << Plural(filesWritten, "file") << ", " << Plural(store.Written().size(), "texture") << ", "
+              << FormatBytes(totals.bytesRead) << " read); " << totals.skipped << " skipped, " << totals.failed
+              << " failed";
+    if (totals.interrupted)
+        std::cout << "; interrupted, " << totals.notStarted << " not started";
+    std::cout << "\n";
+    return ExitCodeOf(totals);
+}
+
+int RunPreview(const PreviewOptions& o)
+{
+    if (o.allLods) {
+        std::cerr << "corvane preview: --all-lods is for convert; choose one level with --lod or --lod-index\n";
+        return kExitUsage;
+    }
+    if (o.size < 16 || o.size > 2048) {
+        std::cerr << "corvane preview: --size must be between 16 and 2048\n";
+        return kExitUsage;
+    }
+    if (!o.overwrite && fs::exists(o.out)) {
+        std::cerr << "corvane preview: " << o.out << " exists (use --overwrite to replace it)\n";
+        return kExitFailed;
+    }
+    ModelSettings settings = SettingsFrom(o);
+    settings.textures = TextureChoice::Png;
+    const std::vector<Input> inputs = CollectInputs(o.inputs);
+    if (inputs.empty()) {
+        std::cerr << "corvane preview: no .cmp or .3db files in " << o.inputs.front() << "\n";
+        return kExitFailed;
+    }
+    InstallInterruptHandlers();
+    ProgressDisplay display(stderr, StderrIsTerminal(), "models");
+    std::unique_ptr<MaterialIndex> index;
+    try {
+        index = IndexGameFolder(o, display);
+    } catch (const Exception& e) {
+        std::cerr << "corvane preview: --game-dir: " << e.Message() << "\n";
+        return kExitUsage;
+    }
+    settings.index = index.get();
+
+    // Textures go to a private folder beside the picture and leave with it.
+    const fs::path outFolder = fs::absolute(o.out).parent_path();
+    const std::string work = WorkFolder(outFolder);
+    std::vector<Image> pictures(inputs.size());
+    std::vector<std::string> labels;
+    for (const Input& input : inputs)
+        labels.push_back(input.file.string());
+    RunTotals totals;
+    {
+        TextureStore store(TextureChoice::Png, true, work + "/extract");
+        totals = RunJobs(
+            labels, o.jobs,
+            [&](size_t i) {
+                const std::string folder = work + "/" + std::to_string(i);
+                ModelConversion model =
+                    ConvertModel(labels[i], settings, [&](int, const std::string&) { return folder; }, &store);
+                pictures[i] = RenderPreview(model.levels.front().scene, folder, o.size);
+                JobReport report;
+                report.bytesRead = model.bytesRead;
+                report.notes = std::move(model.notes);
+                report.message = model.levels.front().levelName;
+                return report;
+            },
+            display, &InterruptFlag());
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (totals.interrupted)
+        return ExitCodeOf(totals);
+
+    std::vector<Image> rows;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i].width) {
+            if (inputs.size() > 1)
+                std::cout << "row " << rows.size() + 1 << ": " << labels[i] << "\n";
+            rows.push_back(std::move(pictures[i]));
+        }
+    if (rows.empty()) {
+        std::cerr << "corvane preview: no model could be drawn; nothing written\n";
+        return kExitFailed;
+    }
+    try {
+        StagedOutput output(o.overwrite);
+        SavePng(rows.size() == 1 ? rows.front() : StackImages(rows), output.NewTemporary(o.out));
+        output.Publish(&InterruptFlag());
+    } catch (const std::exception& e) {
+        std::cerr << "corvane preview: " << e.what() << "\n";
+        return kExitFailed;
+    }
+    std::cout << "wrote " << o.out << " (" << Plural(rows.size(), "model") << ", three views each)\n";
+    return ExitCodeOf(totals);
+}
+
+void AddCommonOptions(CLI::App* command, CommonOptions& o)
+{
+    command->add_option("MODEL", o.inputs, "model files (.cmp, .3db) or folders searched at every depth")->required();
+    auto* lod = command->add_option("--lod", o.lodName, "the level of detail of this name (as `corvane lods` lists it)");
+    auto* lodIndex = command->add_option("--lod-index", o.lodIndex, "the N-th level in the sorted list, from 0 (default 0)")
+                         ->check(CLI::NonNegativeNumber);
+    auto* all = command->add_flag("--all-lods", o.allLods, "every level, each to a file of its own (NAME.lodN.EXT)");
+    lod->excludes(lodIndex)->excludes(all);
+    lodIndex->excludes(all);
+    command->add_option("--mat", o.libraries, "a material library to scan after the model file; repeat, in order");
+    command->add_option("--game-dir", o.gameDir,
+                        "index every .mat under DIR; materials still missing resolve from the first library in "
+                        "path order")
+        ->check(CLI::ExistingDirectory);
+    command->add_option("--scale", o.scale, "scale per axis in percent, as the plug-in's fields: X,Y,Z (100 keeps the size)")
+        ->delimiter(',')
+        ->expected(3);
+    command->add_option("--jobs,-j", o.jobs, "models worked on at once (default: one per processor)");
+    command->add_flag("--overwrite", o.overwrite, "replace files that exist");
+}
+
+} // namespace
+
+void AddConvertCommands(CLI::App& app, int& exitCode)
+{
+    auto convert = std::make_shared<ConvertOptions>();
+    CLI::App* c = app.add_subcommand("convert", "Convert models to glTF, OBJ or Collada files, with their textures");
+    AddCommonOptions(c, *convert);
+    c->add_option("-o,--out", convert->out, "output folder; input folders are mirrored under it (default: .)");
+    c->add_option("--format", convert->format, "glb (default), gltf, obj or dae");
+    c->add_option("--textures", convert->textures, "png (default for glb/gltf), jpg, tga (default otherwise), bmp or none");
+    c->add_flag("--flat", convert->flat, "place parts as the plug-in does: offsets added to the vertices, no rotation");
+    c->callback([convert, &exitCode] { exitCode = RunConvert(*convert); });
+
+    auto preview = std::make_shared<PreviewOptions>();
+    CLI::App* p = app.add_subcommand("preview", "Draw models from three views into a PNG picture (one row per model)");
+    AddCommonOptions(p, *preview);
+    p->add_option("-o,--out", preview->out, "the PNG file to write")->required();
+    p->add_option("--size", preview->size, "pixels per view (default 320)");
+    p->callback([preview, &exitCode] { exitCode = RunPreview(*preview); });
+}
+
+} // namespace corvane::cli

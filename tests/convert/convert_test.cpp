@@ -1,0 +1,384 @@
+// Whole conversions: the importer's steps, the written files read back with
+// assimp and compared with the in-memory host model, and the command line
+// over folders with broken files, existing outputs and interruptions.
+#include "convert/assimp_export.h"
+#include "convert/model_conversion.h"
+#include "convert/staged_output.h"
+#include "support/images.h"
+#include "support/sample_model.h"
+#include "support/temp_dir.h"
+#include "support/utf_writer.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace corvane::convert {
+namespace {
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::TempDir;
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            names.push_back(e.path().lexically_relative(folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const aiNode* FindNode(const aiNode* node, const std::string& name)
+{
+    if (name == node->mName.C_Str())
+        return node;
+    for (unsigned c = 0; c < node->mNumChildren; ++c)
+        if (const aiNode* found = FindNode(node->mChildren[c], name))
+            return found;
+    return nullptr;
+}
+
+aiMatrix4x4 WorldOf(const aiNode* node)
+{
+    aiMatrix4x4 m;
+    for (; node; node = node->mParent)
+        m = node->mTransformation * m;
+    return m;
+}
+
+struct Sample {
+    TempDir dir;
+    std::string model, library;
+    Sample()
+    {
+        testing::WriteSample(dir.Path().string());
+        model = dir.File(testing::kSampleModelName);
+        library = dir.File(testing::kSampleLibraryName);
+    }
+};
+
+// Converts the sample's first level to `format` in `out` and checks the
+// file against the host model: groups as nodes named after the parts, one
+// mesh per host mesh with its counts and (placed) positions, the materials'
+// names and texture files.
+void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
+{
+    Sample sample;
+    const fs::path out = sample.dir.Path() / "out";
+    ModelSettings settings;
+    settings.libraries = {sample.library};
+    settings.flat = flat;
+    settings.scaled = scaled;
+    settings.scale = {"200", "100", "50"};
+    TextureStore store(TextureChoice::Png, false, (out / ".work").string());
+    const ModelConversion converted =
+        ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
+    ASSERT_EQ(converted.levels.size(), 1u);
+    EXPECT_EQ(converted.levelCount, 2u);
+    const ConvertedLevel& level = converted.levels[0];
+    EXPECT_EQ(level.materialsFound, 2u);
+
+    // The host model of the plug-in's own placement: offsets in the vertices.
+    ModelSettings plugin = settings;
+    plugin.flat = true;
+    const ModelConversion pluginConversion =
+        ConvertModel(sample.model, plugin, [&](int, const std::string&) { return out.string(); }, &store);
+    const host::MemoryModel& reference = *pluginConversion.levels[0].model;
+
+    const std::string path = (out / ("corvane_sample" + std::string(FormatExtension(format)))).string();
+    WriteScene(level.scene, format, path, false);
+    Assimp::Importer importer;
+    const aiScene* back = importer.ReadFile(path, 0);
+    ASSERT_NE(back, nullptr) << importer.GetErrorString();
+
+    ASSERT_EQ(back->mNumMeshes, reference.meshes.size());
+    std::map<std::string, std::string> textures;
+    for (unsigned i = 0; i < back->mNumMaterials; ++i) {
+        aiString name, texture;
+        back->mMaterials[i]->Get(AI_MATKEY_NAME, name);
+        back->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &texture);
+        textures[name.C_Str()] = texture.C_Str();
+    }
+    EXPECT_EQ(textures["sample_hull"], "sample_hull.PNG");
+    EXPECT_EQ(textures["sample_glass"], "sample_glass.PNG");
+    EXPECT_TRUE(fs::exists(out / "sample_hull.PNG"));
+    EXPECT_TRUE(fs::exists(out / "sample_glass.PNG"));
+
+    // Groups: Root holds Group1 and Group2, Wing Group3, Turret Group4; with
+    // the part tree, Wing and Turret hang on Root.
+    const std::map<std::string, std::vector<std::string>> groups = {
+        {"Root", {"Group1", "Group2"}}, {"Wing", {"Group3"}}, {"Turret", {"Group4"}}};
+    size_t hostMesh = 0;
+    for (const char* part : {"Root", "Wing", "Turret"}) {
+        SCOPED_TRACE(part);
+        const aiNode* node = FindNode(back->mRootNode, part);
+        ASSERT_NE(node, nullptr);
+        if (!flat && std::string(part) != "Root") {
+            EXPECT_STREQ(node->mParent->mName.C_Str(), "Root");
+        }
+        // Each mesh sits on a node of its own, named like it, under the part.
+        ASSERT_GE(node->mNumChildren, groups.at(part).size());
+        for (unsigned k = 0; k < groups.at(part).size(); ++k, ++hostMesh) {
+            const aiNode* holder = node->mChildren[k];
+            EXPECT_STREQ(holder->mName.C_Str(), groups.at(part)[k].c_str());
+            ASSERT_EQ(holder->mNumMeshes, 1u);
+            const aiMesh* mesh = back->mMeshes[holder->mMeshes[0]];
+            const host::MemoryMesh& want = reference.meshes[hostMesh];
+            EXPECT_EQ(mesh->mName.C_Str(), want.name);
+            EXPECT_EQ(mesh->mName.C_Str(), groups.at(part)[k]);
+            ASSERT_EQ(mesh->mNumVertices, want.vertices.size());
+            ASSERT_EQ(mesh->mNumFaces, want.triangles.size());
+            aiString material;
+            back->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, material);
+            EXPECT_EQ(material.C_Str(), reference.materials[want.materialIndex].name);
+            const aiMatrix4x4 world = WorldOf(holder);
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+                const aiVector3D p = world * mesh->mVertices[v];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(p[c], want.vertices[v].position[c], 1e-5f) << "vertex " << v;
+                EXPECT_NEAR(mesh->mTextureCoords[0][v].y, 1.0f - want.vertices[v].texCoords[1], 1e-6f);
+            }
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(mesh->mFaces[f].mIndices[c], want.triangles[f].vertices[c]);
+        }
+    }
+}
+
+TEST(ConvertModel, GlbReadsBackLikeTheHostModel) { ConvertAndCompare(false, ExportFormat::Glb, false); }
+TEST(ConvertModel, ScaledPartTreeReadsBackLikeTheHostModel) { ConvertAndCompare(false, ExportFormat::Gltf, true); }
+TEST(ConvertModel, FlatScaledReadsBackLikeTheHostModel) { ConvertAndCompare(true, ExportFormat::Glb, true); }
+
+TEST(ConvertModel, LevelChoicesAndTheirErrors)
+{
+    Sample sample;
+    auto levels = [&](LevelChoice choice) {
+        ModelSettings settings;
+        settings.level = choice;
+        std::vector<int> got;
+        for (const ConvertedLevel& l : ConvertModel(sample.model, settings, [](int, const std::string&) { return ""; },
+                                                    nullptr)
+                                           .levels)
+            got.push_back(l.levelIndex);
+        return got;
+    };
+    EXPECT_EQ(levels({}), std::vector<int>{0});
+    EXPECT_EQ(levels({LevelChoice::Kind::Index, "", 1}), std::vector<int>{1});
+    EXPECT_EQ(levels({LevelChoice::Kind::Name, "corvane_sample_lod1.vms", 0}), std::vector<int>{1});
+    EXPECT_EQ(levels({LevelChoice::Kind::All, "", 0}), (std::vector<int>{0, 1}));
+    try {
+        levels({LevelChoice::Kind::Index, "", 2});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("no level of detail 2; the file has 2 (0 to 1)"), std::string::npos);
+    }
+    EXPECT_THROW(levels({LevelChoice::Kind::Name, "lod9", 0}), Exception);
+}
+
+// A texture whose name climbs out of its folder still lands inside it.
+TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
+{
+    Sample sample;
+    testing::UtfWriter w;
+    const int materials = w.Folder(0, "material library");
+    const int textures = w.Folder(0, "texture library");
+    for (const char* m : {testing::kSampleHullMaterial, testing::kSampleGlassMaterial}) {
+        const std::string texture = std::string("../../") + m + ".tga"; // a backslash would split the node path
+        w.Text(w.Folder(materials, m), "Dt_name", texture);
+        w.Data(w.Folder(textures, texture), "MIP0", testing::BuildTgaChecker(8, 8, {1, 2, 3}, {4, 5, 6}));
+    }
+    testing::WriteFile(sample.dir.File("evil.mat"), w.Build());
+    const fs::path out = sample.dir.Path() / "a" / "b" / "out";
+    ModelSettings settings;
+    settings.libraries = {sample.dir.File("evil.mat")};
+    settings.textures = TextureChoice::Tga;
+    {
+        TextureStore store(TextureChoice::Tga, false, (out / ".work").string());
+        const ModelConversion converted =
+            ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
+        for (const SceneMaterial& m : converted.levels[0].scene.materials) {
+            EXPECT_EQ(m.texture.find('/'), std::string::npos) << m.texture;
+            EXPECT_TRUE(fs::exists(out / m.texture)) << m.texture;
+        }
+    }
+    const auto all = FilesIn(sample.dir.Path() / "a");
+    ASSERT_EQ(all.size(), 2u);
+    for (const std::string& f : all)
+        EXPECT_EQ(f.rfind("b/out/", 0), 0u) << f;
+}
+
+// ---- the command line -------------------------------------------------------
+
+struct Result {
+    int exitCode = -1;
+    std::string output; // standard output and error together
+};
+
+// Starts corvane with its output going to `log`; returns the process id.
+pid_t Start(const std::vector<std::string>& args, const std::string& log)
+{
+    std::vector<std::string> all = {CORVANE_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+Result Finish(pid_t pid, const std::string& log)
+{
+    Result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    FileBytes bytes;
+    ReadWholeFile(log, bytes);
+    r.output.assign(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
+    return r;
+}
+
+Result Corvane(const std::vector<std::string>& args, const TempDir& dir)
+{
+    const std::string log = dir.File("corvane.log");
+    return Finish(Start(args, log), log);
+}
+
+TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
+{
+    Sample sample;
+    const fs::path in = sample.dir.Path() / "in";
+    fs::create_directories(in / "ships" / "deep");
+    fs::copy_file(sample.model, in / "ships" / "a.cmp");
+    fs::copy_file(sample.model, in / "ships" / "deep" / "B.CMP");
+    testing::WriteFile((in / "ships" / "broken.cmp").string(), Bytes{'U', 'T', 'F', ' ', 1, 2, 3});
+    testing::WriteFile((in / "notes.txt").string(), Bytes{'x'});
+    const std::string out = sample.dir.File("out");
+
+    const Result r = Corvane({"convert", in.string(), "-o", out, "--mat", sample.library, "--format", "gltf",
+                              "--jobs", "2"}, sample.dir);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("FAILED  " + (in / "ships" / "broken.cmp").string() + ": "), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("converted 2 of 3 models"), std::string::npos) << r.output;
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"ships/a.bin", "ships/a.gltf", "ships/deep/B.bin",
+                                                      "ships/deep/B.gltf", "ships/deep/sample_glass.PNG",
+                                                      "ships/deep/sample_hull.PNG", "ships/sample_glass.PNG",
+                                                      "ships/sample_hull.PNG"}));
+
+    // Again: everything is there, so everything is skipped and nothing fails
+    // but the broken file; with --overwrite the models are written anew.
+    const auto before = fs::last_write_time(fs::path(out) / "ships" / "a.gltf");
+    const Result again = Corvane({"convert", (in / "ships" / "a.cmp").string(), "-o", (fs::path(out) / "ships").string(),
+                                  "--format", "gltf"}, sample.dir);
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("skipped " + (in / "ships" / "a.cmp").string() + ": "), std::string::npos)
+        << again.output;
+    EXPECT_EQ(fs::last_write_time(fs::path(out) / "ships" / "a.gltf"), before);
+    const Result replaced = Corvane({"convert", (in / "ships" / "a.cmp").string(), "-o",
+                                     (fs::path(out) / "ships").string(), "--format", "gltf", "--overwrite"},
+                                    sample.dir);
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.output;
+    EXPECT_NE(fs::last_write_time(fs::path(out) / "ships" / "a.gltf"), before);
+}
+
+TEST(ConvertCommand, UsageErrors)
+{
+    Sample sample;
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"convert", sample.model, "--format", "fbx"}, "--format must be glb, gltf, obj or dae"},
+        {{"convert", sample.model, "--textures", "tga"}, "only to PNG and JPEG"},
+        {{"convert", sample.model, "--lod", "x", "--lod-index", "1"}, "excludes"},
+        {{"convert", sample.model, "--game-dir", sample.dir.File("nowhere")}, "nowhere"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", sample.dir.File("out")});
+        const Result r = Corvane(args, sample.dir);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(FilesIn(sample.dir.File("out")).empty());
+}
+
+TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
+{
+    Sample sample;
+    fs::create_directories(sample.dir.Path() / "game" / "data");
+    fs::copy_file(sample.library, sample.dir.Path() / "game" / "data" / "ships.mat");
+    const std::string out = sample.dir.File("out");
+    const Result r = Corvane({"convert", sample.model, "-o", out, "--game-dir", sample.dir.File("game"),
+                              "--format", "obj", "--all-lods"}, sample.dir);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"corvane_sample.lod0.mtl", "corvane_sample.lod0.obj",
+                                                      "corvane_sample.lod1.mtl", "corvane_sample.lod1.obj",
+                                                      "sample_glass.TGA", "sample_hull.TGA"}));
+}
+
+// Interrupted while converting many models: what was written is complete,
+// nothing half-written or temporary is left, and the run says so.
+TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
+{
+    Sample sample;
+    const fs::path in = sample.dir.Path() / "in";
+    fs::create_directories(in);
+    for (int i = 0; i < 300; ++i)
+        fs::copy_file(sample.model, in / ("m" + std::to_string(i) + ".cmp"));
+    const fs::path out = sample.dir.Path() / "out";
+    const std::string log = sample.dir.File("run.log");
+    const pid_t pid = Start({"convert", in.string(), "-o", out.string(), "--mat", sample.library, "--jobs", "2"}, log);
+    for (int wait = 0; wait < 2000; ++wait) { // until the first model is in place
+        std::error_code ec;
+        if (fs::exists(out / "m0.glb", ec) || fs::exists(out / "m1.glb", ec))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGINT);
+    const Result r = Finish(pid, log);
+    if (r.output.find("converted 300 of 300") != std::string::npos)
+        GTEST_SKIP() << "the run finished before it could be interrupted";
+    EXPECT_EQ(r.exitCode, 130) << r.output;
+    EXPECT_NE(r.output.find("interrupted"), std::string::npos) << r.output;
+    size_t models = 0;
+    for (const std::string& name : FilesIn(out)) {
+        EXPECT_FALSE(IsTemporaryName(fs::path(name).filename().string())) << name;
+        EXPECT_EQ(name.find(".corvane-work"), std::string::npos) << name;
+        if (fs::path(name).extension() != ".glb")
+            continue;
+        ++models;
+        Assimp::Importer importer;
+        EXPECT_NE(importer.ReadFile((out / name).string(), 0), nullptr) << name;
+    }
+    EXPECT_GT(models, 0u);
+    EXPECT_LT(models, 300u);
+}
+
+} // namespace
+} // namespace corvane::convert
