@@ -1,7 +1,7 @@
 # Two commands for a fresh Debian machine; each installs what it needs.
 .PHONY: demo test bench clean
 
-demo:            ## generate the sample model and show what corvane reads in it
+demo:            ## generate the sample model, convert it to glTF, draw its preview
 	scripts/demo.sh
 
 test:            ## build everything and run every test (native, sanitizers, fuzzers, Wine)
@@ -9,8 +9,9 @@ test:            ## build everything and run every test (native, sanitizers, fuz
 
 bench:           ## print the benchmark figures
 	scripts/setup.sh native
-	scripts/build.sh native --target corvane_bench
+	scripts/build.sh native --target corvane_bench corvane_bench_convert
 	build/native/corvane_bench
+	build/native/corvane_bench_convert
 
 clean:
 	rm -rf build out dist

@@ -4,6 +4,7 @@
 // fastest of a few runs; the ratios are what to compare.
 //   usage: corvane_bench_convert [CORVANE]   (default: the corvane built beside it)
 #include "convert/material_index.h"
+#include "timing.h"
 #include "support/images.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
@@ -33,17 +34,6 @@ namespace {
 
 constexpr int kModels = 200;
 constexpr int kLibraries = 500;
-
-double FastestSeconds(int runs, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
 
 // A single-part model: a wavy grid of `side` x `side` vertices in two
 // meshes with two materials, as a .3db file holds it.

@@ -6,6 +6,7 @@
 #include "host/memory_model.h"
 #include "image/native_services.h"
 #include "import/host_import.h"
+#include "timing.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
@@ -28,17 +29,6 @@ using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
-
-double FastestSeconds(int runs, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
 
 void Row(const char* what, double seconds, double baseline, const char* target)
 {

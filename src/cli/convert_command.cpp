@@ -125,6 +125,31 @@ std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, ProgressD
     return index;
 }
 
+// What every run needs before its work: the model files, the interrupt
+// handling, and the game folder's index when asked for.
+struct Prepared {
+    std::vector<Input> inputs;
+    std::unique_ptr<MaterialIndex> index;
+};
+
+// 0 when ready; otherwise the exit code, with the reason printed.
+int Prepare(const char* command, const CommonOptions& o, ProgressDisplay& display, Prepared& prepared)
+{
+    prepared.inputs = CollectInputs(o.inputs);
+    if (prepared.inputs.empty()) {
+        std::cerr << "corvane " << command << ": no .cmp or .3db files in " << o.inputs.front() << "\n";
+        return kExitFailed;
+    }
+    InstallInterruptHandlers();
+    try {
+        prepared.index = IndexGameFolder(o, display);
+    } catch (const Exception& e) {
+        std::cerr << "corvane " << command << ": --game-dir: " << e.Message() << "\n";
+        return kExitUsage;
+    }
+    return 0;
+}
+
 std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 int ExitCodeOf(const RunTotals& totals)
@@ -163,21 +188,12 @@ int RunConvert(const ConvertOptions& o)
     settings.flat = o.flat;
     settings.textures = *textures;
 
-    const std::vector<Input> inputs = CollectInputs(o.inputs);
-    if (inputs.empty()) {
-        std::cerr << "corvane convert: no .cmp or .3db files in " << o.inputs.front() << "\n";
-        return kExitFailed;
-    }
-    InstallInterruptHandlers();
     ProgressDisplay display(stderr, StderrIsTerminal(), "models");
-    std::unique_ptr<MaterialIndex> index;
-    try {
-        index = IndexGameFolder(o, display);
-    } catch (const Exception& e) {
-        std::cerr << "corvane convert: --game-dir: " << e.Message() << "\n";
-        return kExitUsage;
-    }
-    settings.index = index.get();
+    Prepared prepared;
+    if (const int failed = Prepare("convert", o, display, prepared))
+        return failed;
+    const std::vector<Input>& inputs = prepared.inputs;
+    settings.index = prepared.index.get();
 
     // Where each input goes; a second input with the same output fails.
     const fs::path root(o.out);
@@ -272,21 +288,12 @@ int RunPreview(const PreviewOptions& o)
     }
     ModelSettings settings = SettingsFrom(o);
     settings.textures = TextureChoice::Png;
-    const std::vector<Input> inputs = CollectInputs(o.inputs);
-    if (inputs.empty()) {
-        std::cerr << "corvane preview: no .cmp or .3db files in " << o.inputs.front() << "\n";
-        return kExitFailed;
-    }
-    InstallInterruptHandlers();
     ProgressDisplay display(stderr, StderrIsTerminal(), "models");
-    std::unique_ptr<MaterialIndex> index;
-    try {
-        index = IndexGameFolder(o, display);
-    } catch (const Exception& e) {
-        std::cerr << "corvane preview: --game-dir: " << e.Message() << "\n";
-        return kExitUsage;
-    }
-    settings.index = index.get();
+    Prepared prepared;
+    if (const int failed = Prepare("preview", o, display, prepared))
+        return failed;
+    const std::vector<Input>& inputs = prepared.inputs;
+    settings.index = prepared.index.get();
 
     // Textures go to a private folder beside the picture and leave with it.
     const fs::path outFolder = fs::absolute(o.out).parent_path();

@@ -171,8 +171,13 @@ Image RenderPreview(const Scene& scene, const std::string& textureFolder, int si
     const int width = big * 3, height = big;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
 
-    std::unique_ptr<std::remove_pointer_t<OSMesaContext>, decltype(&OSMesaDestroyContext)> context(
-        OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr), &OSMesaDestroyContext);
+    // Unbound before it goes, so that Mesa releases the buffers it made for it.
+    auto release = [](OSMesaContext c) {
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(c);
+    };
+    std::unique_ptr<std::remove_pointer_t<OSMesaContext>, decltype(release)> context(
+        OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr), release);
     if (!context)
         throw std::runtime_error("OSMesa could not create a drawing context");
     if (!OSMesaMakeCurrent(context.get(), pixels.data(), GL_UNSIGNED_BYTE, width, height))

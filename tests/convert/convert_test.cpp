@@ -9,6 +9,8 @@
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
 
+#include "convert/readback.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -29,38 +31,9 @@ extern char** environ;
 namespace corvane::convert {
 namespace {
 namespace fs = std::filesystem;
+using namespace readback;
 using testing::Bytes;
 using testing::TempDir;
-
-std::vector<std::string> FilesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    if (!fs::exists(folder))
-        return names;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file())
-            names.push_back(e.path().lexically_relative(folder).generic_string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-const aiNode* FindNode(const aiNode* node, const std::string& name)
-{
-    if (name == node->mName.C_Str())
-        return node;
-    for (unsigned c = 0; c < node->mNumChildren; ++c)
-        if (const aiNode* found = FindNode(node->mChildren[c], name))
-            return found;
-    return nullptr;
-}
-
-aiMatrix4x4 WorldOf(const aiNode* node)
-{
-    aiMatrix4x4 m;
-    for (; node; node = node->mParent)
-        m = node->mTransformation * m;
-    return m;
-}
 
 struct Sample {
     TempDir dir;

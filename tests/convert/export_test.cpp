@@ -4,6 +4,8 @@
 #include "support/utf_writer.h"
 #include "util/errors.h"
 
+#include "convert/readback.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 namespace corvane::convert {
 namespace {
 namespace fs = std::filesystem;
+using namespace readback;
 
 std::string ReadText(const fs::path& path)
 {
@@ -23,16 +26,6 @@ std::string ReadText(const fs::path& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::vector<std::string> FilesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file())
-            names.push_back(e.path().lexically_relative(folder).generic_string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(StagedOutput, PublishesAllOrNothing)
@@ -115,14 +108,6 @@ Scene SampleScene()
     SceneNode barrel{"Barrel", 1, Transform::Translation(0, 0, 3), {1}};
     scene.nodes = {root, turret, barrel};
     return scene;
-}
-
-aiMatrix4x4 WorldOf(const aiNode* node)
-{
-    aiMatrix4x4 m;
-    for (; node; node = node->mParent)
-        m = node->mTransformation * m;
-    return m;
 }
 
 // Every mesh instance in the file, by part node name: the model-space corners of
