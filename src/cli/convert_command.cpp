@@ -315,7 +315,7 @@ int RunPreview(const PreviewOptions& o)
                 JobReport report;
                 report.bytesRead = model.bytesRead;
                 report.notes = std::move(model.notes);
-                report.message = model.levels.front().levelName;
+                report.message = "level " + model.levels.front().levelName;
                 return report;
             },
             display, &InterruptFlag());

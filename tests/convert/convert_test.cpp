@@ -355,3 +355,33 @@ TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
 
 } // namespace
 } // namespace corvane::convert
+
+namespace corvane::convert {
+namespace {
+
+// The real game files as a modder would convert them: every model but the
+// one without mesh data converts, and a compound ship keeps its part tree.
+TEST(ConvertCommand, RealGameFiles)
+{
+    const fs::path real = CORVANE_REALDATA;
+    if (!fs::exists(real / "li_elite.cmp"))
+        GTEST_SKIP() << "no real game files at " << real;
+    TempDir dir;
+    const std::string out = dir.File("out");
+    const Result r = Corvane({"convert", real.string(), "-o", out, "--game-dir", real.string()}, dir);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("FAILED  " + (real / "no_thruster.3db").string() + ": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("converted 14 of 15 models"), std::string::npos) << r.output;
+
+    Assimp::Importer importer;
+    const aiScene* ship = importer.ReadFile(dir.File("out/li_elite.glb"), 0);
+    ASSERT_NE(ship, nullptr) << importer.GetErrorString();
+    const aiNode* wing = FindNode(ship->mRootNode, "Li_port_wing_lod1");
+    ASSERT_NE(wing, nullptr);
+    EXPECT_STREQ(wing->mParent->mName.C_Str(), "Root");
+    EXPECT_FALSE(wing->mTransformation.IsIdentity()); // a wing set at an angle
+    EXPECT_GT(ship->mNumMeshes, 10u);
+}
+
+} // namespace
+} // namespace corvane::convert
