@@ -53,6 +53,7 @@ void ProgressDisplay::Begin(size_t total)
     finished_ = 0;
     bytes_ = 0;
     status_.clear();
+    showing_ = true;
     DrawLocked();
 }
 
@@ -103,6 +104,7 @@ void ProgressDisplay::Status(const std::string& text)
 {
     std::lock_guard lock(lock_);
     status_ = text;
+    showing_ = true;
     DrawLocked();
 }
 
@@ -110,6 +112,8 @@ void ProgressDisplay::End()
 {
     std::lock_guard lock(lock_);
     ClearLocked();
+    showing_ = false;
+    status_.clear();
     std::fflush(out_);
 }
 
@@ -131,7 +135,7 @@ void ProgressDisplay::ClearLocked()
 
 void ProgressDisplay::DrawLocked()
 {
-    if (!terminal_)
+    if (!terminal_ || !showing_)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100))

@@ -59,6 +59,7 @@ private:
     std::vector<std::string> active_;
     std::string status_;
     bool drawn_ = false;
+    bool showing_ = false; // between Begin (or Status) and End
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 

@@ -95,5 +95,17 @@ TEST(RunJobs, TerminalShowsABarAndKeepsProblemLines)
     EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");   // the bar is gone at the end
 }
 
+TEST(ProgressDisplay, StatusIsGoneOnceEnded)
+{
+    std::FILE* out = std::tmpfile();
+    ProgressDisplay display(out, true, "models");
+    display.Status("indexing 1/2");
+    display.End();
+    display.Line("indexed 2 libraries");
+    const std::string text = Contents(out);
+    std::fclose(out);
+    EXPECT_EQ(text.substr(text.size() - 20), "indexed 2 libraries\n") << text;
+}
+
 } // namespace
 } // namespace corvane::convert
