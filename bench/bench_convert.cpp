@@ -13,12 +13,14 @@
 #include "util/file_io.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -84,6 +86,8 @@ Bytes BenchLibrary(int index)
     return w.Build();
 }
 
+double childCpuSeconds = 0; // of the last Run
+
 int Run(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -99,7 +103,10 @@ int Run(const std::vector<std::string>& args)
         return -1;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    childCpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -143,12 +150,15 @@ int main(int argc, char** argv)
 
     uint64_t modelBytes = 0, libraryBytes = 0;
     const double readModels = FastestSeconds(5, [&] { modelBytes = ReadAll(modelFiles); });
+    double cpu[3] = {0, 0, 0};
     auto convert = [&](const char* jobs) {
         return FastestSeconds(3, [&] {
             fs::remove_all(dir.Path() / "out");
             if (Run({corvane, "convert", models.string(), "-o", (dir.Path() / "out").string(), "--mat", library,
                      "--jobs", jobs}) != 0)
                 std::fprintf(stderr, "corvane convert failed\n");
+            double& c = cpu[jobs[0] - '0'];
+            c = c == 0 ? childCpuSeconds : std::min(c, childCpuSeconds);
         });
     };
     const double one = convert("1"), two = convert("2");
@@ -164,7 +174,14 @@ int main(int argc, char** argv)
     Row("read the model files", readModels, readModels, "");
     Row("convert, --jobs 1", one, readModels, "");
     Row("convert, --jobs 2", two, readModels, "");
-    std::printf("  speed-up of --jobs 2 over --jobs 1: %.2fx (target at least 1.7x)\n\n", one / two);
+    std::printf("  speed-up of --jobs 2 over --jobs 1: %.2fx (target at least 1.7x)\n", one / two);
+    // On a machine that others keep busy the second core is not ours to
+    // use; the processor time tells what two free cores would give.
+    double load = 0;
+    getloadavg(&load, 1);
+    std::printf("  processor time, --jobs 1: %.1f ms, --jobs 2: %.1f ms (%.2fx: what a second job adds in work); "
+                "load average now %.1f\n\n",
+                cpu[1] * 1e3, cpu[2] * 1e3, cpu[2] / cpu[1], load);
     std::printf("material index: %d generated libraries (%.1f MB, %zu materials), 2 threads\n", kLibraries,
                 libraryBytes / 1048576.0, materials);
     Row("read the library files", readLibraries, readLibraries, "");
