@@ -1,11 +1,15 @@
 #include "host/memory_model.h"
 #include "import/host_import.h"
+#include "import/open_model.h"
+#include "import/resolve_level.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
 #include "util/crc.h"
 #include "util/errors.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace corvane {
 namespace {
@@ -250,6 +254,50 @@ TEST(HostImport, RangesOutsideTheirListsStopBeforeTheGroupsHostCalls)
         }
         EXPECT_EQ(model.meshes.size(), 1u) << c.what; // the good group only
     }
+}
+
+// Every level of every real model imports whole: no triangle is left out
+// and no range lies outside its list. In trade_turret01.cmp the gun's one
+// mesh (mesh 3) starts a vertex run of its own after a mesh that does not
+// end the hull's vertices: the gun's part reference puts it at block vertex
+// 181, where the rule of counting runs from the meshes would put it at 29,
+// inside the hull.
+TEST(HostImport, RealModelsImportEveryTriangle)
+{
+    std::vector<std::filesystem::path> models;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(CORVANE_REALDATA, ec))
+        if (entry.path().extension() == ".cmp" || entry.path().extension() == ".3db")
+            models.push_back(entry.path());
+    if (models.empty())
+        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    int levels = 0;
+    for (const auto& path : models) {
+        ImportSession probe;
+        if (LoadModelFile(probe, path.string()).kind != ModelOpenOutcome::Kind::Opened)
+            continue; // such as a part that holds only hardpoints
+        for (size_t level = 0; level < probe.Levels.size(); ++level) {
+            ImportSession session;
+            LoadModelFile(session, path.string());
+            session.SelectedLevel = static_cast<int32_t>(level);
+            ResolveLevel(session);
+            MemoryModel model;
+            ASSERT_NO_THROW(Build(session, model)) << path << " level " << level;
+            size_t triangles = 0;
+            for (const host::MemoryMesh& m : model.meshes)
+                triangles += m.triangles.size();
+            EXPECT_EQ(triangles, static_cast<size_t>(session.VMesh.Triangles.Count())) << path << " level " << level;
+            ++levels;
+            if (path.filename() == "trade_turret01.cmp") {
+                const TMeshGroup& gun = session.VMesh.Groups.Items(1);
+                ASSERT_EQ(gun.StartVertex, 181);
+                const TVertex& first = session.VMesh.Vertices.Items(181);
+                EXPECT_EQ(model.meshes[3].vertices[0].position,
+                          (std::array<float, 3>{first.X + gun.OffsetX, first.Y + gun.OffsetY, first.Z + gun.OffsetZ}));
+            }
+        }
+    }
+    EXPECT_GT(levels, 20);
 }
 
 } // namespace

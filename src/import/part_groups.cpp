@@ -25,7 +25,8 @@ std::optional<MeshRef> FindMeshRef(const TUTFFile& tree, const std::string& path
 // The paths of a part's mesh references, in the order they are tried.
 std::vector<std::string> MeshRefPaths(const TUTFFile& tree, std::string_view fileName)
 {
-    const std::string root = "\\" + std::string(fileName);
+    std::string root = "\\"; // built by appending: GCC 12 warns falsely about `"\\" + std::string(...)` here
+    root += fileName;
     const std::string base = root + "\\MultiLevel";
     std::vector<std::string> paths;
     const int32_t levels = tree.FindNode(base);
