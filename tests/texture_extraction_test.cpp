@@ -175,7 +175,7 @@ TEST(TextureExtraction, EverySourceToEveryFormatIsUpright)
         const char* file;
         int tolerance; // added for lossy output
     } formats[] = {{TextureFormat::Targa, "Hull.TGA", 0}, {TextureFormat::Bmp, "Hull.BMP", 0},
-                   {TextureFormat::Jpeg, "Hull.JPG", 40}};
+                   {TextureFormat::Jpeg, "Hull.JPG", 40}, {TextureFormat::Png, "Hull.PNG", 0}};
     for (const auto& s : sources)
         for (const auto& f : formats) {
             SCOPED_TRACE(std::string(s.what) + " to " + f.file);
