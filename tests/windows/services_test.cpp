@@ -1,0 +1,169 @@
+// The Windows services of texture extraction: files, DevIL.dll bound at
+// first use (the project's stand-in here), and JPEG output through GDI+.
+#include "image/convert.h"
+#include "image/windows_services.h"
+#include "support/images.h"
+#include "support/temp_dir.h"
+#include "support/utf_writer.h"
+#include "util/errors.h"
+#include "windows/plugin_host.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace corvane::win {
+namespace {
+
+using testing::Bytes;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A 24-bit BMP of the given size, one colour.
+Bytes SolidBitmap(int width, int height)
+{
+    const int row = (width * 3 + 3) & ~3;
+    Bytes out{'B', 'M'};
+    testing::PutU32(out, 54 + row * height);
+    testing::PutU32(out, 0);
+    testing::PutU32(out, 54);
+    testing::PutU32(out, 40);
+    testing::PutU32(out, static_cast<uint32_t>(width));
+    testing::PutU32(out, static_cast<uint32_t>(height));
+    testing::PutU16(out, 1);
+    testing::PutU16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        testing::PutU32(out, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            out.push_back(40);
+            out.push_back(120);
+            out.push_back(200);
+        }
+        out.resize(out.size() + static_cast<size_t>(row - width * 3), 0);
+    }
+    return out;
+}
+
+TEST(WindowsFileServices, MakesCopiesAndDeletesFiles)
+{
+    testing::TempDir dir;
+    WindowsFileServices files;
+    const std::string temp = files.TempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), '\\');
+
+    const std::string a = dir.File("a.bin"), b = dir.File("b.bin");
+    EXPECT_TRUE(files.CreateNew(a));
+    EXPECT_FALSE(files.CreateNew(a)) << "an existing file is never opened";
+    testing::WriteFile(a, Bytes{1, 2, 3});
+    EXPECT_TRUE(files.Copy(a, b));
+    EXPECT_EQ(ReadAll(b), std::string("\x01\x02\x03", 3));
+    testing::WriteFile(a, Bytes{4});
+    EXPECT_TRUE(files.Copy(a, b)) << "the target is replaced";
+    EXPECT_EQ(ReadAll(b), "\x04");
+    EXPECT_TRUE(files.Remove(a));
+    EXPECT_FALSE(Exists(a));
+    EXPECT_FALSE(files.Remove(a));
+}
+
+// The test program's folder holds no DevIL.dll; the stand-in lives in
+// "standin" beside it.
+TEST(DevIL, MissingLibraryIsNamedWithWhereItBelongs)
+{
+    testing::TempDir empty;
+    try {
+        BindDevil(empty.Path().string());
+        FAIL() << "bound a DevIL.dll that should not be found";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("DevIL.dll"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find(empty.Path().string()), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("beside msCorvane.dll"), std::string::npos) << e.Message();
+    }
+}
+
+class StandInDevil : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_ = dir_.File("devil.log");
+        SetEnvironmentVariableA("CORVANE_DEVIL_LOG", log_.c_str());
+    }
+    void TearDown() override { SetEnvironmentVariableA("CORVANE_DEVIL_LOG", nullptr); }
+
+    testing::TempDir dir_;
+    std::string log_;
+    WindowsImageServices images_{testing::ProgramFolder() + "standin"};
+    WindowsFileServices files_;
+};
+
+TEST_F(StandInDevil, LoadAndSaveMakesExactlyTheseCalls)
+{
+    const std::string dds = dir_.File("hull.DDS"), tga = dir_.File("hull.TGA");
+    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    ASSERT_TRUE(images_.LoadAndSave(dds, tga));
+    EXPECT_TRUE(Exists(tga));
+    EXPECT_EQ(ReadAll(log_), "ilInit\nilGenImages 1\nilBindImage 1\nilEnable 0x0600\nilOriginFunc 0x0601\n"
+                             "ilLoadImage " + dds + " ok\nilEnable 0x0620\nilSaveImage " + tga +
+                                 " ok\nilDeleteImages 1\n");
+}
+
+TEST_F(StandInDevil, SourceThatDoesNotLoadIsReportedAndReleased)
+{
+    const std::string junk = dir_.File("junk.DDS"), bmp = dir_.File("junk.BMP");
+    testing::WriteFile(junk, Bytes(200, 0x55));
+    EXPECT_FALSE(images_.LoadAndSave(junk, bmp));
+    EXPECT_FALSE(Exists(bmp));
+    const std::string log = ReadAll(log_);
+    EXPECT_NE(log.find("ilLoadImage " + junk + " failed\nilDeleteImages 1\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ilSaveImage"), std::string::npos) << log;
+}
+
+bool IsJpeg(const std::string& bytes)
+{
+    return bytes.size() > 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
+           static_cast<uint8_t>(bytes[2]) == 0xFF;
+}
+
+TEST_F(StandInDevil, GdiplusWritesJpegFromABitmap)
+{
+    const std::string bmp = dir_.File("in.bmp"), jpg = dir_.File("out.JPG");
+    testing::WriteFile(bmp, SolidBitmap(33, 17));
+    images_.WriteJpegFromBmp(bmp, jpg);
+    EXPECT_TRUE(IsJpeg(ReadAll(jpg)));
+
+    try {
+        images_.WriteJpegFromBmp(dir_.File("missing.bmp"), dir_.File("never.JPG"));
+        FAIL() << "no error for a missing bitmap";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find("missing.bmp"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(Exists(dir_.File("never.JPG")));
+}
+
+TEST_F(StandInDevil, DdsToJpegGoesThroughATemporaryBitmapThatIsGoneAfterwards)
+{
+    const std::string dds = dir_.File("glass.DDS"), jpg = dir_.File("glass.JPG");
+    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {0, 255, 0}, {0, 0, 0}));
+    EXPECT_TRUE(ConvertTexture(dds, jpg, files_, images_));
+    EXPECT_TRUE(IsJpeg(ReadAll(jpg)));
+    const std::string log = ReadAll(log_);
+    const size_t save = log.find("ilSaveImage ");
+    ASSERT_NE(save, std::string::npos) << log;
+    const std::string temporary = log.substr(save + 12, log.find(" ok", save) - save - 12);
+    EXPECT_EQ(temporary.rfind(files_.TempFolder(), 0), 0u) << temporary;
+    EXPECT_EQ(temporary.substr(temporary.size() - 4), ".BMP");
+    EXPECT_FALSE(Exists(temporary));
+}
+
+} // namespace
+} // namespace corvane::win
