@@ -1,5 +1,5 @@
 # Two commands for a fresh Debian machine; each installs what it needs.
-.PHONY: demo test bench clean
+.PHONY: demo test bench dist clean
 
 demo:            ## generate the sample model, convert it to glTF, draw its preview
 	scripts/demo.sh
@@ -12,6 +12,9 @@ bench:           ## print the benchmark figures
 	scripts/build.sh native --target corvane_bench corvane_bench_convert
 	build/native/corvane_bench
 	build/native/corvane_bench_convert
+
+dist:            ## the release folder: msCorvane.dll (32-bit, stripped), README.txt and a zip of both
+	scripts/dist.sh
 
 clean:
 	rm -rf build out dist
