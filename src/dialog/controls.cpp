@@ -70,7 +70,7 @@ int TextHeightOf(HDC dc)
     return size.cy;
 }
 
-void PaintContainer(HWND window, const ContainerData& data, HDC dc)
+void PaintContainer(HWND window, ContainerData& data, HDC dc)
 {
     RECT r;
     GetClientRect(window, &r);
@@ -101,62 +101,6 @@ void PaintContainer(HWND window, const ContainerData& data, HDC dc)
     SelectObject(dc, oldFont);
 }
 
-LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto* data = reinterpret_cast<ContainerData*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    switch (message) {
-    case WM_NCCREATE: {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        auto owned = std::make_unique<ContainerData>(*static_cast<const ContainerData*>(create->lpCreateParams));
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owned.release()));
-        break;
-    }
-    case WM_NCDESTROY:
-        delete data;
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        break;
-    case WM_ERASEBKGND:
-        return 1; // WM_PAINT fills everything
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        if (data)
-            PaintContainer(window, *data, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        if (data)
-            PaintContainer(window, *data, reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_SETFONT:
-        if (data) {
-            data->font = reinterpret_cast<HFONT>(wParam);
-            if (LOWORD(lParam))
-                InvalidateRect(window, nullptr, TRUE);
-        }
-        return 0;
-    case WM_GETFONT:
-        return data ? reinterpret_cast<LRESULT>(data->font) : 0;
-    case WM_SETTEXT: {
-        const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-        InvalidateRect(window, nullptr, TRUE);
-        return result;
-    }
-    // Children talk to their parent; the dialog answers for all of them.
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-        return SendMessageA(Root(window), message, wParam, lParam);
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void PaintLabelText(HDC dc, HWND label, int dx, int dy)
 {
     auto* data = reinterpret_cast<LabelData*>(GetWindowLongPtrA(label, GWLP_USERDATA));
@@ -171,9 +115,9 @@ void PaintLabelText(HDC dc, HWND label, int dx, int dy)
     SelectObject(dc, oldFont);
 }
 
-void PaintLabel(HWND window, HDC dc)
+void PaintLabel(HWND window, LabelData& label, HDC dc)
 {
-    auto* data = reinterpret_cast<LabelData*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    const LabelData* data = &label;
     RECT r;
     GetClientRect(window, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -187,41 +131,87 @@ void PaintLabel(HWND window, HDC dc)
     PaintLabelText(dc, window, 0, 0);
 }
 
-LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// What both kinds of own window do alike: keep their data (copied from the
+// creation parameters, freed with the window), paint everything in
+// WM_PAINT, and hold a font. Returns whether `message` was one of these.
+template <typename Data, void (*Paint)(HWND, Data&, HDC)>
+bool OwnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    auto* data = reinterpret_cast<LabelData*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* data = reinterpret_cast<Data*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    result = 0;
     switch (message) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        auto owned = std::make_unique<LabelData>(*static_cast<const LabelData*>(create->lpCreateParams));
+        auto owned = std::make_unique<Data>(*static_cast<const Data*>(create->lpCreateParams));
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owned.release()));
-        break;
+        result = DefWindowProcA(window, message, wParam, lParam);
+        return true;
     }
     case WM_NCDESTROY:
         delete data;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        break;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
+        result = DefWindowProcA(window, message, wParam, lParam);
+        return true;
     case WM_ERASEBKGND:
-        return 1;
+        result = 1; // WM_PAINT fills everything
+        return true;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
-        PaintLabel(window, dc);
+        if (data)
+            Paint(window, *data, dc);
         EndPaint(window, &ps);
-        return 0;
+        return true;
     }
     case WM_PRINTCLIENT:
-        PaintLabel(window, reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_SETFONT:
         if (data)
+            Paint(window, *data, reinterpret_cast<HDC>(wParam));
+        return true;
+    case WM_SETFONT:
+        if (data) {
             data->font = reinterpret_cast<HFONT>(wParam);
-        return 0;
+            if (LOWORD(lParam))
+                InvalidateRect(window, nullptr, TRUE);
+        }
+        return true;
     case WM_GETFONT:
-        return data ? reinterpret_cast<LRESULT>(data->font) : 0;
+        result = data ? reinterpret_cast<LRESULT>(data->font) : 0;
+        return true;
     }
+    return false;
+}
+
+LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result;
+    if (OwnWindowMessage<ContainerData, PaintContainer>(window, message, wParam, lParam, result))
+        return result;
+    switch (message) {
+    case WM_SETTEXT:
+        result = DefWindowProcA(window, message, wParam, lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return result;
+    // Children talk to their parent; the dialog answers for all of them.
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+        return SendMessageA(Root(window), message, wParam, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result;
+    if (OwnWindowMessage<LabelData, PaintLabel>(window, message, wParam, lParam, result))
+        return result;
+    if (message == WM_NCHITTEST)
+        return HTTRANSPARENT;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 

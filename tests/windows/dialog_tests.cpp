@@ -27,6 +27,7 @@
 #include "windows/dialog_driver.h"
 #include "windows/plugin_host.h"
 #include "windows/standin_model.h"
+#include "windows/test_files.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -37,7 +38,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -79,18 +79,6 @@ std::string Join(const std::vector<std::string>& items)
         all += (all.empty() ? "" : "|") + item;
     return all;
 }
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsJpeg(const std::string& bytes) { return bytes.size() > 3 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0; }
 
 DWORD WINAPI Watchdog(LPVOID)
 {

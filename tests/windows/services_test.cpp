@@ -7,26 +7,19 @@
 #include "support/utf_writer.h"
 #include "util/errors.h"
 #include "windows/plugin_host.h"
+#include "windows/test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace corvane::win {
 namespace {
 
 using testing::Bytes;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using testing::Exists;
+using testing::IsJpeg;
+using testing::ReadAll;
 
 // A 24-bit BMP of the given size, one colour.
 Bytes SolidBitmap(int width, int height)
@@ -126,12 +119,6 @@ TEST_F(StandInDevil, SourceThatDoesNotLoadIsReportedAndReleased)
     const std::string log = ReadAll(log_);
     EXPECT_NE(log.find("ilLoadImage " + junk + " failed\nilDeleteImages 1\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("ilSaveImage"), std::string::npos) << log;
-}
-
-bool IsJpeg(const std::string& bytes)
-{
-    return bytes.size() > 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
-           static_cast<uint8_t>(bytes[2]) == 0xFF;
 }
 
 TEST_F(StandInDevil, GdiplusWritesJpegFromABitmap)
