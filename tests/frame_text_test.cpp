@@ -37,24 +37,5 @@ TEST(FrameText, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
     EXPECT_EQ(ApplicationTitleOf("", AsciiLower), "");
 }
 
-TEST(FrameText, ClosingFullStopOnlyAfterBytesThatSortAfterADot)
-{
-    const struct {
-        const char* message;
-        const char* shown;
-    } cases[] = {
-        {"Stream read error", "Stream read error."},
-        {"List index out of bounds (3)", "List index out of bounds (3)"}, // ')' sorts before '.'
-        {"Done.", "Done."},
-        {"Careful!", "Careful!"},
-        {"C:/path/", "C:/path/."}, // '/' sorts after '.'
-        {"x-", "x-"},
-        {"", ""},
-        {"caf\xE9", "caf\xE9."}, // bytes above 0x7F sort after '.'
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(WithClosingFullStop(c.message), c.shown) << c.message;
-}
-
 } // namespace
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "plugin/application.h"
 
+#include "import/error_text.h"
 #include "plugin/frame_text.h"
 #include "util/errors.h"
 
@@ -56,24 +57,24 @@ void Application::HelpKeyword(HWND caller, const char* keyword)
     WinHelpA(caller, g_helpFile.c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(keyword));
 }
 
-std::string Application::ErrorMessageOf(const std::exception_ptr& error)
+std::string Application::ErrorTextOf(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
-        return e.Message();
+        return HandlerErrorText(e);
     } catch (const std::bad_alloc&) {
-        return "Out of memory";
+        return HandlerErrorText(Exception("Out of memory"));
     } catch (const std::exception& e) {
-        return e.what();
+        return HandlerErrorText(Exception(e.what()));
     } catch (...) {
-        return "Unknown error";
+        return HandlerErrorText(Exception("Unknown error"));
     }
 }
 
 void Application::ShowException(HWND owner, const std::exception_ptr& error)
 {
-    const std::string text = WithClosingFullStop(ErrorMessageOf(error));
+    const std::string text = ErrorTextOf(error);
     const std::string title = Title();
     MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
 }

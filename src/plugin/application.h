@@ -30,10 +30,10 @@ public:
     static void HelpContext(HWND caller, int context);
     static void HelpKeyword(HWND caller, const char* keyword);
 
-    // The message of an error that escaped a dialog handler, as shown to the
-    // user; and showing it: the message with its closing full stop, the
-    // application's title, one OK button.
-    static std::string ErrorMessageOf(const std::exception_ptr& error);
+    // The text of an error that escaped a dialog handler, as shown to the
+    // user (its message with a closing full stop); and showing it with the
+    // application's title and one OK button.
+    static std::string ErrorTextOf(const std::exception_ptr& error);
     static void ShowException(HWND owner, const std::exception_ptr& error);
 };
 

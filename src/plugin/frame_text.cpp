@@ -28,11 +28,4 @@ std::string ApplicationTitleOf(std::string_view exeFileName, char (*lower)(char)
     return title;
 }
 
-std::string WithClosingFullStop(std::string message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        message += '.';
-    return message;
-}
-
 } // namespace corvane

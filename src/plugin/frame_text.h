@@ -30,9 +30,4 @@ std::string HelpFileIn(std::string_view moduleFolder);
 // first lowered by `lower` (the system's lower-casing of one character).
 std::string ApplicationTitleOf(std::string_view exeFileName, char (*lower)(char));
 
-// An error message as the dialog shows it: a full stop is added when the last
-// byte sorts after '.' (letters, digits, '/', and every byte above 0x7F), so
-// "... failed" gains one while "... failed." or "... failed!" keep their end.
-std::string WithClosingFullStop(std::string message);
-
 } // namespace corvane
