@@ -42,7 +42,7 @@ add_library(msCorvane SHARED src/plugin/plugin.cpp resources/corvane.rc)
 set_target_properties(msCorvane PROPERTIES PREFIX "")
 target_include_directories(msCorvane PRIVATE ${CORVANE_GENERATED} ${CMAKE_SOURCE_DIR}/resources)
 set_source_files_properties(resources/corvane.rc PROPERTIES OBJECT_DEPENDS
-    "${CORVANE_GENERATED}/crctable.rc;${CMAKE_SOURCE_DIR}/resources/cross.bmp;${CMAKE_SOURCE_DIR}/resources/tick.bmp")
+    "${CORVANE_GENERATED}/crctable.rc;${CMAKE_SOURCE_DIR}/resources/cross.bmp;${CMAKE_SOURCE_DIR}/resources/tick.bmp;${CMAKE_SOURCE_DIR}/resources/help.bmp")
 target_link_libraries(msCorvane PRIVATE corvane_win)
 
 # Stand-ins: the host's model library over the in-memory model, and DevIL

@@ -16,6 +16,7 @@ constexpr const char* kContainerClass = "CorvaneContainer";
 constexpr const char* kLabelClass = "CorvaneLabel";
 constexpr UINT_PTR kBevelSubclass = 1;
 constexpr UINT_PTR kSpinSubclass = 2;
+constexpr UINT_PTR kGlyphSubclass = 3;
 constexpr int kSpinButtonWidth = 15;
 constexpr const char* kSpinProperty = "CorvaneSpin";
 
@@ -29,6 +30,11 @@ struct LabelData {
     int colourIndex = COLOR_WINDOWTEXT;
     HWND under = nullptr;
     HFONT font = nullptr;
+};
+
+struct GlyphData {
+    HIMAGELIST images;
+    int index;
 };
 
 struct SpinData {
@@ -315,6 +321,80 @@ HWND Create(const char* className, const char* text, DWORD style, DWORD exStyle,
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), param);
 }
 
+// Draws a glyph button's face over what the button drew: inside its frame
+// (one pixel more for the default button's black border), the image and
+// the text centred together, one pixel down and right while pushed.
+void DrawGlyphFace(HWND button, const GlyphData& glyph)
+{
+    const bool isDefault = (GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    const LRESULT state = SendMessageA(button, BM_GETSTATE, 0, 0);
+    const bool pushed = (state & BST_PUSHED) != 0;
+    const LRESULT ui = SendMessageA(button, WM_QUERYUISTATE, 0, 0);
+    RECT r;
+    GetClientRect(button, &r);
+    RECT face = r;
+    InflateRect(&face, -(2 + isDefault), -(2 + isDefault));
+    if (face.right <= face.left || face.bottom <= face.top)
+        return;
+    HDC dc = GetDC(button);
+    FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+
+    const std::string text = WindowText(button);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0)));
+    RECT measure{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
+    const int spacing = text.empty() ? 0 : 4;
+    const int width = 16 + spacing + (measure.right - measure.left);
+    const int shift = pushed ? 1 : 0;
+    const int left = (r.right - width) / 2 + shift;
+    const int middle = (r.bottom - r.top) / 2 + shift;
+    ImageList_Draw(glyph.images, glyph.index, dc, left, middle - 8, ILD_TRANSPARENT);
+    RECT textBox{left + 16 + spacing, r.top + shift, r.right, r.bottom + shift};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(button) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    DrawTextA(dc, text.c_str(), -1, &textBox,
+              DT_SINGLELINE | DT_VCENTER | DT_LEFT | ((ui & UISF_HIDEACCEL) ? DT_HIDEPREFIX : 0));
+    SelectObject(dc, oldFont);
+    if ((state & BST_FOCUS) && !(ui & UISF_HIDEFOCUS)) {
+        RECT focus = r;
+        InflateRect(&focus, -(3 + isDefault), -(3 + isDefault));
+        DrawFocusRect(dc, &focus);
+    }
+    ReleaseDC(button, dc);
+}
+
+LRESULT CALLBACK GlyphProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref)
+{
+    auto* glyph = reinterpret_cast<GlyphData*>(ref);
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, GlyphProc, kGlyphSubclass);
+        delete glyph;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    switch (message) {
+    // Everything after which the button has drawn itself.
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SETTEXT:
+    case WM_UPDATEUISTATE:
+    case BM_SETSTATE:
+    case BM_SETSTYLE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (IsWindowVisible(window))
+            DrawGlyphFace(window, *glyph);
+        break;
+    }
+    return result;
+}
+
 } // namespace
 
 HFONT CreateDialogFont(bool bold)
@@ -397,6 +477,23 @@ void SetBevel(HWND control, BevelKind kind)
     } else {
         RedrawWindow(control, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
     }
+}
+
+void SetGlyph(HWND button, HIMAGELIST images, int index)
+{
+    SetWindowSubclass(button, GlyphProc, kGlyphSubclass, reinterpret_cast<DWORD_PTR>(new GlyphData{images, index}));
+    InvalidateRect(button, nullptr, TRUE);
+}
+
+HIMAGELIST LoadImageList(HINSTANCE module, std::initializer_list<const char*> bitmaps)
+{
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, static_cast<int>(bitmaps.size()), 0);
+    for (const char* name : bitmaps) {
+        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, 0));
+        ImageList_AddMasked(images, bitmap, RGB(255, 0, 255));
+        DeleteObject(bitmap);
+    }
+    return images;
 }
 
 void SetFontDeep(HWND control, HFONT font)

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
+
+#include <initializer_list>
 
 #include <string>
 
@@ -47,6 +50,16 @@ HWND CreateLabel(HWND parent, int id, RECT bounds, const char* text, int colourI
 // control's client area: soft in the enabled look, flat in the disabled one.
 enum class BevelKind { Soft = 1, Flat = 2 };
 void SetBevel(HWND control, BevelKind kind);
+
+// A push button that shows image `index` of `images` (16 x 16) left of its
+// text, the two centred together. The button keeps its own frame, default
+// and pushed looks, keys and focus; its face is drawn again each time the
+// button has drawn itself.
+void SetGlyph(HWND button, HIMAGELIST images, int index);
+
+// Loads bitmaps of the module (magenta is transparent) into a new image
+// list of 16 x 16 images, in the order given.
+HIMAGELIST LoadImageList(HINSTANCE module, std::initializer_list<const char*> bitmaps);
 
 // Gives `control` and every control inside it the font, except labels,
 // which keep their own.

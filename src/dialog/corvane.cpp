@@ -83,6 +83,8 @@ TCorvane::~TCorvane()
 {
     if (ImageList)
         ImageList_Destroy(ImageList);
+    if (glyphs_)
+        ImageList_Destroy(glyphs_);
     if (font_)
         DeleteObject(font_);
     if (boldFont_)
@@ -220,12 +222,11 @@ void TCorvane::CreateControls()
     const int edges[4] = {kPanelWidth, 2 * kPanelWidth, 3 * kPanelWidth, -1};
     SendMessageA(StatusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
 
-    ImageList = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
-    for (const char* name : {"CROSS", "TICK"}) {
-        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(Application::Module(), name, IMAGE_BITMAP, 0, 0, 0));
-        ImageList_AddMasked(ImageList, bitmap, RGB(255, 0, 255));
-        DeleteObject(bitmap);
-    }
+    ImageList = controls::LoadImageList(Application::Module(), {"CROSS", "TICK"});
+    glyphs_ = controls::LoadImageList(Application::Module(), {"TICK", "CROSS", "HELPGLYPH"});
+    controls::SetGlyph(btnOK, glyphs_, 0);
+    controls::SetGlyph(btnCancel, glyphs_, 1);
+    controls::SetGlyph(btnHelp, glyphs_, 2);
 
     controls::SetFontDeep(pnlClient, font_);
     for (HWND label : {lblLODPanelCaptionHighlight, lblLODPanelCaptionShadow, lblMaterialPanelCaptionHighlight,
@@ -559,19 +560,27 @@ void TCorvane::ShowSteps()
     EnableAll({edtMaterialLibrary, btnScan, lbMaterials}, materials.enabled);
     DragAcceptFiles(pnlMaterials, materials.acceptsDrops);
 
+    // A field's text was shortened to fit in the font it had then.
+    ShowPaths();
     if (steps_.focusLevelList)
         SetFocus(lbLOD);
 }
 
+void TCorvane::ShowPaths()
+{
+    for (auto [field, path] : {std::pair{edtFileName, &shownModelFile_}, std::pair{edtMaterialLibrary, &shownLibraryFile_}}) {
+        const std::string text = ShortenedToFit(field, *path);
+        if (controls::WindowText(field) != text)
+            SetWindowTextA(field, text.c_str());
+    }
+}
+
 void TCorvane::ShowSession()
 {
-    if (Session.ModelFileName != shownModelFile_) {
+    if (Session.ModelFileName != shownModelFile_ || Session.MaterialLibraryFileName != shownLibraryFile_) {
         shownModelFile_ = Session.ModelFileName;
-        SetWindowTextA(edtFileName, ShortenedToFit(edtFileName, shownModelFile_).c_str());
-    }
-    if (Session.MaterialLibraryFileName != shownLibraryFile_) {
         shownLibraryFile_ = Session.MaterialLibraryFileName;
-        SetWindowTextA(edtMaterialLibrary, ShortenedToFit(edtMaterialLibrary, shownLibraryFile_).c_str());
+        ShowPaths();
     }
 
     const auto sameItems = [](const std::vector<ListItem>& a, const std::vector<ListItem>& b) {

@@ -91,6 +91,8 @@ private:
     // Copies what the session holds onto the file fields and the two lists.
     void ShowSession();
     void ShowSteps();
+    // The file fields show their paths shortened to fit in their fonts.
+    void ShowPaths();
     std::string ShortenedToFit(HWND field, const std::string& path) const;
     std::vector<std::string> AskForFiles(bool materialLibraries);
 
@@ -102,6 +104,7 @@ private:
     std::string shownModelFile_, shownLibraryFile_;
     HFONT font_ = nullptr, boldFont_ = nullptr;
     HBRUSH windowBrush_ = nullptr;
+    HIMAGELIST glyphs_ = nullptr; // OK, Cancel and Help
 };
 
 // Width in pixels of the widest of `items` in the regular dialog font,

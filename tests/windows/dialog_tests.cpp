@@ -702,6 +702,23 @@ void StepsGroup(World& world)
         Check(IsWindowEnabled(d[idBMP]) && SendMessageA(d[idBMP], BM_GETCHECK, 0, 0) == BST_CHECKED &&
                   SendMessageA(d[idTarga], BM_GETCHECK, 0, 0) == BST_UNCHECKED,
               "checking again offers the same choice");
+
+        // Tab order, with everything enabled: the steps, the buttons, then
+        // the options; the chosen format stands for its group.
+        Click(d[idScale]);
+        std::vector<std::string> order;
+        HWND control = d[idFileName];
+        for (int i = 0; i < 16 && control; ++i) {
+            order.push_back(std::to_string(GetDlgCtrlID(control)));
+            control = GetNextDlgTabItem(d.window, control, FALSE);
+            if (control == d[idFileName])
+                break;
+        }
+        std::vector<std::string> expected;
+        for (int id : {idFileName, idLODList, idMaterialsList, idMaterialLibrary, idOK, idCancel, idHelp, idExtract,
+                       idSpinX, idSpinY, idSpinZ, idScale, idBMP, idLeaveDDS})
+            expected.push_back(std::to_string(id));
+        CheckEqual(Join(order), Join(expected), "tab order");
         Click(d[idCancel]);
     });
 
