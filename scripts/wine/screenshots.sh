@@ -13,6 +13,7 @@ mkdir -p "$out"
 export WT_PREFIX=${WT_PREFIX:-$top/build/wine-prefix}
 export WINEPREFIX=$WT_PREFIX WT_STATE=$WT_PREFIX.state WT_GUI=xvfb
 wt_prefix_init
+wt_stop || true # a server left running for this prefix would keep the null driver
 wt_start
 shots=$(mktemp -d)
 cleanup() {
