@@ -27,6 +27,7 @@ add_dependencies(msModelLib_imports msModelLib_import_library)
 add_library(corvane_win STATIC
     src/plugin/application.cpp
     src/plugin/crc_resource.cpp
+    src/plugin/execute.cpp
     src/dialog/corvane.cpp
     src/dialog/controls.cpp
     src/dialog/drawing.cpp
@@ -71,6 +72,7 @@ add_test(NAME win_smoke COMMAND win_smoke)
 add_executable(corvane_win_tests
     tests/test_main.cpp
     tests/windows/crc_resource_test.cpp
+    tests/windows/execute_test.cpp
     tests/windows/services_test.cpp
     tests/windows/shell_test.cpp
     tests/windows/dialog_driver.cpp

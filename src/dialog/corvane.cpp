@@ -109,6 +109,8 @@ void TCorvane::Run(msModel* model)
                                                    GetActiveWindow(), DialogProc, reinterpret_cast<LPARAM>(this));
     const DWORD error = GetLastError();
     controls::UnregisterClasses(Application::Module());
+    if (startError_)
+        std::rethrow_exception(startError_);
     if (result == -1 || (result == 0 && Handle == nullptr))
         throw Exception("The import dialog could not be created (system error " + std::to_string(error) + ")");
 }
@@ -245,11 +247,15 @@ INT_PTR CALLBACK TCorvane::DialogProc(HWND window, UINT message, WPARAM wParam, 
     case WM_INITDIALOG:
         SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
         self->Handle = window;
-        self->Guarded([self] {
+        try {
             self->CreateControls();
             DragAcceptFiles(self->edtFileName, TRUE);
             self->UpdateStatus();
-        });
+        } catch (...) {
+            // A dialog that could not be built is not shown; Run reports why.
+            self->startError_ = std::current_exception();
+            EndDialog(window, IDCANCEL);
+        }
         return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE)

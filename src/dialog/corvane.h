@@ -14,6 +14,7 @@
 #include <commctrl.h>
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,6 +106,7 @@ private:
     HFONT font_ = nullptr, boldFont_ = nullptr;
     HBRUSH windowBrush_ = nullptr;
     HIMAGELIST glyphs_ = nullptr; // OK, Cancel and Help
+    std::exception_ptr startError_; // why the dialog could not be built
 };
 
 // Width in pixels of the widest of `items` in the regular dialog font,

@@ -2,7 +2,6 @@
 // object the host keeps.
 #include "plugin/plugin_object.h"
 
-#include "dialog/corvane.h"
 #include "plugin/application.h"
 #include "plugin/crc_resource.h"
 #include "plugin/frame_text.h"
@@ -37,20 +36,6 @@ TPlugIn::TPlugIn() : TMsPlugIn{&kTable}, Title(kPlugInTitle)
 {
     ModuleFolder = ModuleFolderOf(Application::ModuleFileName());
     Application::SetHelpFile(HelpFileIn(ModuleFolder));
-}
-
-int32_t ExecuteImport(msModel* model)
-{
-    if (!model)
-        return -1;
-    try {
-        TCorvane dialog;
-        dialog.Run(model);
-        return 0;
-    } catch (...) {
-        MessageBoxA(GetActiveWindow(), kUnhandledExceptionText, "Error", MB_OK | MB_ICONERROR);
-        return -1;
-    }
 }
 
 } // namespace corvane::win

@@ -9,6 +9,7 @@
 #include "host/msModelLib.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #if defined(__i386__)
@@ -45,5 +46,10 @@ public:
 // Runs one import into `model`: 0 when the dialog ran and closed, -1 for a
 // null model or when an error escaped (after telling the user).
 int32_t ExecuteImport(msModel* model);
+
+// The same with the dialog's run given: `runDialog` is not called for a null
+// model; an error escaping it is shown as "Unhandled exception occured -
+// cannot determine location" in a box titled "Error", and gives -1.
+int32_t GuardedImport(msModel* model, const std::function<void(msModel*)>& runDialog);
 
 } // namespace corvane::win

@@ -328,6 +328,21 @@ constexpr const char* kStep2Current = "1:normal 2:bold,enabled,soft 3:normal,etc
 constexpr const char* kStep3Current = "1:normal 2:normal,enabled,soft 3:bold,enabled,soft,drops";
 constexpr const char* kAllEnabled = "1:normal 2:normal,enabled,soft 3:normal,enabled,soft,drops";
 
+// The width of a text in the dialog's regular font, MS Sans Serif 8 point.
+int RegularTextWidth(const std::string& text)
+{
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
 // The colour a status panel is filled with: "none" when it keeps the
 // status bar's own background.
 std::string PanelColour(HWND statusBar, int panel)
@@ -593,6 +608,8 @@ void StepsGroup(World& world)
             CheckEqual(Text(d[id]), text, "text of control " + std::to_string(id));
 
         CheckEqual(StepsShown(d), std::string(kFreshSteps), "fresh dialog: Step 1 current, Steps 2 and 3 disabled");
+        CheckEqual(static_cast<int>(SendMessageA(d[idLODList], LB_GETHORIZONTALEXTENT, 0, 0)), 5,
+                   "an empty level list scrolls 5 pixels wide");
         Check(AcceptsDrops(d[idFileName]), "the file field takes drops");
         CheckEqual(Join(StatusTexts(d[idStatusBar])), std::string("0/0 materials|0 meshes|0 triangles|0 vertices"),
                    "status with nothing loaded");
@@ -628,6 +645,9 @@ void StepsGroup(World& world)
         Check(Text(d[idFileName]).find(kSampleModelName) != std::string::npos, "its name in the file field",
               Text(d[idFileName]));
         CheckEqual(StepsShown(d), std::string(kStep2Current), "Step 2 current, Step 3 disabled");
+        CheckEqual(static_cast<int>(SendMessageA(d[idLODList], LB_GETHORIZONTALEXTENT, 0, 0)),
+                   RegularTextWidth("corvane_sample_lod0.vms") + 5,
+                   "the level list scrolls to its widest name in the regular font, though it shows bold");
         Check(d.Focus() == d[idLODList], "the level list has the keyboard focus");
 
         // The level list moved by the keyboard resolves the level.
