@@ -17,6 +17,12 @@ case $kind in
                   "-DCMAKE_CROSSCOMPILING_EMULATOR=$top/scripts/wine/run.sh;64") ;;
     *) echo "unknown build: $kind" >&2; exit 2 ;;
 esac
+# A compiler cache, when this machine has one, shared by every checkout that
+# sits beside this one (paths below the parent folder are hashed relatively).
+if command -v ccache >/dev/null; then
+    common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$top")}
+fi
 if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake "${common[@]}" "${args[@]}" >/dev/null
 fi
