@@ -187,6 +187,7 @@ int RunConvert(const ConvertOptions& o)
     ModelSettings settings = SettingsFrom(o);
     settings.flat = o.flat;
     settings.textures = *textures;
+    settings.embedTextures = *format == ExportFormat::Glb;
 
     ProgressDisplay display(stderr, StderrIsTerminal(), "models");
     Prepared prepared;
@@ -213,7 +214,7 @@ int RunConvert(const ConvertOptions& o)
         return path.string();
     };
 
-    TextureStore store(*textures, o.overwrite, WorkFolder(root));
+    TextureStore store(*textures);
     std::mutex summaryLock;
     size_t filesWritten = 0;
     const RunTotals totals = RunJobs(
@@ -304,7 +305,7 @@ int RunPreview(const PreviewOptions& o)
         labels.push_back(input.file.string());
     RunTotals totals;
     {
-        TextureStore store(TextureChoice::Png, true, work + "/extract");
+        TextureStore store(TextureChoice::Png);
         totals = RunJobs(
             labels, o.jobs,
             [&](size_t i) {

@@ -1,14 +1,19 @@
 #include "convert/assimp_export.h"
 
+#include "convert/texture_store.h"
+#include "convert/utf8_names.h"
 #include "utf/names.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
+#include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -103,13 +108,47 @@ void AddColour(aiMaterial& m, const std::array<float, 4>& c, const char* key, un
     m.AddProperty(&colour, 1, key, type, index);
 }
 
-aiMaterial* ToAssimp(const SceneMaterial& s)
+// A file name as a relative URI: bytes other than unreserved characters are
+// percent-escaped.
+std::string UriOf(const std::string& file)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : file) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Images embedded in the written file, in the order of the scene's
+// textures; a material refers to one as "*N".
+using EmbeddedImages = std::map<const EncodedTexture*, unsigned>;
+
+aiString TexturePath(const std::string& file, const std::shared_ptr<const EncodedTexture>& image,
+                     const EmbeddedImages& embedded, ExportFormat format)
+{
+    if (image)
+        if (const auto it = embedded.find(image.get()); it != embedded.end())
+            return aiString("*" + std::to_string(it->second));
+    return aiString(format == ExportFormat::Obj ? Utf8Name(file) : UriOf(Utf8Name(file)));
+}
+
+aiMaterial* ToAssimp(const SceneMaterial& s, ExportFormat format, const EmbeddedImages& embedded)
 {
     auto m = std::make_unique<aiMaterial>();
-    const aiString name(s.name);
+    const aiString name(Utf8Name(s.name));
     m->AddProperty(&name, AI_MATKEY_NAME);
     AddColour(*m, s.ambient, AI_MATKEY_COLOR_AMBIENT);
     AddColour(*m, s.diffuse, AI_MATKEY_COLOR_DIFFUSE);
+    // glTF's base colour carries the opacity in its alpha.
+    const std::array<float, 4> base{s.diffuse[0], s.diffuse[1], s.diffuse[2], s.opacity};
+    AddColour(*m, base, AI_MATKEY_BASE_COLOR);
     // A black specular colour adds nothing, and glTF would write it through
     // a deprecated extension.
     if (s.specular[0] != 0.0f || s.specular[1] != 0.0f || s.specular[2] != 0.0f)
@@ -117,9 +156,21 @@ aiMaterial* ToAssimp(const SceneMaterial& s)
     AddColour(*m, s.emissive, AI_MATKEY_COLOR_EMISSIVE);
     m->AddProperty(&s.shininess, 1, AI_MATKEY_SHININESS);
     m->AddProperty(&s.opacity, 1, AI_MATKEY_OPACITY);
+    const int twoSided = s.doubleSided ? 1 : 0;
+    m->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
+    const aiString alphaMode(s.alphaMode == AlphaMode::Blend  ? "BLEND"
+                             : s.alphaMode == AlphaMode::Mask ? "MASK"
+                                                              : "OPAQUE");
+    m->AddProperty(&alphaMode, AI_MATKEY_GLTF_ALPHAMODE);
+    if (s.alphaMode == AlphaMode::Mask)
+        m->AddProperty(&s.alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
     if (!s.texture.empty()) {
-        const aiString texture(s.texture);
+        const aiString texture = TexturePath(s.texture, s.image, embedded, format);
         m->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    }
+    if (!s.emissiveTexture.empty()) {
+        const aiString texture = TexturePath(s.emissiveTexture, s.emissiveImage, embedded, format);
+        m->AddProperty(&texture, AI_MATKEY_TEXTURE_EMISSIVE(0));
     }
     return m.release();
 }
@@ -127,7 +178,7 @@ aiMaterial* ToAssimp(const SceneMaterial& s)
 aiMesh* ToAssimp(const SceneMesh& s)
 {
     auto m = std::make_unique<aiMesh>();
-    m->mName = aiString(s.name);
+    m->mName = aiString(Utf8Name(s.name));
     m->mMaterialIndex = static_cast<unsigned>(std::max(0, s.material));
     m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     const unsigned n = static_cast<unsigned>(s.positions.size());
@@ -155,34 +206,58 @@ aiMesh* ToAssimp(const SceneMesh& s)
     return m.release();
 }
 
-std::unique_ptr<aiScene> ToAssimp(const Scene& scene)
+std::unique_ptr<aiScene> ToAssimp(const Scene& scene, ExportFormat format)
 {
     auto out = std::make_unique<aiScene>();
     // Every exporter wants at least one material.
     std::vector<SceneMaterial> materials = scene.materials;
     if (materials.empty())
         materials.emplace_back().name = "default";
+    // Images travel inside a binary glTF; every other format refers to files.
+    EmbeddedImages embedded;
+    std::vector<const EncodedTexture*> images;
+    if (format == ExportFormat::Glb)
+        for (const SceneMaterial& m : materials)
+            for (const auto* image : {m.image.get(), m.emissiveImage.get()})
+                if (image && embedded.emplace(image, static_cast<unsigned>(images.size())).second)
+                    images.push_back(image);
+    if (!images.empty()) {
+        out->mNumTextures = static_cast<unsigned>(images.size());
+        out->mTextures = new aiTexture*[out->mNumTextures];
+        for (unsigned i = 0; i < out->mNumTextures; ++i) {
+            auto* texture = new aiTexture;
+            const EncodedTexture& image = *images[i];
+            texture->mWidth = static_cast<unsigned>(image.bytes.size()); // compressed: the byte count
+            texture->mHeight = 0;
+            std::strncpy(texture->achFormatHint, image.mimeType == "image/jpeg" ? "jpg" : "png",
+                         sizeof texture->achFormatHint - 1);
+            texture->pcData = reinterpret_cast<aiTexel*>(new char[image.bytes.size()]);
+            std::memcpy(texture->pcData, image.bytes.data(), image.bytes.size());
+            texture->mFilename = aiString(Utf8Name(image.fileName));
+            out->mTextures[i] = texture;
+        }
+    }
     out->mNumMaterials = static_cast<unsigned>(materials.size());
     out->mMaterials = new aiMaterial*[out->mNumMaterials];
     for (unsigned i = 0; i < out->mNumMaterials; ++i)
-        out->mMaterials[i] = ToAssimp(materials[i]);
+        out->mMaterials[i] = ToAssimp(materials[i], format, embedded);
     out->mNumMeshes = static_cast<unsigned>(scene.meshes.size());
     out->mMeshes = new aiMesh*[out->mNumMeshes];
     for (unsigned i = 0; i < out->mNumMeshes; ++i)
         out->mMeshes[i] = ToAssimp(scene.meshes[i]);
 
-    out->mRootNode = new aiNode(scene.name);
+    out->mRootNode = new aiNode(Utf8Name(scene.name));
     out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
     // Each mesh gets a node of its own under its part's node, named like the
     // mesh: glTF would otherwise merge a node's meshes into one.
     std::vector<aiNode*> nodes;
     std::vector<std::vector<aiNode*>> children(scene.nodes.size() + 1); // last: the root's
     for (const SceneNode& s : scene.nodes) {
-        auto* node = new aiNode(s.name);
+        auto* node = new aiNode(Utf8Name(s.name));
         node->mTransformation = ToAssimp(s.transform);
         nodes.push_back(node);
         for (int m : s.meshes) {
-            auto* holder = new aiNode(scene.meshes[m].name);
+            auto* holder = new aiNode(Utf8Name(scene.meshes[m].name));
             holder->mNumMeshes = 1;
             holder->mMeshes = new unsigned[1]{static_cast<unsigned>(m)};
             children[nodes.size() - 1].push_back(holder);
@@ -243,7 +318,7 @@ bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension)
 std::vector<std::pair<std::string, std::string>> ExportToMemory(const Scene& scene, ExportFormat format,
                                                                  const std::string& path)
 {
-    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene);
+    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format);
     auto files = std::make_shared<std::deque<std::pair<std::string, std::string>>>();
     Assimp::Exporter exporter;
     exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it

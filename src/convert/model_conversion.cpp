@@ -2,6 +2,7 @@
 
 #include "convert/host_scene.h"
 #include "convert/part_tree.h"
+#include "convert/scene_materials.h"
 #include "import/host_import.h"
 #include "import/open_model.h"
 #include "import/resolve_level.h"
@@ -147,16 +148,12 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
                                                    ReadSpinValue(settings.scale[2]) * 0.01f);
         const std::string folder = textureFolderFor(levelIndex, levelName);
         input.textures.resize(level.model->materials.size());
-        if (store && settings.textures != TextureChoice::None)
-            for (int i = 0; i < session.VMesh.Materials.Count(); ++i) {
-                const TMaterial& m = session.VMesh.Materials.Items(i);
-                if (!m.Found || m.TextureName.empty() || static_cast<size_t>(i) >= input.textures.size())
-                    continue;
-                const std::string file = store->Provide(m.LibraryFile, m.TextureName, folder, out.notes);
-                if (!file.empty())
-                    input.textures[i] = fs::path(file).filename().string();
-            }
         level.scene = SceneFromHost(input, out.notes);
+        MaterialDressing dressing;
+        dressing.store = settings.textures != TextureChoice::None ? store : nullptr;
+        dressing.folder = folder;
+        dressing.embed = settings.embedTextures;
+        DressMaterials(level.scene, session.VMesh.Materials, dressing, out.notes);
         if (level.scene.meshes.empty())
             throw Exception(where + ": no triangles to convert");
         out.levels.push_back(std::move(level));

@@ -38,6 +38,7 @@ struct ModelSettings {
     bool scaled = false;
     bool flat = false;                      // the plug-in's placement instead of the part tree
     TextureChoice textures = TextureChoice::Png;
+    bool embedTextures = false;             // images go into the written file (GLB), not beside it
 };
 
 struct ConvertedLevel {

@@ -1,6 +1,8 @@
 #include "convert/preview.h"
 
 #include "convert/devil_lock.h"
+#include "convert/texture_codec.h"
+#include "util/file_io.h"
 #include "util/errors.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -260,6 +262,15 @@ Image StackImages(const std::vector<Image>& rows)
 
 bool LoadImageFile(const std::string& path, Image& image)
 {
+    // PNG and JPEG decode without DevIL's lock, so previews draw in parallel.
+    FileBytes bytes;
+    if (ReadWholeFile(path, bytes).status == FileReadStatus::Ok)
+        if (auto pixels = DecodePngOrJpeg({bytes.data.get(), bytes.size})) {
+            image.width = pixels->width;
+            image.height = pixels->height;
+            image.rgba = std::move(pixels->rgba);
+            return true;
+        }
     std::lock_guard lock(DevilLock());
     InitDevil();
     ILuint name = 0;

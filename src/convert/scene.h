@@ -11,10 +11,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace corvane::convert {
+
+struct EncodedTexture; // texture_store.h
+
+enum class AlphaMode { Opaque, Mask, Blend };
 
 struct SceneMaterial {
     std::string name;
@@ -25,6 +30,14 @@ struct SceneMaterial {
     float shininess = 0.0f;
     float opacity = 1.0f;
     std::string texture; // image file, relative to the written model file; empty for none
+    // The image itself, for formats that embed it (GLB); `texture` then
+    // names it only for reference.
+    std::shared_ptr<const EncodedTexture> image;
+    std::string emissiveTexture; // as `texture`, for the emissive image
+    std::shared_ptr<const EncodedTexture> emissiveImage;
+    AlphaMode alphaMode = AlphaMode::Opaque;
+    float alphaCutoff = 0.5f; // for AlphaMode::Mask
+    bool doubleSided = false;
 };
 
 struct SceneMesh {

@@ -1,12 +1,19 @@
 #include "convert/texture_store.h"
 
-#include "convert/devil_lock.h"
-#include "image/native_services.h"
-#include "import/texture_extraction.h"
+#include "convert/staged_output.h"
+#include "convert/texture_codec.h"
+#include "convert/utf8_names.h"
+#include "utf/utf_file.h"
 #include "util/errors.h"
+#include "util/file_io.h"
+#include "util/paths.h"
+
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,21 +22,50 @@ namespace corvane::convert {
 namespace fs = std::filesystem;
 namespace {
 
-std::string OneLine(std::string text)
+// Long texture names are cut so that the file name and its temporary
+// (which adds about 30 characters) stay within the usual 255-byte limit; the
+// content hash keeps cut names apart.
+constexpr size_t kMaxStemBytes = 150;
+
+struct Decoded {
+    std::shared_ptr<const EncodedTexture> texture;
+    std::string problem; // why there is none
+};
+
+struct Library {
+    TUTFFile file;
+    bool loaded = false;
+    std::string problem;
+};
+
+std::string HashText(std::string_view bytes)
 {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                            static_cast<uInt>(bytes.size()));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", crc & 0xFFFFFFFFul);
     return text;
 }
 
-TextureFormat ExtractionFormat(TextureChoice choice)
+std::string FileNameFor(const std::string& texture, std::string_view bytes, std::string_view extension)
 {
-    switch (choice) {
-    case TextureChoice::Png: return TextureFormat::Png;
-    case TextureChoice::Jpg: return TextureFormat::Jpeg;
-    case TextureChoice::Bmp: return TextureFormat::Bmp;
-    default: return TextureFormat::Targa;
-    }
+    // UTF-8, so that glTF can name the file; no spaces, which OBJ's material
+    // files cannot quote.
+    std::string stem = Utf8Name(SafeFileName(texture));
+    std::replace(stem.begin(), stem.end(), ' ', '_');
+    if (const auto dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0)
+        stem.resize(dot);
+    if (stem.size() > kMaxStemBytes)
+        stem.resize(kMaxStemBytes);
+    return stem + "_" + HashText(bytes) + std::string(extension);
+}
+
+bool HoldsBytes(const std::string& path, std::string_view bytes)
+{
+    FileBytes existing;
+    if (ReadWholeFile(path, existing).status != FileReadStatus::Ok || existing.size != bytes.size())
+        return false;
+    return std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(existing.data.get()));
 }
 
 } // namespace
@@ -46,105 +82,167 @@ std::optional<TextureChoice> ParseTextureChoice(std::string_view name)
 
 std::string_view TextureExtension(TextureChoice choice)
 {
-    return choice == TextureChoice::None ? std::string_view() : std::string_view(TargetExtension(ExtractionFormat(choice)));
+    switch (choice) {
+    case TextureChoice::Png: return ".PNG";
+    case TextureChoice::Jpg: return ".JPG";
+    case TextureChoice::Tga: return ".TGA";
+    case TextureChoice::Bmp: return ".BMP";
+    case TextureChoice::None: break;
+    }
+    return {};
 }
 
 struct TextureStore::Impl {
     TextureChoice choice;
-    bool overwrite;
-    std::string workFolder;
-    std::mutex lock;
-    std::map<std::string, std::string> done; // library, texture, folder -> file or ""
-    std::set<std::string> placed;            // files this run put in place
-    std::unique_ptr<NativeFileServices> files;
-    NativeImageServices images;
-    std::unique_ptr<TextureExtractor> extractor;
+    std::mutex lock; // guards the maps; the work is done outside it
+    std::map<std::string, std::shared_future<std::shared_ptr<Library>>> libraries;
+    std::map<std::pair<std::string, std::string>, std::shared_future<Decoded>> textures;
+    std::mutex placing;
+    std::set<std::string> present; // files of this run's textures known to be whole
+    std::set<std::string> written;
+
+    std::shared_ptr<Library> LoadLibrary(const std::string& path);
+    Decoded Make(const std::string& library, const std::string& texture);
 };
 
-TextureStore::TextureStore(TextureChoice choice, bool overwrite, std::string workFolder)
-    : impl_(std::make_unique<Impl>())
+std::shared_ptr<Library> TextureStore::Impl::LoadLibrary(const std::string& path)
 {
-    impl_->choice = choice;
-    impl_->overwrite = overwrite;
-    impl_->workFolder = std::move(workFolder);
+    std::promise<std::shared_ptr<Library>> promise;
+    std::shared_future<std::shared_ptr<Library>> future;
+    {
+        std::lock_guard guard(lock);
+        const auto it = libraries.find(path);
+        if (it != libraries.end())
+            future = it->second;
+        else
+            libraries.emplace(path, promise.get_future().share());
+    }
+    if (future.valid())
+        return future.get();
+    auto library = std::make_shared<Library>();
+    library->loaded = library->file.LoadFromFile(path);
+    if (!library->loaded)
+        library->problem = "cannot read the library " + path + ": " + library->file.LastProblem();
+    promise.set_value(library);
+    return library;
 }
 
-TextureStore::~TextureStore()
+Decoded TextureStore::Impl::Make(const std::string& libraryPath, const std::string& texture)
 {
-    std::error_code ec;
-    if (impl_->extractor)
-        fs::remove_all(impl_->workFolder, ec);
+    const std::shared_ptr<Library> library = LoadLibrary(libraryPath);
+    if (!library->loaded)
+        return {nullptr, library->problem};
+    const std::string base = "\\texture library\\" + texture;
+    ImageKind kind = ImageKind::Dds;
+    int32_t node = library->file.FindNode(base + "\\MIPS");
+    if (node == -1) {
+        node = library->file.FindNode(base + "\\MIP0");
+        kind = ImageKind::Targa;
+    }
+    if (node == -1)
+        return {nullptr, libraryPath + " holds no image for it"};
+    const std::span<const uint8_t> data = library->file.NodeAt(node).Data();
+    if (data.empty())
+        return {nullptr, "its image node in " + libraryPath + " holds no data"};
+
+    std::string problem;
+    const std::optional<Pixels> pixels = DecodeLibraryImage(kind, data, problem);
+    if (!pixels)
+        return {nullptr, problem + " (in " + libraryPath + ")"};
+    auto encoded = std::make_shared<EncodedTexture>();
+    encoded->hasAlpha = pixels->HasAlpha();
+    try {
+        switch (choice) {
+        case TextureChoice::Png: encoded->bytes = EncodePng(*pixels); encoded->mimeType = "image/png"; break;
+        case TextureChoice::Jpg: encoded->bytes = EncodeJpeg(*pixels); encoded->mimeType = "image/jpeg"; break;
+        case TextureChoice::Tga: encoded->bytes = EncodeTarga(*pixels); encoded->mimeType = "image/x-tga"; break;
+        case TextureChoice::Bmp: encoded->bytes = EncodeBmp(*pixels); encoded->mimeType = "image/bmp"; break;
+        case TextureChoice::None: return {nullptr, "textures are not written"};
+        }
+    } catch (const Exception& e) {
+        return {nullptr, e.Message()};
+    }
+    encoded->fileName = FileNameFor(texture, encoded->bytes, TextureExtension(choice));
+    return {std::move(encoded), {}};
 }
+
+TextureStore::TextureStore(TextureChoice choice) : impl_(std::make_unique<Impl>())
+{
+    impl_->choice = choice;
+}
+
+TextureStore::~TextureStore() = default;
 
 std::vector<std::string> TextureStore::Written() const
 {
-    std::lock_guard lock(impl_->lock);
-    return {impl_->placed.begin(), impl_->placed.end()};
+    std::lock_guard guard(impl_->placing);
+    return {impl_->written.begin(), impl_->written.end()};
+}
+
+std::shared_ptr<const EncodedTexture> TextureStore::Get(const std::string& library, const std::string& texture,
+                                                        std::vector<std::string>& notes)
+{
+    Impl& s = *impl_;
+    std::promise<Decoded> promise;
+    std::shared_future<Decoded> future;
+    bool mine = false;
+    {
+        std::lock_guard guard(s.lock);
+        const auto key = std::make_pair(library, texture);
+        const auto it = s.textures.find(key);
+        if (it != s.textures.end()) {
+            future = it->second;
+        } else {
+            future = promise.get_future().share();
+            s.textures.emplace(key, future);
+            mine = true;
+        }
+    }
+    if (mine) {
+        try {
+            promise.set_value(s.Make(library, texture));
+        } catch (const std::exception& e) {
+            promise.set_value({nullptr, e.what()});
+        }
+    }
+    const Decoded& decoded = future.get();
+    if (!decoded.texture)
+        notes.push_back("texture " + texture + ": " + decoded.problem);
+    return decoded.texture;
 }
 
 std::string TextureStore::Provide(const std::string& library, const std::string& texture, const std::string& folder,
                                   std::vector<std::string>& notes)
 {
-    Impl& s = *impl_;
-    std::lock_guard lock(s.lock);
-    const std::string key = library + '\0' + texture + '\0' + folder;
-    if (const auto it = s.done.find(key); it != s.done.end())
-        return it->second;
-    std::string& result = s.done[key];
-
-    if (!s.extractor) {
-        std::error_code ec;
-        fs::create_directories(s.workFolder, ec);
-        if (ec)
-            throw EFCreateError("Cannot create the folder " + s.workFolder + ": " + ec.message());
-        ExtractionOptions options;
-        options.TextureFolder = s.workFolder;
-        options.Format = ExtractionFormat(s.choice);
-        s.files = std::make_unique<NativeFileServices>(s.workFolder);
-        s.extractor = std::make_unique<TextureExtractor>(options, *s.files, s.images);
-    }
-    TMaterial material;
-    material.LibraryFile = library;
-    material.TextureName = texture;
-    std::string extracted;
-    const size_t problemsBefore = s.extractor->Problems().size();
-    try {
-        std::lock_guard devil(DevilLock());
-        extracted = s.extractor->Extract(material);
-    } catch (const Exception& e) {
-        notes.push_back("texture " + texture + ": " + e.KindName() + " - " + OneLine(e.Message()));
-        return result;
-    }
-    for (size_t i = problemsBefore; i < s.extractor->Problems().size(); ++i)
-        notes.push_back("texture " + s.extractor->Problems()[i]);
-    if (extracted == texture) {
-        notes.push_back("texture " + texture + ": " + library + " holds no image for it");
-        return result;
-    }
+    const std::shared_ptr<const EncodedTexture> encoded = Get(library, texture, notes);
+    if (!encoded)
+        return {};
+    const std::string path = (fs::path(folder) / encoded->fileName).string();
+    std::lock_guard guard(impl_->placing);
+    if (impl_->present.count(path))
+        return path;
     std::error_code ec;
-    if (!fs::exists(extracted, ec))
-        return result; // the conversion failed, noted above
-
-    const std::string final = (fs::path(folder) / fs::path(extracted).filename()).string();
     fs::create_directories(folder, ec);
-    if (s.placed.count(final)) {
-        notes.push_back("texture " + texture + " of " + library + " has the file name of another texture in " +
-                        folder + "; the first one is kept");
-        fs::remove(extracted, ec);
-    } else if (!s.overwrite && fs::exists(fs::symlink_status(final, ec))) {
-        notes.push_back("kept the existing " + final + " (use --overwrite to replace it)");
-        fs::remove(extracted, ec);
-    } else {
-        fs::rename(extracted, final, ec);
-        if (ec) {
-            notes.push_back("texture " + texture + ": cannot move it to " + final + ": " + ec.message());
-            fs::remove(extracted, ec);
-            return result;
-        }
-        s.placed.insert(final);
+    if (ec) {
+        notes.push_back("texture " + texture + " of " + library + " was not written: cannot create the folder " +
+                        folder + ": " + ec.message());
+        return {};
     }
-    result = final;
-    return result;
+    if (HoldsBytes(path, encoded->bytes)) {
+        impl_->present.insert(path);
+        return path;
+    }
+    try {
+        StagedOutput output(true);
+        output.Add(path, encoded->bytes);
+        output.Publish();
+    } catch (const std::exception& e) {
+        notes.push_back("texture " + texture + " of " + library + " was not written: " + e.what());
+        return {};
+    }
+    impl_->present.insert(path);
+    impl_->written.insert(path);
+    return path;
 }
 
 } // namespace corvane::convert

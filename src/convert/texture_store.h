@@ -1,5 +1,8 @@
-// Texture files for the converter: each texture of a library extracted
-// once per output folder and moved into place beside the written models.
+// Texture images for the converter, shared by every model of a run: each
+// texture of a library is decoded and encoded once, then either embedded in
+// a written file or placed as an image file beside it. Files are named after
+// the texture with a short hash of their content, so two different images
+// never share a name in one folder while identical ones do.
 #pragma once
 
 #include <memory>
@@ -15,26 +18,36 @@ enum class TextureChoice { Png, Jpg, Tga, Bmp, None };
 std::optional<TextureChoice> ParseTextureChoice(std::string_view name); // png, jpg, tga, bmp, none
 std::string_view TextureExtension(TextureChoice choice);               // ".PNG", ...; "" for none
 
-// Extracted textures, shared by every model of a run: each texture of a
-// library is written once per output folder, under the import's safe name;
-// a file that was there before the run is kept unless replacing is allowed.
-// Extraction goes one texture at a time (DevIL is not thread-safe).
+// One texture, encoded in the run's image type.
+struct EncodedTexture {
+    std::string fileName; // the safe texture name, a content hash, the extension
+    std::string bytes;
+    std::string mimeType; // "image/png", "image/jpeg", ...
+    bool hasAlpha = false; // the decoded image has pixels less than opaque
+};
+
 class TextureStore {
 public:
-    // `workFolder`: where extraction writes before files move into place;
-    // it must be on the same file system as the outputs, and is removed with
-    // everything in it when the store goes.
-    TextureStore(TextureChoice choice, bool overwrite, std::string workFolder);
+    explicit TextureStore(TextureChoice choice);
     ~TextureStore();
     TextureStore(const TextureStore&) = delete;
     TextureStore& operator=(const TextureStore&) = delete;
 
-    // The file for the material's texture in `folder` (its path), or empty
-    // when none could be written; what went wrong goes to `notes`.
+    // The texture `texture` of the library file `library`, encoded; nothing
+    // when it cannot be had, with the reason added to `notes`. Safe to call
+    // from several threads; images are decoded one at a time, encoded at once.
+    std::shared_ptr<const EncodedTexture> Get(const std::string& library, const std::string& texture,
+                                              std::vector<std::string>& notes);
+
+    // The texture's file in `folder` (its path), written there unless a file
+    // of the same name already holds the same bytes; a file of that name
+    // with other bytes (one cut short by an earlier run) is replaced. Files
+    // appear whole or not at all. Empty when it cannot be written, with the
+    // reason in `notes`.
     std::string Provide(const std::string& library, const std::string& texture, const std::string& folder,
                         std::vector<std::string>& notes);
 
-    // Every texture file this run placed.
+    // Every texture file this run wrote.
     std::vector<std::string> Written() const;
 
 private:

@@ -59,7 +59,7 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
     settings.flat = flat;
     settings.scaled = scaled;
     settings.scale = {"200", "100", "50"};
-    TextureStore store(TextureChoice::Png, false, (out / ".work").string());
+    TextureStore store(TextureChoice::Png);
     const ModelConversion converted =
         ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
     ASSERT_EQ(converted.levels.size(), 1u);
@@ -88,10 +88,11 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
         back->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &texture);
         textures[name.C_Str()] = texture.C_Str();
     }
-    EXPECT_EQ(textures["sample_hull"], "sample_hull.PNG");
-    EXPECT_EQ(textures["sample_glass"], "sample_glass.PNG");
-    EXPECT_TRUE(fs::exists(out / "sample_hull.PNG"));
-    EXPECT_TRUE(fs::exists(out / "sample_glass.PNG"));
+    // Texture files are named after the texture and a hash of their content.
+    EXPECT_EQ(WithoutHash(textures["sample_hull"]), "sample_hull.PNG");
+    EXPECT_EQ(WithoutHash(textures["sample_glass"]), "sample_glass.PNG");
+    EXPECT_TRUE(fs::exists(out / textures["sample_hull"]));
+    EXPECT_TRUE(fs::exists(out / textures["sample_glass"]));
 
     // Groups: Root holds Group1 and Group2, Wing Group3, Turret Group4; with
     // the part tree, Wing and Turret hang on Root.
@@ -182,7 +183,7 @@ TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
     settings.libraries = {sample.dir.File("evil.mat")};
     settings.textures = TextureChoice::Tga;
     {
-        TextureStore store(TextureChoice::Tga, false, (out / ".work").string());
+        TextureStore store(TextureChoice::Tga);
         const ModelConversion converted =
             ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
         for (const SceneMaterial& m : converted.levels[0].scene.materials) {
@@ -257,7 +258,7 @@ TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
     EXPECT_NE(r.output.find("FAILED  " + (in / "ships" / "broken.cmp").string() + ": "), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("converted 2 of 3 models"), std::string::npos) << r.output;
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"ships/a.bin", "ships/a.gltf", "ships/deep/B.bin",
+    EXPECT_EQ(WithoutHash(FilesIn(out)), (std::vector<std::string>{"ships/a.bin", "ships/a.gltf", "ships/deep/B.bin",
                                                       "ships/deep/B.gltf", "ships/deep/sample_glass.PNG",
                                                       "ships/deep/sample_hull.PNG", "ships/sample_glass.PNG",
                                                       "ships/sample_hull.PNG"}));
@@ -310,7 +311,7 @@ TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
                               "--format", "obj", "--all-lods"}, sample.dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"corvane_sample.lod0.mtl", "corvane_sample.lod0.obj",
+    EXPECT_EQ(WithoutHash(FilesIn(out)), (std::vector<std::string>{"corvane_sample.lod0.mtl", "corvane_sample.lod0.obj",
                                                       "corvane_sample.lod1.mtl", "corvane_sample.lod1.obj",
                                                       "sample_glass.TGA", "sample_hull.TGA"}));
 }

@@ -24,6 +24,26 @@ inline std::vector<std::string> FilesIn(const std::filesystem::path& folder)
     return names;
 }
 
+// A texture file name without the content hash the converter adds
+// ("hull_0123abcd.PNG" -> "hull.PNG"), for comparing names.
+inline std::string WithoutHash(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot < 9 || name[dot - 9] != '_' ||
+        !std::all_of(name.begin() + dot - 8, name.begin() + dot,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return name;
+    return name.substr(0, dot - 9) + name.substr(dot);
+}
+
+inline std::vector<std::string> WithoutHash(std::vector<std::string> names)
+{
+    for (std::string& name : names)
+        name = WithoutHash(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline const aiNode* FindNode(const aiNode* node, const std::string& name)
 {
     if (name == node->mName.C_Str())

@@ -1,0 +1,101 @@
+#include "convert/scene_materials.h"
+
+#include "model/material_fields.h"
+#include "utf/utf_file.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace corvane::convert {
+namespace fs = std::filesystem;
+namespace {
+
+struct TextureRef {
+    std::string file;
+    std::shared_ptr<const EncodedTexture> image;
+    bool Empty() const { return file.empty(); }
+};
+
+TextureRef Texture(const MaterialDressing& how, const std::string& library, const std::string& texture,
+                   std::vector<std::string>& notes)
+{
+    if (!how.store || texture.empty())
+        return {};
+    if (how.embed) {
+        auto image = how.store->Get(library, texture, notes);
+        return image ? TextureRef{image->fileName, image} : TextureRef{};
+    }
+    const std::string path = how.store->Provide(library, texture, how.folder, notes);
+    if (path.empty())
+        return {};
+    auto image = how.store->Get(library, texture, notes);
+    return {fs::path(path).filename().string(), image};
+}
+
+} // namespace
+
+void DressMaterials(Scene& scene, const TMaterials& materials, const MaterialDressing& how,
+                    std::vector<std::string>& notes)
+{
+    std::map<std::string, std::unique_ptr<TUTFFile>> libraries; // each read once per level
+    const int32_t count = std::min<int32_t>(materials.Count(), static_cast<int32_t>(scene.materials.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        const TMaterial& source = materials.Items(i);
+        SceneMaterial& m = scene.materials[i];
+        if (!source.Found)
+            continue;
+        auto& library = libraries[source.LibraryFile];
+        if (!library) {
+            library = std::make_unique<TUTFFile>();
+            if (!library->LoadFromFile(source.LibraryFile))
+                library->Clear();
+        }
+        const model::MaterialFields fields = model::ReadMaterialFields(*library, source.NodeIndex);
+        for (const std::string& problem : fields.problems)
+            notes.push_back("material " + source.Name + " of " + source.LibraryFile + ": " + problem);
+        model::MaterialTypeTraits traits = model::TraitsOfType(fields.type);
+        if (!traits.known) {
+            if (!fields.type.empty() || !source.TextureName.empty())
+                notes.push_back("material " + source.Name + ": its type '" + fields.type +
+                                "' is not one the converter knows; it shows its texture only");
+            traits.diffuse = true;
+        }
+
+        const TextureRef base = Texture(how, source.LibraryFile, source.TextureName, notes);
+        const TextureRef glow = Texture(how, source.LibraryFile, fields.emissiveTexture, notes);
+        m.texture = base.file;
+        m.image = how.embed ? base.image : nullptr;
+        m.emissiveTexture = glow.file;
+        m.emissiveImage = how.embed ? glow.image : nullptr;
+        m.doubleSided = traits.twoSided;
+
+        // Base colour: Dc times the texture; a material that only glows is
+        // black under its light, its emissive image carrying its alpha.
+        std::array<float, 4> colour = fields.diffuse.value_or(std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f});
+        if (!traits.diffuse && !glow.Empty()) {
+            colour = {0.0f, 0.0f, 0.0f, 1.0f};
+            m.texture = glow.file;
+            m.image = how.embed ? glow.image : nullptr;
+        }
+        if (fields.diffuse || !m.texture.empty())
+            m.diffuse = colour;
+        if (fields.emissive)
+            m.emissive = {(*fields.emissive)[0], (*fields.emissive)[1], (*fields.emissive)[2], 1.0f};
+        else if (!glow.Empty())
+            m.emissive = {1.0f, 1.0f, 1.0f, 1.0f};
+
+        const TextureRef& shown = m.texture == base.file ? base : glow;
+        const bool textureAlpha = !m.texture.empty() && shown.image && shown.image->hasAlpha;
+        if (traits.translucent) {
+            m.opacity = fields.opacity.value_or(1.0f);
+            m.alphaMode = AlphaMode::Blend;
+        } else if (textureAlpha) {
+            m.alphaMode = AlphaMode::Mask; // the game cuts out by the texture's alpha
+        } else {
+            m.opacity = 1.0f;
+        }
+    }
+}
+
+} // namespace corvane::convert
