@@ -1,7 +1,7 @@
 #include "convert/material_index.h"
 
 #include "convert/parallel.h"
-#include "import/child_chain.h"
+#include "utf/child_chain.h"
 #include "utf/names.h"
 #include "utf/utf_file.h"
 #include "util/crc.h"

@@ -1,8 +1,8 @@
 #include "convert/part_tree.h"
 
-#include "import/child_chain.h"
+#include "utf/child_chain.h"
 #include "import/construct_offsets.h"
-#include "import/record_bytes.h"
+#include "util/byte_reader.h"
 #include "utf/names.h"
 
 #include <cstring>
@@ -43,9 +43,9 @@ std::vector<ConstructRecord> ReadConstructRecords(std::string_view nodeName, std
         record.parent = NameField(r);
         record.part = NameField(r + kNameField);
         for (int i = 0; i < 3; ++i)
-            record.position[i] = RecordF32(r + 128 + 4 * i);
+            record.position[i] = ReadLEFloat(r + 128 + 4 * i);
         for (int i = 0; i < 9; ++i)
-            record.rotation[i] = RecordF32(r + rotationAt + 4 * i);
+            record.rotation[i] = ReadLEFloat(r + rotationAt + 4 * i);
         records.push_back(std::move(record));
     }
     return records;

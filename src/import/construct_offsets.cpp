@@ -1,7 +1,7 @@
 #include "import/construct_offsets.h"
 
-#include "import/child_chain.h"
-#include "import/record_bytes.h"
+#include "utf/child_chain.h"
+#include "util/byte_reader.h"
 #include "utf/names.h"
 
 #include <cstring>
@@ -52,9 +52,9 @@ void ApplyConstructOffsets(const TUTFFile& tree, int32_t cons, TMeshGroups& grou
             if (g < 0)
                 continue;
             TMeshGroup& group = groups.Items(g);
-            group.OffsetX = RecordF32(record + kPositionAt);
-            group.OffsetY = RecordF32(record + kPositionAt + 4);
-            group.OffsetZ = RecordF32(record + kPositionAt + 8);
+            group.OffsetX = ReadLEFloat(record + kPositionAt);
+            group.OffsetY = ReadLEFloat(record + kPositionAt + 4);
+            group.OffsetZ = ReadLEFloat(record + kPositionAt + 8);
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "import/material_scan.h"
 
-#include "import/child_chain.h"
+#include "utf/child_chain.h"
 #include "util/crc.h"
 #include "utf/utf_file.h"
 

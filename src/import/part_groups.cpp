@@ -1,7 +1,7 @@
 #include "import/part_groups.h"
 
-#include "import/child_chain.h"
-#include "import/record_bytes.h"
+#include "utf/child_chain.h"
+#include "util/byte_reader.h"
 #include "vmesh/buffer_stream.h"
 
 #include <optional>
@@ -50,8 +50,8 @@ std::optional<MeshRef> ReadMeshRef(const TUTFTreeNode& ref)
         return std::nullopt;
     uint8_t bytes[kMeshRefSize];
     stream.ReadExact(bytes, kMeshRefSize);
-    return MeshRef{RecordU32(bytes),      RecordU32(bytes + 4),  RecordU16(bytes + 8),  RecordU16(bytes + 10),
-                   RecordU16(bytes + 12), RecordU16(bytes + 14), RecordU16(bytes + 16), RecordU16(bytes + 18)};
+    return MeshRef{ReadLE32(bytes),      ReadLE32(bytes + 4),  ReadLE16(bytes + 8),  ReadLE16(bytes + 10),
+                   ReadLE16(bytes + 12), ReadLE16(bytes + 14), ReadLE16(bytes + 16), ReadLE16(bytes + 18)};
 }
 
 void AddPartGroups(const TUTFFile& tree, int32_t cmpnd, uint32_t blockId, TMeshGroups& groups)

@@ -33,7 +33,7 @@ public:
 
     CheckResult Run()
     {
-        if (size_ < 8 || ReadU32(file_) != kSignature || ReadU32(file_ + kVersionAt) != kVersion) {
+        if (size_ < 8 || ReadLE32(file_) != kSignature || ReadLE32(file_ + kVersionAt) != kVersion) {
             r_.status = CheckStatus::NotUtf;
             r_.problem = "no UTF signature and version at offset 0";
             return std::move(r_);

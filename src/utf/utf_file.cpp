@@ -111,7 +111,7 @@ const char* TUTFFile::NameStart(int32_t index) const
     if (!(nodes_.flags[index] & utf::kNameUsable))
         return nullptr;
     return reinterpret_cast<const char*>(bytes_.data.get()) + nodes_.header.namesOffset +
-           utf::ReadU32(RecordBytes(index) + 4);
+           ReadLE32(RecordBytes(index) + 4);
 }
 
 std::string_view TUTFFile::NameOf(int32_t index) const

@@ -1,5 +1,7 @@
 #include "vmesh/vmesh.h"
 
+#include "util/byte_reader.h"
+
 #include "vmesh/vertex_format.h"
 
 #include <algorithm>
@@ -22,19 +24,6 @@ struct BlockHeader {
 constexpr size_t kHeaderSize = 16;
 constexpr size_t kMeshRecordSize = 12;
 constexpr size_t kTriangleRecordSize = 6;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-float F32(const uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, sizeof f); // bit for bit; the files and every target are little-endian
-    return f;
-}
 
 // Reads `count` records of `size` bytes in chunks and hands each complete
 // record to `onRecord`. When the stream runs out, the records read in full
@@ -151,15 +140,15 @@ bool TVMesh::LoadFromStream(TBufferStream& stream, bool rewind)
 
     uint8_t raw[kHeaderSize];
     stream.ReadExact(raw, kHeaderSize);
-    const BlockHeader header{U32(raw), U32(raw + 4), U16(raw + 8), U16(raw + 10), U16(raw + 12), U16(raw + 14)};
+    const BlockHeader header{ReadLE32(raw), ReadLE32(raw + 4), ReadLE16(raw + 8), ReadLE16(raw + 10), ReadLE16(raw + 12), ReadLE16(raw + 14)};
     if (header.blockKind != 1 || header.primitiveKind != 4)
         return false;
 
     Clear();
     Meshes.Reserve(header.meshCount);
     ReadRecords(stream, kMeshRecordSize, header.meshCount, [this](const uint8_t* r) {
-        const uint32_t materialId = U32(r);
-        Meshes.Add(materialId, U16(r + 4), U16(r + 6), U16(r + 8));
+        const uint32_t materialId = ReadLE32(r);
+        Meshes.Add(materialId, ReadLE16(r + 4), ReadLE16(r + 6), ReadLE16(r + 8));
         if (Materials.FindById(materialId) == -1)
             Materials.Add(materialId, MaterialIdName(materialId), "", "", -1, false);
     });
@@ -167,23 +156,23 @@ bool TVMesh::LoadFromStream(TBufferStream& stream, bool rewind)
     const size_t triangleCount = header.indexCount / 3;
     Triangles.Reserve(triangleCount);
     ReadRecords(stream, kTriangleRecordSize, triangleCount,
-                [this](const uint8_t* r) { Triangles.Add(U16(r), U16(r + 2), U16(r + 4)); });
+                [this](const uint8_t* r) { Triangles.Add(ReadLE16(r), ReadLE16(r + 2), ReadLE16(r + 4)); });
 
     const VertexLayout layout = LayoutOfVertexFormat(header.vertexFormat);
     Vertices.Reserve(header.vertexCount);
     ReadRecords(stream, layout.size, header.vertexCount, [this, &layout](const uint8_t* r) {
         TVertex v;
-        v.X = F32(r);
-        v.Y = F32(r + 4);
-        v.Z = F32(r + 8);
+        v.X = ReadLEFloat(r);
+        v.Y = ReadLEFloat(r + 4);
+        v.Z = ReadLEFloat(r + 8);
         if (layout.normalAt >= 0) {
-            v.NormalX = F32(r + layout.normalAt);
-            v.NormalY = F32(r + layout.normalAt + 4);
-            v.NormalZ = F32(r + layout.normalAt + 8);
+            v.NormalX = ReadLEFloat(r + layout.normalAt);
+            v.NormalY = ReadLEFloat(r + layout.normalAt + 4);
+            v.NormalZ = ReadLEFloat(r + layout.normalAt + 8);
         }
         if (layout.uvAt >= 0) {
-            v.U = F32(r + layout.uvAt);
-            v.V = F32(r + layout.uvAt + 4);
+            v.U = ReadLEFloat(r + layout.uvAt);
+            v.V = ReadLEFloat(r + layout.uvAt + 4);
         }
         Vertices.Add(v);
     });
