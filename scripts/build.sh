@@ -5,7 +5,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=$1; shift
 dir=$top/build/$kind
-common=(-G Ninja -S "$top" -B "$dir" -DCORVANE_REALDATA="$top/../shared/realdata")
+common=(-G Ninja -S "$top" -B "$dir" -DCORVANE_REALDATA="$top/../shared/realdata" -DCORVANE_WERROR=ON)
 case $kind in
     native) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     asan)   args=(-DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON) ;;

@@ -22,8 +22,11 @@ TVertex V(float x, float y, float z, float u = 0.25f, float v = 0.75f)
     return {x, y, z, 0.0f, 0.5f, -1.0f, u, v};
 }
 
+// Builds the session as OK does after resolving: a session made by hand
+// gets its "Root" group as resolving would give it.
 ImportReport Build(ImportSession& session, MemoryModel& model, const ImportOptions& options = {})
 {
+    AddRootGroupIfNone(session);
     MemoryModelLibrary lib;
     return BuildHostModel(session, options, lib, model.Handle());
 }

@@ -144,7 +144,8 @@ TEST_F(OpenModelTest, FailureWhileResolvingTheOnlyLevelKeepsItSelected)
     EXPECT_EQ(session.SelectedLevel, 0);
     EXPECT_TRUE(session.VMesh.HasGeometry());
     EXPECT_EQ(session.MaterialItems.size(), 1u);
-    EXPECT_TRUE(session.VMesh.Groups.Empty());
+    ASSERT_EQ(session.VMesh.Groups.Count(), 1); // no part could be grouped: one group over the block
+    EXPECT_EQ(session.VMesh.Groups.Items(0).Name, "Root");
     EXPECT_EQ(DecideSteps(session).CurrentStep(), 2);
 }
 

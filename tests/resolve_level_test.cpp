@@ -1,9 +1,11 @@
-#include "import/construct_offsets.h"
+#include "model/constructs.h"
 #include "import/error_text.h"
 #include "import/material_scan.h"
 #include "import/open_model.h"
 #include "import/part_groups.h"
 #include "import/resolve_level.h"
+#include "import/host_import.h"
+#include "host/memory_model.h"
 #include "support/import_fixtures.h"
 #include "support/importer_test.h"
 #include "util/crc.h"
@@ -170,7 +172,7 @@ TEST(ConstructRecordLength, KnownKindsByNameOthersByDivisibility)
         {"Joint", 416, 208},  {"Joint", 424, 212},   {"Joint", 300, 212},  {"", 0, 176},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ConstructRecordLength(c.name, c.size), c.length) << c.name << " " << c.size;
+        EXPECT_EQ(model::ConstructRecordLength(c.name, c.size), c.length) << c.name << " " << c.size;
 }
 
 Bytes Records(std::initializer_list<Bytes> records)
@@ -238,7 +240,9 @@ TEST_F(ResolveLevelTest, BlockIsReadToItsAllocatedSize)
     EXPECT_EQ(session.SelectedLevel, 0);
     EXPECT_EQ(session.VMesh.Vertices.Count(), 3);
     EXPECT_EQ(session.VMesh.Triangles.Count(), 1);
-    EXPECT_TRUE(session.VMesh.Groups.Empty()); // no "\Cmpnd"
+    ASSERT_EQ(session.VMesh.Groups.Count(), 1); // no "\Cmpnd": one group over the block
+    EXPECT_EQ(session.VMesh.Groups.Items(0).Name, "Root");
+    EXPECT_EQ(session.VMesh.Groups.Items(0).MeshCount, 1);
 }
 
 TEST_F(ResolveLevelTest, ShortBlockStopsWithStreamReadError)
@@ -263,6 +267,64 @@ TEST_F(ResolveLevelTest, ShortBlockStopsWithStreamReadError)
     EXPECT_EQ(session.VMesh.Materials.Count(), 2);
     EXPECT_TRUE(session.MaterialItems.empty());
     EXPECT_TRUE(session.VMesh.Groups.Empty());
+}
+
+// A file without parts: its own mesh reference gives the "Root" group when
+// it fits the block; a stale one gives way to one group over all meshes.
+TEST_F(ResolveLevelTest, RootGroupFromTheFilesOwnReferenceOnlyWhenItFits)
+{
+    const struct {
+        const char* what;
+        MeshRef ref;
+        GroupValues group;
+        bool note;
+    } cases[] = {
+        {"whole block", Ref(kBlockA, 0, 2), Group("Root", Ref(kBlockA, 0, 2)), false},
+        {"part of the block", Ref(kBlockA, 1, 1), Group("Root", Ref(kBlockA, 1, 1)), false},
+        {"more meshes than the block has", Ref(kBlockA, 0, 5), {"Root", 0, 2, -1, 0, 0, 0}, true},
+        {"run past the last mesh", Ref(kBlockA, 2, 1), {"Root", 0, 2, -1, 0, 0, 0}, true},
+        {"another block", Ref(kBlockB, 0, 5), {"Root", 0, 2, -1, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UtfWriter w = TwoLevelModel();
+        w.Data(w.Folder(0, "VMeshPart"), "VMeshRef", testing::BuildMeshRef(c.ref));
+        Open(w.Build(), std::string(c.what) + ".3db");
+        Choose("a.vms");
+        EXPECT_EQ(GroupsOf(session.VMesh), std::vector<GroupValues>{c.group});
+        ASSERT_EQ(session.Notes.size(), c.note ? 1u : 0u);
+        if (c.note) {
+            EXPECT_NE(session.Notes[0].find("does not fit the block"), std::string::npos) << session.Notes[0];
+        }
+
+        host::MemoryModel model;
+        host::MemoryModelLibrary library;
+        const ImportReport report = BuildHostModel(session, {}, library, model.Handle());
+        EXPECT_EQ(model.meshes.size(), static_cast<size_t>(c.group.meshCount));
+        ASSERT_EQ(report.Groups.size(), 1u);
+        EXPECT_EQ(report.Groups[0].meshCount, c.group.meshCount);
+    }
+}
+
+// A part without levels whose reference is not a mesh reference costs only
+// that part.
+TEST_F(ResolveLevelTest, DirectReferenceWithWrongSignatureSkipsItsPart)
+{
+    UtfWriter w = TwoLevelModel();
+    MeshRef bad = Ref(kBlockA, 0, 1);
+    bad.refSize = 61;
+    testing::AddParts(w, {{"Good", "good.3db", {Ref(kBlockA, 0, 1)}},
+                          {"Bad", "bad.3db", {bad}, false},
+                          {"After", "after.3db", {Ref(kBlockA, 1, 1)}, false}});
+    Open(w.Build());
+    Choose("a.vms");
+    EXPECT_EQ(GroupsOf(session.VMesh),
+              (std::vector<GroupValues>{Group("Good", Ref(kBlockA, 0, 1)), Group("After", Ref(kBlockA, 1, 1))}));
+    ASSERT_EQ(session.Notes.size(), 1u);
+    EXPECT_NE(session.Notes[0].find("part 'Bad' skipped"), std::string::npos) << session.Notes[0];
+    EXPECT_NE(session.Notes[0].find("size word 61"), std::string::npos) << session.Notes[0];
+    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 0); // the model file was scanned, with nothing to find
+    EXPECT_EQ(session.MaterialLibraryFileName, modelPath);
 }
 
 TEST(HandlerErrorText, AddsAFullStopAfterCharactersThatSortAfterIt)

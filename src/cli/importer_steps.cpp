@@ -57,6 +57,8 @@ int RunImporterSteps(const ImporterArgs& args, ImportSession& session)
             std::cerr << HandlerErrorText(e) << "\n";
             return kExitFailed;
         }
+        for (const std::string& note : session.Notes)
+            std::cerr << args.model << ": note: " << note << "\n";
     }
     for (const std::string& library : args.libraries) {
         const LibraryScanOutcome scan = ScanLibrary(session, library);

@@ -70,7 +70,7 @@ Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes
                                                     : nodeOfPart[input.parts->parts[p].parent];
 
     std::vector<bool> partTaken(nodeOfPart.size(), false);
-    size_t hostMesh = 0, droppedTriangles = 0, emptyMeshes = 0;
+    size_t droppedTriangles = 0, emptyMeshes = 0;
     for (const GroupMeshes& group : input.groups) {
         int node = -1;
         if (input.parts)
@@ -85,8 +85,10 @@ Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes
             added.name = group.name;
             scene.nodes.push_back(std::move(added));
         }
-        for (int j = 0; j < group.meshCount && hostMesh < model.meshes.size(); ++j, ++hostMesh) {
-            SceneMesh mesh = MeshFromHost(model.meshes[hostMesh], droppedTriangles);
+        for (int64_t j = group.firstMesh; j < int64_t{group.firstMesh} + group.meshCount; ++j) {
+            if (j < 0 || static_cast<uint64_t>(j) >= model.meshes.size())
+                break;
+            SceneMesh mesh = MeshFromHost(model.meshes[static_cast<size_t>(j)], droppedTriangles);
             if (mesh.triangles.empty()) {
                 ++emptyMeshes;
                 continue;

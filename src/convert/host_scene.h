@@ -12,21 +12,16 @@
 #include "convert/part_tree.h"
 #include "convert/scene.h"
 #include "host/memory_model.h"
+#include "import/host_import.h"
 
 #include <string>
 #include <vector>
 
 namespace corvane::convert {
 
-// A run of consecutive host meshes that one group made, in build order.
-struct GroupMeshes {
-    std::string name;
-    int meshCount = 0;
-};
-
 struct HostSceneInput {
     const host::MemoryModel* model = nullptr;
-    std::vector<GroupMeshes> groups;
+    std::vector<GroupMeshes> groups; // the host meshes each group made, as the build reports them
     const PartTree* parts = nullptr; // null: flat
     std::string name;                // the scene's root node
     Transform rootTransform;

@@ -1,10 +1,9 @@
 #include "convert/material_index.h"
 
 #include "convert/parallel.h"
-#include "utf/child_chain.h"
+#include "model/material_library.h"
 #include "utf/names.h"
 #include "utf/utf_file.h"
-#include "util/crc.h"
 #include "util/errors.h"
 
 #include <algorithm>
@@ -46,23 +45,13 @@ LibraryScan ScanLibrary(const std::string& path)
             scan.problem = path + ": not a UTF container: " + file.LastProblem();
             return scan;
         }
-        const int32_t library = file.FindNode("\\material library");
-        if (library < 0)
-            return scan;
-        for (const int32_t c : ChildChain(file, library)) {
-            const TUTFTreeNode node = file.NodeAt(c);
+        for (model::MaterialEntry& entry : model::ReadMaterialLibrary(file)) {
             IndexedMaterial m;
-            m.name = std::string(node.Name());
+            m.name = std::move(entry.name);
             m.library = path;
-            m.node = c;
-            const int32_t dtName = node.FindChild("Dt_name");
-            if (dtName >= 0) {
-                const int32_t texture =
-                    file.FindNode("\\texture library\\" + std::string(file.NodeAt(dtName).Text()));
-                if (texture >= 0)
-                    m.texture = std::string(file.NodeAt(texture).Name());
-            }
-            scan.materials.emplace_back(generate_crc(node.Name()), std::move(m));
+            m.node = entry.node;
+            m.texture = std::move(entry.textureName);
+            scan.materials.emplace_back(entry.id, std::move(m));
         }
     } catch (const Exception& e) {
         scan.problem = path + ": " + e.KindName() + " - " + e.Message();

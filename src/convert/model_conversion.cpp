@@ -120,25 +120,23 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
 
         // With the part tree, the parts' transforms place the vertices, and
         // the scale applies to the whole tree.
-        if (!settings.flat)
-            for (TMeshGroup& g : session.VMesh.Groups)
-                g.OffsetX = g.OffsetY = g.OffsetZ = 0.0f;
         ImportOptions options;
+        options.GroupOffsets = settings.flat;
         options.Scale = settings.scaled && settings.flat;
         options.ScaleX = settings.scale[0];
         options.ScaleY = settings.scale[1];
         options.ScaleZ = settings.scale[2];
         host::MemoryModelLibrary library;
+        HostSceneInput input;
         try {
-            BuildHostModel(session, options, library, level.model->Handle());
+            input.groups = BuildHostModel(session, options, library, level.model->Handle()).Groups;
         } catch (const Exception& e) {
             throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
         }
+        for (const std::string& note : session.Notes)
+            out.notes.push_back(where + ": " + note);
 
-        HostSceneInput input;
         input.model = level.model.get();
-        for (const TMeshGroup& g : session.VMesh.Groups)
-            input.groups.push_back({g.Name, g.MeshCount});
         level.groups = input.groups.size();
         input.parts = settings.flat ? nullptr : &parts;
         input.name = fs::path(modelPath).stem().string();

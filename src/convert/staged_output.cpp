@@ -17,8 +17,14 @@ constexpr std::string_view kTemporarySuffix = ".corvane-part";
 std::string TemporaryPath(const fs::path& finalPath)
 {
     static std::atomic<unsigned> counter{0};
-    const std::string name = "." + finalPath.filename().string() + "." + std::to_string(getpid()) + "-" +
-                             std::to_string(counter++) + std::string(kTemporarySuffix);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about `"." + std::string`.
+    std::string name = ".";
+    name += finalPath.filename().string();
+    name += '.';
+    name += std::to_string(getpid());
+    name += '-';
+    name += std::to_string(counter++);
+    name += kTemporarySuffix;
     return (finalPath.parent_path() / name).string();
 }
 

@@ -1,9 +1,6 @@
 #include "import/host_import.h"
 
-#include "host/memory_model.h"
-#include "import/part_groups.h"
-
-#include "util/crc.h"
+#include "model/level_check.h"
 #include "util/errors.h"
 
 #include <algorithm>
@@ -14,46 +11,10 @@
 namespace corvane {
 namespace {
 
-// The "Root" group made without a mesh reference carries this StartVertex:
-// its meshes find their vertices by the block's own rule (TMesh::FirstVertex).
-constexpr int32_t kNoReferenceBase = -1;
-
 const float kAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 const float kDiffuse[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 const float kSpecular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kEmissive[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
-// The file's root mesh reference "\VMeshPart\VMeshRef" when it is a whole,
-// well-signed record that names the chosen level's block.
-std::optional<MeshRef> RootReferenceOfChosenBlock(const ImportSession& session)
-{
-    if (session.SelectedLevel < 0 || static_cast<size_t>(session.SelectedLevel) >= session.Levels.size())
-        return std::nullopt;
-    const int32_t at = session.UTFFile.FindNode("\\VMeshPart\\VMeshRef");
-    if (at == -1)
-        return std::nullopt;
-    const std::optional<MeshRef> ref = ReadMeshRef(session.UTFFile.NodeAt(at));
-    if (!ref || ref->size != kMeshRefSize ||
-        ref->blockId != generate_crc(session.Levels[static_cast<size_t>(session.SelectedLevel)].text))
-        return std::nullopt;
-    return ref;
-}
-
-void AddRootGroup(ImportSession& session)
-{
-    TVMesh& mesh = session.VMesh;
-    if (const std::optional<MeshRef> ref = RootReferenceOfChosenBlock(session))
-        mesh.Groups.Add("Root", ref->startMesh, ref->meshCount, ref->startVertex, ref->vertexCount,
-                        ref->startIndex, ref->indexCount, 0.0f, 0.0f, 0.0f);
-    else
-        mesh.Groups.Add("Root", 0, mesh.Meshes.Count(), kNoReferenceBase, 0, 0, 0, 0.0f, 0.0f, 0.0f);
-}
-
-// Where one host mesh takes its vertices and triangles from.
-struct MeshSpan {
-    int64_t firstVertex = 0, vertexCount = 0;
-    int64_t firstTriangle = 0, triangleCount = 0;
-};
 
 // Raises the list index error for the first index of [first, first + count)
 // outside a list of `size` items.
@@ -68,19 +29,14 @@ void CheckInList(int64_t first, int64_t count, int32_t size)
 }
 
 // The spans of a group's meshes, each checked against its list.
-std::vector<MeshSpan> SpansOfGroup(const TVMesh& vmesh, const TMeshGroup& group)
+std::vector<model::MeshSpan> SpansOfGroup(const TVMesh& vmesh, const TMeshGroup& group)
 {
     CheckInList(group.StartMesh, group.MeshCount, vmesh.Meshes.Count());
-    std::vector<MeshSpan> spans;
+    std::vector<model::MeshSpan> spans;
     spans.reserve(static_cast<size_t>(std::max(group.MeshCount, 0)));
     for (int32_t j = group.StartMesh; j < group.StartMesh + group.MeshCount; ++j) {
         const TMesh& m = vmesh.Meshes.Items(j);
-        MeshSpan s;
-        s.firstVertex = group.StartVertex == kNoReferenceBase ? m.FirstVertex()
-                                                               : int64_t{group.StartVertex} + m.StartVertex;
-        s.vertexCount = std::max<int64_t>(int64_t{m.EndVertex} - m.StartVertex + 1, 0);
-        s.firstTriangle = m.FirstTriangle();
-        s.triangleCount = std::max(m.TriangleCount(), 0);
+        const model::MeshSpan s = model::SpanOfMesh(m, group.StartVertex);
         CheckInList(s.firstVertex, s.vertexCount, vmesh.Vertices.Count());
         CheckInList(s.firstTriangle, s.triangleCount, vmesh.Triangles.Count());
         spans.push_back(s);
@@ -94,17 +50,22 @@ float ScaleFactor(bool scale, const std::string& text)
     return scale ? static_cast<float>(ReadSpinValue(text) * 0.01) : 1.0f;
 }
 
-// Step 4: the meshes of every group, through `lib` (a template so that the
-// in-memory model's operations are compiled in place).
-template <typename Library>
-void BuildMeshes(Library& lib, host::Model* model, const TVMesh& vmesh, int32_t base, float sx, float sy, float sz)
+// Step 3: the meshes of every group; reports which host meshes each made.
+void BuildMeshes(host::ModelLibrary& lib, host::Model* model, const TVMesh& vmesh, int32_t base, bool offsets,
+                 float sx, float sy, float sz, std::vector<GroupMeshes>& made)
 {
     for (const TMeshGroup& group : vmesh.Groups) {
-        const std::vector<MeshSpan> spans = SpansOfGroup(vmesh, group);
+        const std::vector<model::MeshSpan> spans = SpansOfGroup(vmesh, group);
+        GroupMeshes& range = made.emplace_back(GroupMeshes{group.Name, 0, 0});
+        const double ox = offsets ? group.OffsetX : 0.0, oy = offsets ? group.OffsetY : 0.0,
+                     oz = offsets ? group.OffsetZ : 0.0;
         for (int32_t j = group.StartMesh; j < group.StartMesh + group.MeshCount; ++j) {
             const TMesh& m = vmesh.Meshes.Items(j);
-            const MeshSpan& s = spans[static_cast<size_t>(j - group.StartMesh)];
-            host::Mesh* mesh = lib.msModel_GetMeshAt(model, lib.msModel_AddMesh(model));
+            const model::MeshSpan& s = spans[static_cast<size_t>(j - group.StartMesh)];
+            const int32_t index = lib.msModel_AddMesh(model);
+            if (range.meshCount++ == 0)
+                range.firstMesh = index;
+            host::Mesh* mesh = lib.msModel_GetMeshAt(model, index);
             lib.msMesh_SetName(mesh, ("Group" + std::to_string(int64_t{j} + 1)).c_str());
             lib.msMesh_SetMaterialIndex(mesh, base + vmesh.Materials.FindById(m.MaterialId));
 
@@ -112,9 +73,9 @@ void BuildMeshes(Library& lib, host::Model* model, const TVMesh& vmesh, int32_t 
                 const TVertex& v = vmesh.Vertices.Items(static_cast<int32_t>(s.firstVertex + k));
                 host::Vertex* vertex = lib.msMesh_GetVertexAt(mesh, lib.msMesh_AddVertex(mesh));
                 const int32_t normal = lib.msMesh_AddVertexNormal(mesh);
-                const float position[3] = {static_cast<float>((double{v.X} + group.OffsetX) * sx),
-                                           static_cast<float>((double{v.Y} + group.OffsetY) * sy),
-                                           static_cast<float>((double{v.Z} + group.OffsetZ) * sz)};
+                const float position[3] = {static_cast<float>((double{v.X} + ox) * sx),
+                                           static_cast<float>((double{v.Y} + oy) * sy),
+                                           static_cast<float>((double{v.Z} + oz) * sz)};
                 const float texCoords[2] = {v.U, v.V};
                 const float normalXyz[3] = {v.NormalX, v.NormalY, v.NormalZ};
                 lib.msVertex_SetFlags(vertex, 0);
@@ -161,11 +122,11 @@ int32_t ReadSpinValue(std::string_view text)
     return value;
 }
 
-ImportReport BuildHostModel(ImportSession& session, const ImportOptions& options, host::ModelLibrary& lib,
+ImportReport BuildHostModel(const ImportSession& session, const ImportOptions& options, host::ModelLibrary& lib,
                             host::Model* model, const ImportServices& services)
 {
     ImportReport report;
-    TVMesh& vmesh = session.VMesh;
+    const TVMesh& vmesh = session.VMesh;
 
     lib.msModel_SetTotalFrames(model, 30);
     lib.msModel_SetFrame(model, 1);
@@ -203,17 +164,11 @@ ImportReport BuildHostModel(ImportSession& session, const ImportOptions& options
     if (extractor)
         report.TextureProblems = extractor->Problems();
 
-    if (!vmesh.Meshes.Empty() && vmesh.Groups.Empty())
-        AddRootGroup(session);
-
     const float sx = ScaleFactor(options.Scale, options.ScaleX);
     const float sy = ScaleFactor(options.Scale, options.ScaleY);
     const float sz = ScaleFactor(options.Scale, options.ScaleZ);
 
-    if (auto* memory = dynamic_cast<host::MemoryModelLibrary*>(&lib))
-        BuildMeshes(*memory, model, vmesh, base, sx, sy, sz); // its calls compile in place
-    else
-        BuildMeshes(lib, model, vmesh, base, sx, sy, sz);
+    BuildMeshes(lib, model, vmesh, base, options.GroupOffsets, sx, sy, sz, report.Groups);
     return report;
 }
 

@@ -21,6 +21,7 @@ struct ImportOptions {
     std::string ScaleZ = "100";
     bool Extract = false;           // "Extract Textures"
     ExtractionOptions Extraction;   // folder, format, "Extract DDS too"
+    bool GroupOffsets = true;       // add each group's offset to its vertices
 };
 
 // A spin field's value: its text as a decimal integer (blanks before it and
@@ -33,17 +34,24 @@ struct ImportServices {
     ImageServices* Images = nullptr;
 };
 
+// The host meshes one group made: `meshCount` meshes from host mesh index
+// `firstMesh` on.
+struct GroupMeshes {
+    std::string name;
+    int32_t firstMesh = 0;
+    int32_t meshCount = 0;
+};
+
 struct ImportReport {
     std::vector<std::string> TextureProblems; // see TextureExtractor::Problems
+    std::vector<GroupMeshes> Groups;          // one per group, in build order
 };
 
 // Builds the session's mesh data model in the host model `model`:
 //  1. 30 frames, current frame 1;
 //  2. one host material per material, in list order: its name, the fixed
 //     colours, and its texture (the texture name, or the extracted file);
-//  3. when there are meshes but no groups, one group "Root" over them (from
-//     the file's root mesh reference when it names the chosen block);
-//  4. for every group, one host mesh "Group<j+1>" per mesh j of its run, with
+//  3. for every group (resolving the level made the list final), one host mesh "Group<j+1>" per mesh j of its run, with
 //     the mesh's vertices (group offset added, then scaled), one normal per
 //     vertex, and its triangles, smoothing group 1.
 // A mesh of a group that came from a mesh reference finds its vertices at
@@ -52,7 +60,7 @@ struct ImportReport {
 // one of whose meshes' vertex or triangle ranges, lies outside its list
 // raises EListError before any host call for that group. Errors end the
 // import where they happen; what was built stays.
-ImportReport BuildHostModel(ImportSession& session, const ImportOptions& options, host::ModelLibrary& library,
+ImportReport BuildHostModel(const ImportSession& session, const ImportOptions& options, host::ModelLibrary& library,
                             host::Model* model, const ImportServices& services = {});
 
 } // namespace corvane

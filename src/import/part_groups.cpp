@@ -1,74 +1,72 @@
 #include "import/part_groups.h"
 
-#include "utf/child_chain.h"
-#include "util/byte_reader.h"
-#include "vmesh/buffer_stream.h"
+#include "util/errors.h"
 
-#include <optional>
-#include <string>
 
 namespace corvane {
 namespace {
 
-// The reference at `path`, when there is one; throws for a wrong size word.
-std::optional<MeshRef> FindMeshRef(const TUTFFile& tree, const std::string& path)
+void AddGroup(TMeshGroups& groups, const std::string& name, const model::MeshRefSlot& slot)
 {
-    const int32_t ref = tree.FindNode(path);
-    if (ref < 0)
-        return std::nullopt;
-    const std::optional<MeshRef> record = ReadMeshRef(tree.NodeAt(ref));
-    if (record && record->size != kMeshRefSize)
-        throw Exception(kWrongMeshRefSignature);
-    return record;
+    const model::MeshRef& ref = *slot.record;
+    const int32_t g = groups.Add(name, ref.startMesh, ref.meshCount, ref.startVertex, ref.vertexCount,
+                                 ref.startIndex, ref.indexCount, 0.0f, 0.0f, 0.0f);
+    groups.Items(g).RefNode = slot.node;
 }
 
-// The paths of a part's mesh references, in the order they are tried.
-std::vector<std::string> MeshRefPaths(const TUTFFile& tree, std::string_view fileName)
+// The reference of the part's first level that names the block.
+const model::MeshRefSlot* LevelRefOfBlock(const model::Part& part, uint32_t blockId)
 {
-    std::string root = "\\"; // built by appending: GCC 12 warns falsely about `"\\" + std::string(...)` here
-    root += fileName;
-    const std::string base = root + "\\MultiLevel";
-    std::vector<std::string> paths;
-    const int32_t levels = tree.FindNode(base);
-    if (levels < 0) {
-        // Many parts keep their one mesh reference directly under their
-        // root folder, without levels.
-        paths.push_back(root + "\\VMeshPart\\VMeshRef");
-        return paths;
+    for (const model::PartLevel& level : part.levels) {
+        const std::optional<model::MeshRef>& ref = level.ref.record;
+        if (!ref)
+            continue;
+        if (!ref->WellSigned())
+            throw Exception(kWrongMeshRefSignature);
+        if (ref->blockId == blockId)
+            return &level.ref;
     }
-    for (const int32_t level : ChildChain(tree, levels))
-        paths.push_back(base + "\\" + std::string(tree.NodeAt(level).Name()) + "\\VMeshPart\\VMeshRef");
-    return paths;
+    return nullptr;
 }
 
 } // namespace
 
-std::optional<MeshRef> ReadMeshRef(const TUTFTreeNode& ref)
+void AddPartGroups(const model::Compound& compound, uint32_t blockId, TMeshGroups& groups,
+                   std::vector<std::string>& notes)
 {
-    TBufferStream stream = StreamOverNodeData(ref);
-    if (stream.Size() < kMeshRefSize)
-        return std::nullopt;
-    uint8_t bytes[kMeshRefSize];
-    stream.ReadExact(bytes, kMeshRefSize);
-    return MeshRef{ReadLE32(bytes),      ReadLE32(bytes + 4),  ReadLE16(bytes + 8),  ReadLE16(bytes + 10),
-                   ReadLE16(bytes + 12), ReadLE16(bytes + 14), ReadLE16(bytes + 16), ReadLE16(bytes + 18)};
+    for (const model::Part& part : compound.parts) {
+        if (!part.fileName)
+            continue;
+        if (part.hasLevels) {
+            if (const model::MeshRefSlot* slot = LevelRefOfBlock(part, blockId))
+                AddGroup(groups, part.objectName, *slot);
+            continue;
+        }
+        const std::optional<model::MeshRef>& ref = part.direct.record;
+        if (!ref)
+            continue;
+        if (!ref->WellSigned()) {
+            notes.push_back("part '" + part.objectName + "' skipped: its mesh reference (node " +
+                            std::to_string(part.direct.node) + ", \\" + *part.fileName +
+                            "\\VMeshPart\\VMeshRef) has the size word " + std::to_string(ref->size) +
+                            " at offset 0, not 60");
+            continue;
+        }
+        if (ref->blockId == blockId)
+            AddGroup(groups, part.objectName, part.direct);
+    }
 }
 
-void AddPartGroups(const TUTFFile& tree, int32_t cmpnd, uint32_t blockId, TMeshGroups& groups)
+void ApplyConstructOffsets(const model::Compound& compound, TMeshGroups& groups)
 {
-    for (const int32_t part : ChildChain(tree, cmpnd)) {
-        const int32_t objectNode = tree.NodeAt(part).FindChild("Object name");
-        const int32_t fileNode = tree.NodeAt(part).FindChild("File name");
-        if (objectNode < 0 || fileNode < 0)
+    for (const model::ConstructRecord& record : compound.constructs) {
+        const int32_t g = groups.FindByName(record.part);
+        if (g < 0)
             continue;
-        for (const std::string& path : MeshRefPaths(tree, tree.NodeAt(fileNode).Text())) {
-            const std::optional<MeshRef> ref = FindMeshRef(tree, path);
-            if (!ref || ref->blockId != blockId)
-                continue;
-            groups.Add(std::string(tree.NodeAt(objectNode).Text()), ref->startMesh, ref->meshCount,
-                       ref->startVertex, ref->vertexCount, ref->startIndex, ref->indexCount, 0.0f, 0.0f, 0.0f);
-            break;
-        }
+        TMeshGroup& group = groups.Items(g);
+        group.OffsetX = record.position[0];
+        group.OffsetY = record.position[1];
+        group.OffsetZ = record.position[2];
     }
 }
 

@@ -1,39 +1,36 @@
-// Which parts of a compound model draw their meshes from a mesh block.
+// Which parts of a compound model draw their meshes from a mesh block, and
+// where the construct records put them.
 #pragma once
 
-#include "utf/utf_file.h"
+#include "model/parts.h"
 #include "vmesh/vmesh.h"
 
 #include <cstdint>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace corvane {
 
-// The message of a mesh reference whose first word is not its size, 60.
+// The message of a level's mesh reference whose first word is not its size, 60.
 inline constexpr const char* kWrongMeshRefSignature =
     "Error:  VMeshRef data has wrong signature.  The model .cmp file\r\nmay have corrupted data in it.";
 
-// The fields of a 60-byte mesh reference record that the groups use.
-struct MeshRef {
-    uint32_t size;
-    uint32_t blockId;
-    uint16_t startVertex, vertexCount, startIndex, indexCount, startMesh, meshCount;
-};
-
-inline constexpr uint32_t kMeshRefSize = 60;
-
-// The record at node `ref`, or nothing when the node has fewer than 60
-// bytes (bytes allocated beyond those stored read as zero).
-std::optional<MeshRef> ReadMeshRef(const TUTFTreeNode& ref);
-
-// Adds one group per part of `cmpnd` (the "\Cmpnd" folder) whose mesh
+// Adds one group per part with an object and a file name whose mesh
 // reference names the block by `blockId`, in the order of the parts. A
-// part's references are those of the levels in its "MultiLevel" folder,
-// tried in order; a part without that folder has at most the one reference
-// directly under its root folder. The first reference that names the block
-// gives the group. Throws Exception (kWrongMeshRefSignature) for a
-// reference of 60 or more bytes whose size word is not 60; the groups added
-// before it stay.
-void AddPartGroups(const TUTFFile& tree, int32_t cmpnd, uint32_t blockId, TMeshGroups& groups);
+// part's references are those of its levels, tried in order; a part
+// without levels has at most its one direct reference. The first
+// reference that names the block gives the group.
+//
+// A level's reference of 60 or more bytes whose size word is not 60
+// throws Exception (kWrongMeshRefSignature); the groups added before it
+// stay. A direct reference with a wrong size word only costs its own part:
+// the part is skipped and `notes` says so.
+void AddPartGroups(const model::Compound& compound, uint32_t blockId, TMeshGroups& groups,
+                   std::vector<std::string>& notes);
+
+// For each construct record, in order, sets the offset of the first group
+// named exactly (case counts) as the record's part to the record's
+// position. Later records win; a part name that no group has is passed over.
+void ApplyConstructOffsets(const model::Compound& compound, TMeshGroups& groups);
 
 } // namespace corvane

@@ -27,6 +27,7 @@ struct ImportSession {
     int32_t SelectedLevel = -1;     // index into Levels, -1 when none is selected
     std::vector<ListItem> MaterialItems; // the materials list: name, position in VMesh.Materials
     std::string MaterialLibraryFileName; // path of the material library a scan loaded last
+    std::vector<std::string> Notes; // what resolving the level passed over or replaced, and why
 };
 
 } // namespace corvane

@@ -54,6 +54,7 @@ struct TMeshGroup {
     float OffsetX = 0.0f;
     float OffsetY = 0.0f;
     float OffsetZ = 0.0f;
+    int32_t RefNode = -1; // the mesh reference node the group came from; -1 for none
 };
 
 struct TMaterial {

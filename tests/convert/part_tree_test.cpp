@@ -1,5 +1,5 @@
 #include "convert/part_tree.h"
-#include "import/construct_offsets.h"
+#include "model/constructs.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
 
@@ -82,8 +82,8 @@ TEST(ConstructRecords, LengthAndRotationPlaceFollowTheKind)
                                       c.recordSize);
             data.insert(data.end(), r.begin(), r.end());
         }
-        EXPECT_EQ(ConstructRecordLength(c.name, static_cast<uint32_t>(data.size())), c.expectedLength);
-        const auto records = ReadConstructRecords(c.name, data);
+        EXPECT_EQ(model::ConstructRecordLength(c.name, static_cast<uint32_t>(data.size())), c.expectedLength);
+        const auto records = model::ReadConstructRecords(c.name, data);
         ASSERT_EQ(records.size(), c.count);
         for (size_t i = 0; i < c.count; ++i) {
             EXPECT_EQ(records[i].parent, "Root");
@@ -100,11 +100,11 @@ TEST(ConstructRecords, NamesEndAtTheirFieldAndRemaindersAreIgnored)
     std::memset(record.data(), 'A', 64);      // parent fills its field, no zero byte
     std::memset(record.data() + 64, 'B', 64); // so does the part name
     record.resize(176 + 100, 0);               // and a partial record follows
-    const auto records = ReadConstructRecords("Fix", record);
+    const auto records = model::ReadConstructRecords("Fix", record);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].parent, std::string(64, 'A'));
     EXPECT_EQ(records[0].part, std::string(64, 'B'));
-    EXPECT_TRUE(ReadConstructRecords("Sphere", Bytes(211, 0)).empty());
+    EXPECT_TRUE(model::ReadConstructRecords("Sphere", Bytes(211, 0)).empty());
 }
 
 TEST(PartTree, ChainsComposeTranslationThenRotationFromTheRoot)
