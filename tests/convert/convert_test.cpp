@@ -360,8 +360,32 @@ TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
 namespace corvane::convert {
 namespace {
 
-// The real game files as a modder would convert them: every model but the
-// one without mesh data converts, and a compound ship keeps its part tree.
+// What converting the real game folder gives for one model file: it
+// converts, or it fails with a reason. Models not listed here convert.
+struct RealModelFailure {
+    const char* file;
+    const char* reason; // part of the error line the tool prints for it
+};
+const RealModelFailure kRealModelFailures[] = {
+    // No mesh data of its own and no mesh references: nothing to draw.
+    {"no_thruster.3db", "contains no VMeshData nodes"},
+    // Interface models whose meshes live in a shared library of their own
+    // (interface.generic.vms), which the converter does not read yet.
+    {"hud_targetarrowhat.3db", "contains no VMeshData nodes"},
+    {"ls_bottomframe.3db", "contains no VMeshData nodes"},
+};
+
+const RealModelFailure* ExpectedFailure(const std::string& file)
+{
+    for (const RealModelFailure& failure : kRealModelFailures)
+        if (file == failure.file)
+            return &failure;
+    return nullptr;
+}
+
+// The real game folder as a modder would convert it: each model file
+// converts or fails as listed above, whatever else the folder holds, and
+// a compound ship keeps its part tree.
 TEST(ConvertCommand, RealGameFiles)
 {
     const fs::path real = CORVANE_REALDATA;
@@ -370,9 +394,34 @@ TEST(ConvertCommand, RealGameFiles)
     TempDir dir;
     const std::string out = dir.File("out");
     const Result r = Corvane({"convert", real.string(), "-o", out, "--game-dir", real.string()}, dir);
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("FAILED  " + (real / "no_thruster.3db").string() + ": "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("converted 14 of 15 models"), std::string::npos) << r.output;
+
+    size_t models = 0, failures = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(real)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cmp" && ext != ".3db")
+            continue;
+        ++models;
+        const std::string file = entry.path().filename().string();
+        const fs::path written = fs::path(out) / (entry.path().stem().string() + ".glb");
+        const std::string failedLine = "FAILED  " + entry.path().string() + ": ";
+        const size_t failed = r.output.find(failedLine);
+        if (const RealModelFailure* expected = ExpectedFailure(file)) {
+            ++failures;
+            ASSERT_NE(failed, std::string::npos) << file << " should fail\n" << r.output;
+            const std::string line = r.output.substr(failed, r.output.find('\n', failed) - failed);
+            EXPECT_NE(line.find(expected->reason), std::string::npos) << line;
+            EXPECT_FALSE(fs::exists(written)) << written;
+        } else {
+            EXPECT_EQ(failed, std::string::npos) << file << " should convert\n" << r.output;
+            Assimp::Importer importer;
+            EXPECT_NE(importer.ReadFile(written.string(), 0), nullptr) << written << ": " << importer.GetErrorString();
+        }
+    }
+    EXPECT_EQ(r.exitCode, failures > 0 ? 1 : 0) << r.output;
+    EXPECT_NE(r.output.find("converted " + std::to_string(models - failures) + " of " + std::to_string(models) +
+                            " models"),
+              std::string::npos)
+        << r.output;
 
     Assimp::Importer importer;
     const aiScene* ship = importer.ReadFile(dir.File("out/li_elite.glb"), 0);
