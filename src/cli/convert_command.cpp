@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -26,12 +28,14 @@ using namespace corvane::convert;
 
 struct CommonOptions {
     std::vector<std::string> inputs;
-    std::string lodName;
-    int lodIndex = -1;
-    bool allLods = false;
+    int level = 0;
+    bool allLevels = false;
+    std::string blockName;
+    int blockIndex = -1;
     std::vector<std::string> libraries;
     std::string gameDir;
     std::vector<std::string> scale;
+    bool noHardpoints = false;
     unsigned jobs = 0;
     bool overwrite = false;
 };
@@ -41,6 +45,7 @@ struct ConvertOptions : CommonOptions {
     std::string format = "glb";
     std::string textures;
     bool flat = false;
+    std::string placement;
 };
 
 struct PreviewOptions : CommonOptions {
@@ -87,20 +92,41 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& args)
     return inputs;
 }
 
-ModelSettings SettingsFrom(const CommonOptions& o)
+// A scale in percent: a positive, finite decimal number.
+std::optional<float> ParseScale(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value) || value <= 0 ||
+        !std::isfinite(static_cast<float>(value * 0.01)) || static_cast<float>(value * 0.01) == 0.0f)
+        return std::nullopt;
+    return static_cast<float>(value * 0.01);
+}
+
+// The settings the options give; nothing, with the reason printed, for
+// values out of range.
+std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptions& o)
 {
     ModelSettings s;
-    if (!o.lodName.empty())
-        s.level = {LevelChoice::Kind::Name, o.lodName, 0};
-    else if (o.lodIndex >= 0)
-        s.level = {LevelChoice::Kind::Index, "", o.lodIndex};
-    else if (o.allLods)
-        s.level = {LevelChoice::Kind::All, "", 0};
+    if (!o.blockName.empty())
+        s.level = {LevelChoice::Kind::BlockName, o.blockName, 0};
+    else if (o.blockIndex >= 0)
+        s.level = {LevelChoice::Kind::BlockIndex, "", o.blockIndex};
+    else if (o.allLevels)
+        s.level = {LevelChoice::Kind::AllGame, "", 0};
+    else
+        s.level = {LevelChoice::Kind::Game, "", o.level};
     s.libraries = o.libraries;
-    if (!o.scale.empty()) {
-        s.scaled = true;
-        for (int i = 0; i < 3; ++i)
-            s.scale[i] = o.scale[i];
+    s.hardpoints = !o.noHardpoints;
+    for (size_t i = 0; i < o.scale.size() && i < 3; ++i) {
+        const std::optional<float> factor = ParseScale(o.scale[i]);
+        if (!factor) {
+            std::cerr << "corvane " << command << ": --scale takes three positive numbers in percent (X,Y,Z; 100 "
+                         "keeps the size), not '" << o.scale[i] << "'\n";
+            return std::nullopt;
+        }
+        s.scale[i] = *factor;
     }
     return s;
 }
@@ -125,11 +151,30 @@ std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, ProgressD
     return index;
 }
 
+// Indexes the mesh blocks of the game folder when asked; null otherwise.
+std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, ProgressDisplay& display)
+{
+    if (o.gameDir.empty())
+        return nullptr;
+    auto index = std::make_unique<model::MeshBlockIndex>(
+        model::MeshBlockIndex::Build(o.gameDir, [&](const model::MeshBlockIndexProgress& p) {
+            display.Status("indexing mesh blocks " + std::to_string(p.filesDone) + "/" + std::to_string(p.files) +
+                           ", " + FormatBytes(p.bytesRead) + "  " + p.current);
+        }));
+    display.End();
+    for (const std::string& problem : index->Problems())
+        display.Line("note: " + problem);
+    display.Line("indexed " + std::to_string(index->FileCount()) + " model and mesh files under " + o.gameDir + ": " +
+                 std::to_string(index->BlockCount()) + " mesh blocks");
+    return index;
+}
+
 // What every run needs before its work: the model files, the interrupt
-// handling, and the game folder's index when asked for.
+// handling, and the game folder's indexes when asked for.
 struct Prepared {
     std::vector<Input> inputs;
     std::unique_ptr<MaterialIndex> index;
+    std::unique_ptr<model::MeshBlockIndex> blocks;
 };
 
 // 0 when ready; otherwise the exit code, with the reason printed.
@@ -143,6 +188,7 @@ int Prepare(const char* command, const CommonOptions& o, ProgressDisplay& displa
     InstallInterruptHandlers();
     try {
         prepared.index = IndexGameFolder(o, display);
+        prepared.blocks = IndexMeshBlocks(o, display);
     } catch (const Exception& e) {
         std::cerr << "corvane " << command << ": --game-dir: " << e.Message() << "\n";
         return kExitUsage;
@@ -184,8 +230,16 @@ int RunConvert(const ConvertOptions& o)
                      "or none\n";
         return kExitUsage;
     }
-    ModelSettings settings = SettingsFrom(o);
-    settings.flat = o.flat;
+    std::optional<ModelSettings> chosen = SettingsFrom("convert", o);
+    if (!chosen)
+        return kExitUsage;
+    ModelSettings& settings = *chosen;
+    if (o.flat)
+        settings.placement = Placement::Flat;
+    if (o.placement == "plugin")
+        settings.placement = Placement::Plugin;
+    else if (o.placement == "flat")
+        settings.placement = Placement::Flat;
     settings.textures = *textures;
     settings.embedTextures = *format == ExportFormat::Glb;
 
@@ -195,6 +249,7 @@ int RunConvert(const ConvertOptions& o)
         return failed;
     const std::vector<Input>& inputs = prepared.inputs;
     settings.index = prepared.index.get();
+    settings.blocks = prepared.blocks.get();
 
     // Where each input goes; a second input with the same output fails.
     const fs::path root(o.out);
@@ -226,10 +281,18 @@ int RunConvert(const ConvertOptions& o)
                 report.message = "its output would be the same as that of " + labels[first];
                 return report;
             }
-            const bool many = settings.level.kind == LevelChoice::Kind::All;
+            const bool many = settings.level.kind == LevelChoice::Kind::AllGame;
             if (!many && !o.overwrite && fs::exists(outputFor(i, 0, false))) {
                 report.outcome = JobReport::Outcome::Skipped;
                 report.message = outputFor(i, 0, false) + " exists (use --overwrite to replace it)";
+                return report;
+            }
+            const fs::path folder = outputs[i].parent_path();
+            std::error_code folderError;
+            fs::create_directories(folder, folderError);
+            if (folderError) {
+                report.outcome = JobReport::Outcome::Failed;
+                report.message = "cannot create the output folder " + folder.string() + ": " + folderError.message();
                 return report;
             }
             ModelConversion model = ConvertModel(
@@ -275,10 +338,6 @@ int RunConvert(const ConvertOptions& o)
 
 int RunPreview(const PreviewOptions& o)
 {
-    if (o.allLods) {
-        std::cerr << "corvane preview: --all-lods is for convert; choose one level with --lod or --lod-index\n";
-        return kExitUsage;
-    }
     if (o.size < 16 || o.size > 2048) {
         std::cerr << "corvane preview: --size must be between 16 and 2048\n";
         return kExitUsage;
@@ -287,7 +346,10 @@ int RunPreview(const PreviewOptions& o)
         std::cerr << "corvane preview: " << o.out << " exists (use --overwrite to replace it)\n";
         return kExitFailed;
     }
-    ModelSettings settings = SettingsFrom(o);
+    std::optional<ModelSettings> chosen = SettingsFrom("preview", o);
+    if (!chosen)
+        return kExitUsage;
+    ModelSettings& settings = *chosen;
     settings.textures = TextureChoice::Png;
     ProgressDisplay display(stderr, StderrIsTerminal(), "models");
     Prepared prepared;
@@ -295,6 +357,7 @@ int RunPreview(const PreviewOptions& o)
         return failed;
     const std::vector<Input>& inputs = prepared.inputs;
     settings.index = prepared.index.get();
+    settings.blocks = prepared.blocks.get();
 
     // Textures go to a private folder beside the picture and leave with it.
     const fs::path outFolder = fs::absolute(o.out).parent_path();
@@ -316,7 +379,7 @@ int RunPreview(const PreviewOptions& o)
                 JobReport report;
                 report.bytesRead = model.bytesRead;
                 report.notes = std::move(model.notes);
-                report.message = "level " + model.levels.front().levelName;
+                report.message = model.levels.front().levelName;
                 return report;
             },
             display, &InterruptFlag());
@@ -352,20 +415,30 @@ int RunPreview(const PreviewOptions& o)
 void AddCommonOptions(CLI::App* command, CommonOptions& o)
 {
     command->add_option("MODEL", o.inputs, "model files (.cmp, .3db) or folders searched at every depth")->required();
-    auto* lod = command->add_option("--lod", o.lodName, "the level of detail of this name (as `corvane lods` lists it)");
-    auto* lodIndex = command->add_option("--lod-index", o.lodIndex, "the N-th level in the sorted list, from 0 (default 0)")
-                         ->check(CLI::NonNegativeNumber);
-    auto* all = command->add_flag("--all-lods", o.allLods, "every level, each to a file of its own (NAME.lodN.EXT)");
-    lod->excludes(lodIndex)->excludes(all);
-    lodIndex->excludes(all);
+    auto* level = command->add_option("--level", o.level,
+                                      "the game's level of detail N (default 0): each part's LevelN mesh reference, "
+                                      "whichever mesh block it names")
+                      ->check(CLI::NonNegativeNumber);
+    auto* block = command->add_option("--block", o.blockName,
+                                      "instead of a level, the one mesh block of this name, as the plug-in lists "
+                                      "it (`corvane lods`)");
+    auto* blockIndex = command->add_option("--block-index", o.blockIndex,
+                                           "instead of a level, the N-th mesh block in the plug-in's sorted list, "
+                                           "from 0")
+                           ->check(CLI::NonNegativeNumber);
+    block->excludes(blockIndex)->excludes(level);
+    blockIndex->excludes(level);
     command->add_option("--mat", o.libraries, "a material library to scan after the model file; repeat, in order");
     command->add_option("--game-dir", o.gameDir,
-                        "index every .mat under DIR; materials still missing resolve from the first library in "
-                        "path order")
+                        "index every .mat under DIR (materials still missing resolve from the first library in "
+                        "path order) and every .vms, .cmp and .3db (mesh blocks that a model's parts name but do "
+                        "not hold)")
         ->check(CLI::ExistingDirectory);
-    command->add_option("--scale", o.scale, "scale per axis in percent, as the plug-in's fields: X,Y,Z (100 keeps the size)")
+    command->add_option("--scale", o.scale, "scale per axis in percent, positive numbers: X,Y,Z (100 keeps the size)")
         ->delimiter(',')
         ->expected(3);
+    command->add_flag("--no-hardpoints", o.noHardpoints,
+                      "leave out the hardpoints (by default each becomes an empty node under its part)");
     command->add_option("--jobs,-j", o.jobs, "models worked on at once (default: one per processor)");
     command->add_flag("--overwrite", o.overwrite, "replace files that exist");
 }
@@ -377,10 +450,20 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
     auto convert = std::make_shared<ConvertOptions>();
     CLI::App* c = app.add_subcommand("convert", "Convert models to glTF, OBJ or Collada files, with their textures");
     AddCommonOptions(c, *convert);
+    auto* all = c->add_flag("--all-levels", convert->allLevels, "every level, each to a file of its own (NAME.lodN.EXT)");
+    all->excludes("--level")->excludes("--block")->excludes("--block-index");
     c->add_option("-o,--out", convert->out, "output folder; input folders are mirrored under it (default: .)");
     c->add_option("--format", convert->format, "glb (default), gltf, obj or dae");
     c->add_option("--textures", convert->textures, "png (default for glb/gltf), jpg, tga (default otherwise), bmp or none");
-    c->add_flag("--flat", convert->flat, "place parts as the plug-in does: offsets added to the vertices, no rotation");
+    auto* flat = c->add_flag("--flat", convert->flat,
+                             "no part tree: every mesh in model space, its part chain's full transform baked into "
+                             "its vertices and normals (same as --placement flat)");
+    c->add_option("--placement", convert->placement,
+                  "tree (default): parts as nodes placed by their constructs; flat: as --flat; plugin: as the "
+                  "plug-in places them (each part's own offset added to its vertices, no rotation, no "
+                  "hardpoints)")
+        ->check(CLI::IsMember({"tree", "flat", "plugin"}))
+        ->excludes(flat);
     c->callback([convert, &exitCode] { exitCode = RunConvert(*convert); });
 
     auto preview = std::make_shared<PreviewOptions>();

@@ -2,6 +2,7 @@
 
 #include "convert/texture_store.h"
 #include "convert/utf8_names.h"
+#include "convert/gltf_json.h"
 #include "utf/names.h"
 
 #include <assimp/Exporter.hpp>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -175,10 +178,10 @@ aiMaterial* ToAssimp(const SceneMaterial& s, ExportFormat format, const Embedded
     return m.release();
 }
 
-aiMesh* ToAssimp(const SceneMesh& s)
+aiMesh* ToAssimp(const SceneMesh& s, const std::string& name)
 {
     auto m = std::make_unique<aiMesh>();
-    m->mName = aiString(Utf8Name(s.name));
+    m->mName = aiString(Utf8Name(name));
     m->mMaterialIndex = static_cast<unsigned>(std::max(0, s.material));
     m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     const unsigned n = static_cast<unsigned>(s.positions.size());
@@ -204,6 +207,36 @@ aiMesh* ToAssimp(const SceneMesh& s)
             m->mFaces[f].mIndices[k] = s.triangles[f][k];
     }
     return m.release();
+}
+
+// OBJ names a group by its mesh's name up to the first blank; the part's
+// name goes first so that editors can split the model by part.
+std::string ObjGroupName(const Scene& scene, int node, const SceneMesh& mesh)
+{
+    std::string name = scene.nodes[node].name + "/" + mesh.name;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            c = '_';
+    return name;
+}
+
+aiMetadata* ToAssimp(const std::map<std::string, std::vector<float>>& values)
+{
+    if (values.empty())
+        return nullptr;
+    aiMetadata* metadata = aiMetadata::Alloc(static_cast<unsigned>(values.size()));
+    unsigned i = 0;
+    for (const auto& [key, floats] : values) {
+        if (floats.size() == 1) {
+            metadata->Set(i++, key, floats[0]);
+        } else {
+            aiVector3D v;
+            for (size_t c = 0; c < 3 && c < floats.size(); ++c)
+                v[static_cast<unsigned>(c)] = floats[c];
+            metadata->Set(i++, key, v);
+        }
+    }
+    return metadata;
 }
 
 std::unique_ptr<aiScene> ToAssimp(const Scene& scene, ExportFormat format)
@@ -241,10 +274,17 @@ std::unique_ptr<aiScene> ToAssimp(const Scene& scene, ExportFormat format)
     out->mMaterials = new aiMaterial*[out->mNumMaterials];
     for (unsigned i = 0; i < out->mNumMaterials; ++i)
         out->mMaterials[i] = ToAssimp(materials[i], format, embedded);
+    std::vector<std::string> meshNames;
+    for (const SceneMesh& mesh : scene.meshes)
+        meshNames.push_back(mesh.name);
+    if (format == ExportFormat::Obj)
+        for (size_t n = 0; n < scene.nodes.size(); ++n)
+            for (int m : scene.nodes[n].meshes)
+                meshNames[m] = ObjGroupName(scene, static_cast<int>(n), scene.meshes[m]);
     out->mNumMeshes = static_cast<unsigned>(scene.meshes.size());
     out->mMeshes = new aiMesh*[out->mNumMeshes];
     for (unsigned i = 0; i < out->mNumMeshes; ++i)
-        out->mMeshes[i] = ToAssimp(scene.meshes[i]);
+        out->mMeshes[i] = ToAssimp(scene.meshes[i], meshNames[i]);
 
     out->mRootNode = new aiNode(Utf8Name(scene.name));
     out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
@@ -255,6 +295,7 @@ std::unique_ptr<aiScene> ToAssimp(const Scene& scene, ExportFormat format)
     for (const SceneNode& s : scene.nodes) {
         auto* node = new aiNode(Utf8Name(s.name));
         node->mTransformation = ToAssimp(s.transform);
+        node->mMetaData = ToAssimp(s.metadata);
         nodes.push_back(node);
         for (int m : s.meshes) {
             auto* holder = new aiNode(Utf8Name(scene.meshes[m].name));
@@ -277,6 +318,64 @@ std::unique_ptr<aiScene> ToAssimp(const Scene& scene, ExportFormat format)
             children[i][c]->mParent = parent;
             parent->mChildren[c] = children[i][c];
         }
+    }
+    return out;
+}
+
+std::string JsonNumber(float v)
+{
+    if (!std::isfinite(v))
+        return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+// The node's metadata as a glTF "extras" object; empty for none.
+std::string ExtrasOf(const aiNode& node)
+{
+    const aiMetadata* metadata = node.mMetaData;
+    if (!metadata || metadata->mNumProperties == 0)
+        return "";
+    std::string out = "{";
+    for (unsigned i = 0; i < metadata->mNumProperties; ++i) {
+        std::string value;
+        if (float f; metadata->mValues[i].mType == AI_FLOAT && metadata->Get(i, f))
+            value = JsonNumber(f);
+        else if (aiVector3D v; metadata->mValues[i].mType == AI_AIVECTOR3D && metadata->Get(i, v))
+            value = "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "," + JsonNumber(v.z) + "]";
+        else
+            continue;
+        // Keys are this program's own plain words; nothing to escape.
+        out += (out.size() > 1 ? "," : "") + std::string("\"") + metadata->mKeys[i].C_Str() + "\":" + value;
+    }
+    return out + "}";
+}
+
+// Every node's extras in the order glTF writers list nodes: depth first,
+// each node before its children.
+void CollectExtras(const aiNode& node, std::vector<std::string>& extras, bool& any)
+{
+    extras.push_back(ExtrasOf(node));
+    any = any || !extras.back().empty();
+    for (unsigned c = 0; c < node.mNumChildren; ++c)
+        CollectExtras(*node.mChildren[c], extras, any);
+}
+
+// Starts an object ("o") at every group ("g"), of the same name: editors
+// make one object per "o", most ignore groups by default.
+std::string WithObjectLines(const std::string& obj)
+{
+    std::string out;
+    out.reserve(obj.size() + obj.size() / 8);
+    size_t at = 0;
+    while (at < obj.size()) {
+        size_t end = obj.find('\n', at);
+        end = end == std::string::npos ? obj.size() : end + 1;
+        if (obj.compare(at, 2, "g ") == 0)
+            out.append("o ").append(obj, at + 2, end - at - 2);
+        out.append(obj, at, end - at);
+        at = end;
     }
     return out;
 }
@@ -324,6 +423,20 @@ std::vector<std::pair<std::string, std::string>> ExportToMemory(const Scene& sce
     exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it
     if (exporter.Export(assimpScene.get(), FormatId(format), path) != aiReturn_SUCCESS)
         throw std::runtime_error(std::string("assimp could not write ") + path + ": " + exporter.GetErrorString());
+    std::vector<std::string> extras;
+    bool anyExtras = false;
+    CollectExtras(*assimpScene->mRootNode, extras, anyExtras);
+    for (auto& [file, bytes] : *files) {
+        if (file != path)
+            continue;
+        if (format == ExportFormat::Obj)
+            bytes = WithObjectLines(bytes);
+        else if (format == ExportFormat::Gltf && anyExtras)
+            bytes = WithNodeExtras(bytes, extras);
+        else if (format == ExportFormat::Glb && anyExtras)
+            if (const std::optional<std::string> json = GlbJson(bytes))
+                bytes = WithGlbJson(bytes, WithNodeExtras(*json, extras));
+    }
     // The file asked for goes last, so it appears only after what it refers to.
     std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });
     return {std::make_move_iterator(files->begin()), std::make_move_iterator(files->end())};

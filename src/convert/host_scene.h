@@ -1,38 +1,53 @@
-// The scene of a converted model, made from what the import built in the
-// in-memory host model: one mesh per host mesh, one material per host
-// material, and one node per mesh group named after its part.
+// The scene of a converted model, made from what the import built in
+// in-memory host models (one per mesh block the level draws from): one mesh
+// per host mesh, one material per host material, and the groups' meshes on
+// the nodes of their parts.
 //
 // With the part tree, every part becomes a node under its parent part,
 // placed by its construct's position and rotation, and each group's meshes
 // hang on the node of its part (the import then keeps vertices in part
-// space). Flat, every group is a node at the root and the vertices carry the
-// import's offsets, as the plug-in places them.
+// space). A group of no part (the plug-in's placement, or the root of a
+// file without parts) is a node of its own at the root. Hardpoints become
+// empty nodes under their part's node.
 #pragma once
 
 #include "convert/part_tree.h"
 #include "convert/scene.h"
 #include "host/memory_model.h"
 #include "import/host_import.h"
+#include "model/hardpoints.h"
 
 #include <string>
 #include <vector>
 
 namespace corvane::convert {
 
-struct HostSceneInput {
+// One host model, the groups whose meshes it holds (as the build reports
+// them), and each group's part.
+struct HostBlock {
     const host::MemoryModel* model = nullptr;
-    std::vector<GroupMeshes> groups; // the host meshes each group made, as the build reports them
-    const PartTree* parts = nullptr; // null: flat
+    std::vector<GroupMeshes> groups;
+    std::vector<int> parts; // per group: index into the part tree; -1 (or none): a node of its own, named like it
+};
+
+struct HostSceneInput {
+    std::vector<HostBlock> blocks;
+    const PartTree* parts = nullptr; // null: no part nodes
     std::string name;                // the scene's root node
     Transform rootTransform;
-    // The texture file each host material refers to, relative to the
-    // written file; empty for none. Indexed like the host's materials.
-    std::vector<std::string> textures;
+    // Hardpoints per part (indexed like the parts), and those of a file
+    // without parts, which go on the node of its group.
+    std::vector<model::Hardpoints> partHardpoints;
+    model::Hardpoints rootHardpoints;
 };
 
 // Builds the scene. Meshes without triangles are left out (glTF cannot
 // hold them) and triangles that point past their mesh's vertices are
 // dropped, each with a note.
 Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes);
+
+// The node for a hardpoint: named as in the file, placed by its position
+// and orientation; a revolute one keeps its axis and limits as metadata.
+SceneNode HardpointNode(const model::Hardpoint& hardpoint, int parent);
 
 } // namespace corvane::convert

@@ -1,6 +1,9 @@
 #include "convert/model_conversion.h"
 
+#include "convert/game_level.h"
 #include "convert/host_scene.h"
+#include "convert/scene_repair.h"
+#include "model/hardpoints.h"
 #include "convert/part_tree.h"
 #include "convert/scene_materials.h"
 #include "import/host_import.h"
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace corvane::convert {
 namespace fs = std::filesystem;
@@ -23,38 +27,203 @@ std::string OneLine(std::string text)
     return text;
 }
 
-std::vector<int> ChosenLevels(const ImportSession& session, const LevelChoice& choice)
+// The block the plug-in's list shows at the chosen place or name.
+int ChosenBlock(const ImportSession& session, const LevelChoice& choice)
 {
     const int count = static_cast<int>(session.Levels.size());
     std::string names;
     for (const ListItem& item : session.Levels)
         names += (names.empty() ? "" : ", ") + item.text;
-    switch (choice.kind) {
-    case LevelChoice::Kind::All: {
-        std::vector<int> all(count);
-        for (int i = 0; i < count; ++i)
-            all[i] = i;
-        return all;
-    }
-    case LevelChoice::Kind::Name:
+    if (choice.kind == LevelChoice::Kind::BlockName) {
         for (int i = 0; i < count; ++i)
             if (session.Levels[i].text == choice.name)
-                return {i};
-        throw Exception("no level of detail named '" + choice.name + "'; the file has: " + names);
-    case LevelChoice::Kind::Index:
-        if (choice.index < 0 || choice.index >= count)
-            throw Exception("no level of detail " + std::to_string(choice.index) + "; the file has " +
-                            std::to_string(count) + " (0 to " + std::to_string(count - 1) + "): " + names);
-        return {choice.index};
-    case LevelChoice::Kind::First:
-        break;
+                return i;
+        throw Exception("no mesh block named '" + choice.name + "'; the file has: " + names);
     }
-    return {0};
+    if (choice.index < 0 || choice.index >= count)
+        throw Exception("no mesh block " + std::to_string(choice.index) + "; the file has " + std::to_string(count) +
+                        " (0 to " + std::to_string(count - 1) + "): " + names);
+    return choice.index;
+}
+
+// Refuses part chains deeper than kMaxPartDepth before anything is built.
+void CheckPartDepth(const PartTree& parts)
+{
+    std::vector<int> depth(parts.parts.size(), -1);
+    for (size_t p = 0; p < parts.parts.size(); ++p) {
+        // Walk up to a part of known depth, then fill in on the way back.
+        std::vector<int> chain;
+        int at = static_cast<int>(p);
+        while (at >= 0 && depth[at] < 0 && chain.size() <= parts.parts.size()) {
+            chain.push_back(at);
+            at = parts.parts[at].parent;
+        }
+        int d = at >= 0 ? depth[at] : 0;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            depth[*it] = ++d;
+        if (d > kMaxPartDepth)
+            throw Exception("the part " + parts.parts[p].objectName + " hangs " + std::to_string(d) +
+                            " parts deep; at most " + std::to_string(kMaxPartDepth) + " are converted");
+    }
+}
+
+// A part whose construct holds a non-finite number sits at its parent's
+// origin, unrotated.
+void RepairPartPlacements(PartTree& parts, std::vector<std::string>& notes)
+{
+    for (Part& part : parts.parts)
+        if (!part.Local().IsFinite()) {
+            notes.push_back("part " + part.objectName +
+                            ": its construct record holds a non-finite number; placed at its parent's origin");
+            part.position = {0, 0, 0};
+            part.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        }
 }
 
 } // namespace
 
 // ---- models ---------------------------------------------------------------
+
+namespace {
+
+// What one conversion works from, shared by its levels.
+struct ConversionContext {
+    const TUTFFile& file;
+    const std::string& modelPath;
+    const ModelSettings& settings;
+    const PartTree& parts;
+    TextureStore* store;
+    ModelConversion& out;
+};
+
+// The ids of the materials that the meshes of the block's groups use (of
+// every mesh when there are no groups).
+std::set<uint32_t> UsedMaterials(const TVMesh& mesh)
+{
+    std::set<uint32_t> used;
+    auto addRun = [&](int64_t first, int64_t count) {
+        for (int64_t j = std::max<int64_t>(first, 0); j < first + count && j < mesh.Meshes.Count(); ++j)
+            used.insert(mesh.Meshes.Items(static_cast<int32_t>(j)).MaterialId);
+    };
+    if (mesh.Groups.Empty())
+        addRun(0, mesh.Meshes.Count());
+    for (const TMeshGroup& g : mesh.Groups)
+        addRun(g.StartMesh, g.MeshCount);
+    return used;
+}
+
+// A block built into a host model, with its materials as the libraries
+// resolved them (indexed like the host model's).
+struct BuiltBlock {
+    HostBlock host;
+    TMaterials materials;
+};
+
+// Resolves the materials of a parsed block and builds it into a new host
+// model of `level`. Only the materials of the meshes drawn count (a shared
+// mesh library names many that one model never uses); the others are kept
+// unfound, so that no texture is written for them.
+BuiltBlock BuildBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
+                      std::string& missing)
+{
+    ScanLibrary(session, c.modelPath); // materials the model file defines itself
+    for (const std::string& library : c.settings.libraries) {
+        const LibraryScanOutcome scan = ScanLibrary(session, library);
+        if (scan.kind != LibraryScanOutcome::Kind::Scanned && c.out.levels.empty())
+            c.out.notes.push_back("material library " + library + ": " + OneLine(scan.problem));
+    }
+    if (c.settings.index)
+        c.settings.index->Resolve(session.VMesh.Materials);
+    const std::set<uint32_t> used = UsedMaterials(session.VMesh);
+    BuiltBlock built;
+    built.materials = session.VMesh.Materials;
+    for (TMaterial& m : built.materials) {
+        if (!used.count(m.Id)) {
+            m.Found = false;
+            continue;
+        }
+        ++level.materials;
+        if (m.Found)
+            ++level.materialsFound;
+        else
+            missing += (missing.empty() ? "" : ", ") + m.Name;
+    }
+
+    auto& model = level.models.emplace_back(std::make_unique<host::MemoryModel>());
+    host::MemoryModelLibrary library;
+    ImportOptions options;
+    // Only the plug-in's placement adds the parts' offsets to the vertices;
+    // otherwise the part nodes place them.
+    options.GroupOffsets = c.settings.placement == Placement::Plugin;
+    try {
+        built.host.groups = BuildHostModel(session, options, library, model->Handle()).Groups;
+    } catch (const Exception& e) {
+        throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
+    }
+    for (const std::string& note : session.Notes)
+        c.out.notes.push_back(where + ": " + note);
+    built.host.model = model.get();
+    return built;
+}
+
+// The scene of one level from its blocks: placed, dressed with materials and
+// textures (files in `folder`), and repaired.
+void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltBlock> blocks, const std::string& folder,
+                 const std::string& where, const std::string& missing)
+{
+    if (!missing.empty())
+        c.out.notes.push_back(where + ": " + std::to_string(level.materials - level.materialsFound) + " of " +
+                              std::to_string(level.materials) + " materials not found in any library (" + missing +
+                              ")");
+    const ModelSettings& settings = c.settings;
+    HostSceneInput input;
+    for (const BuiltBlock& b : blocks) {
+        input.blocks.push_back(b.host);
+        level.groups += b.host.groups.size();
+    }
+    input.parts = settings.placement == Placement::Plugin ? nullptr : &c.parts;
+    input.name = fs::path(c.modelPath).stem().string();
+    input.rootTransform = Transform::Scale(settings.scale[0], settings.scale[1], settings.scale[2]);
+    // Hardpoints hang on their part's node; the plug-in's placement has none.
+    if (settings.hardpoints && settings.placement != Placement::Plugin) {
+        auto read = [&](std::string_view rootFolder) {
+            model::Hardpoints h = model::ReadHardpoints(c.file, rootFolder);
+            if (c.out.levels.empty())
+                for (const std::string& p : h.problems)
+                    c.out.notes.push_back("hardpoint " + p);
+            return h;
+        };
+        for (const Part& part : c.parts.parts)
+            input.partHardpoints.push_back(read(part.fileName));
+        if (c.parts.parts.empty())
+            input.rootHardpoints = read("");
+    }
+    level.scene = SceneFromHost(input, c.out.notes);
+
+    // The scene's materials are the blocks' in turn; each block's are dressed
+    // from its own material list.
+    MaterialDressing dressing;
+    dressing.store = settings.textures != TextureChoice::None ? c.store : nullptr;
+    dressing.folder = folder;
+    dressing.embed = settings.embedTextures;
+    size_t base = 0;
+    for (const BuiltBlock& b : blocks) {
+        const size_t count = b.host.model->materials.size();
+        Scene slice;
+        slice.materials.assign(std::make_move_iterator(level.scene.materials.begin() + base),
+                               std::make_move_iterator(level.scene.materials.begin() + base + count));
+        DressMaterials(slice, b.materials, dressing, c.out.notes);
+        std::move(slice.materials.begin(), slice.materials.end(), level.scene.materials.begin() + base);
+        base += count;
+    }
+    RepairScene(level.scene, c.out.notes);
+    if (settings.placement == Placement::Flat)
+        BakeWorldSpace(level.scene);
+    if (level.scene.meshes.empty())
+        throw Exception(where + ": no triangles to convert");
+}
+
+} // namespace
 
 ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& settings,
                              const std::function<std::string(int, const std::string&)>& textureFolderFor,
@@ -70,22 +239,44 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     const ModelOpenOutcome opened = LoadModelFile(session, modelPath);
     if (opened.kind == ModelOpenOutcome::Kind::NoFile)
         throw EFOpenError("no model file at " + modelPath);
-    if (opened.kind == ModelOpenOutcome::Kind::Failed)
+    bool byBlock =
+        settings.level.kind == LevelChoice::Kind::BlockName || settings.level.kind == LevelChoice::Kind::BlockIndex;
+    // A model whose meshes all live in other files holds no block itself;
+    // its game levels can still be resolved.
+    const bool blocksElsewhere = opened.kind == ModelOpenOutcome::Kind::Failed && session.Levels.empty() &&
+                                 session.UTFFile.NodeCount() > 0 &&
+                                 opened.message.find(kNoMeshDataMessage) != std::string::npos;
+    if (opened.kind == ModelOpenOutcome::Kind::Failed && (byBlock || !blocksElsewhere))
         throw Exception(OneLine(opened.message));
-    out.levelCount = session.Levels.size();
-    const std::vector<int> chosen = ChosenLevels(session, settings.level);
 
-    PartTree parts;
-    if (!settings.flat) {
-        parts = ReadPartTree(session.UTFFile);
-        out.notes.insert(out.notes.end(), parts.problems.begin(), parts.problems.end());
+    PartTree parts = ReadPartTree(session.UTFFile);
+    out.notes.insert(out.notes.end(), parts.problems.begin(), parts.problems.end());
+    CheckPartDepth(parts);
+    RepairPartPlacements(parts, out.notes);
+    ConversionContext context{session.UTFFile, modelPath, settings, parts, store, out};
+
+    const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.UTFFile, parts);
+    out.notes.insert(out.notes.end(), objects.problems.begin(), objects.problems.end());
+    LevelChoice blockChoice = settings.level;
+    if (!byBlock && objects.LevelCount() == 0) {
+        // Without references there are no game levels; the plug-in's list
+        // still offers the file's blocks.
+        if (session.Levels.empty())
+            throw Exception(OneLine(opened.message.empty() ? "the file holds no mesh block" : opened.message));
+        out.notes.push_back("no part refers to a mesh block; converted the first block of the file (" +
+                            session.Levels.front().text + ")");
+        byBlock = true;
+        blockChoice = {LevelChoice::Kind::BlockIndex, "", 0};
     }
 
-    for (size_t c = 0; c < chosen.size(); ++c) {
-        const int levelIndex = chosen[c];
-        const std::string levelName = session.Levels[levelIndex].text;
-        const std::string where = "level " + std::to_string(levelIndex) + " (" + levelName + ")";
-        session.SelectedLevel = levelIndex;
+    if (byBlock) {
+        out.levelCount = session.Levels.size();
+        const int chosen = ChosenBlock(session, blockChoice);
+        ConvertedLevel level;
+        level.levelName = session.Levels[chosen].text;
+        level.levelIndex = chosen;
+        const std::string where = "mesh block " + std::to_string(chosen) + " (" + level.levelName + ")";
+        session.SelectedLevel = chosen;
         try {
             ResolveLevel(session);
         } catch (const Exception& e) {
@@ -93,67 +284,73 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         }
         if (!session.VMesh.HasGeometry())
             throw Exception(where + ": the mesh block holds no triangle list to convert");
-
-        for (const std::string& library : settings.libraries) {
-            const LibraryScanOutcome scan = ScanLibrary(session, library);
-            if (scan.kind != LibraryScanOutcome::Kind::Scanned && c == 0)
-                out.notes.push_back("material library " + library + ": " + OneLine(scan.problem));
-        }
-        if (settings.index)
-            settings.index->Resolve(session.VMesh.Materials);
-
-        ConvertedLevel level;
-        level.levelName = levelName;
-        level.levelIndex = levelIndex;
-        level.materials = static_cast<size_t>(session.VMesh.Materials.Count());
         std::string missing;
-        for (const TMaterial& m : session.VMesh.Materials) {
-            if (m.Found)
-                ++level.materialsFound;
-            else
-                missing += (missing.empty() ? "" : ", ") + m.Name;
+        BuiltBlock block = BuildBlock(context, session, where, level, missing);
+        // Groups find their part by name, each part taken once.
+        std::vector<bool> taken(parts.parts.size(), false);
+        for (const GroupMeshes& g : block.host.groups) {
+            int part = -1;
+            for (size_t p = 0; p < parts.parts.size() && settings.placement != Placement::Plugin; ++p)
+                if (!taken[p] && parts.parts[p].objectName == g.name) {
+                    taken[p] = true;
+                    part = static_cast<int>(p);
+                    break;
+                }
+            block.host.parts.push_back(part);
         }
-        if (!missing.empty())
-            out.notes.push_back(where + ": " + std::to_string(level.materials - level.materialsFound) + " of " +
-                                std::to_string(level.materials) + " materials not found in any library (" +
-                                missing + ")");
+        std::vector<BuiltBlock> blocks;
+        blocks.push_back(std::move(block));
+        FinishLevel(context, level, std::move(blocks), textureFolderFor(chosen, level.levelName), where, missing);
+        out.levels.push_back(std::move(level));
+        return out;
+    }
 
-        // With the part tree, the parts' transforms place the vertices, and
-        // the scale applies to the whole tree.
-        ImportOptions options;
-        options.GroupOffsets = settings.flat;
-        options.Scale = settings.scaled && settings.flat;
-        options.ScaleX = settings.scale[0];
-        options.ScaleY = settings.scale[1];
-        options.ScaleZ = settings.scale[2];
-        host::MemoryModelLibrary library;
-        HostSceneInput input;
-        try {
-            input.groups = BuildHostModel(session, options, library, level.model->Handle()).Groups;
-        } catch (const Exception& e) {
-            throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
+    out.levelCount = static_cast<size_t>(objects.LevelCount());
+    std::vector<int> chosen;
+    if (settings.level.kind == LevelChoice::Kind::AllGame)
+        for (int n = 0; n < objects.LevelCount(); ++n)
+            chosen.push_back(n);
+    else if (settings.level.index < 0 || settings.level.index >= objects.LevelCount())
+        throw Exception("no level " + std::to_string(settings.level.index) + "; the model has levels 0 to " +
+                        std::to_string(objects.LevelCount() - 1));
+    else
+        chosen.push_back(settings.level.index);
+
+    BlockFiles files;
+    for (const int n : chosen) {
+        const std::string where = "level " + std::to_string(n);
+        ConvertedLevel level;
+        level.levelName = "Level" + std::to_string(n);
+        level.levelIndex = n;
+        const std::string folder = textureFolderFor(n, level.levelName);
+        std::vector<LevelBlock> resolved =
+            ResolveGameLevel(session.UTFFile, modelPath, objects, n, settings.blocks, files, out.notes);
+        std::vector<BuiltBlock> blocks;
+        std::string missing;
+        for (LevelBlock& resolvedBlock : resolved) {
+            ImportSession blockSession;
+            blockSession.ModelFileName = modelPath;
+            blockSession.VMesh = std::move(resolvedBlock.mesh);
+            if (settings.placement == Placement::Plugin)
+                for (int g = 0; g < blockSession.VMesh.Groups.Count(); ++g) {
+                    const int part = resolvedBlock.parts[static_cast<size_t>(g)];
+                    if (part < 0)
+                        continue;
+                    TMeshGroup& group = blockSession.VMesh.Groups.Items(g);
+                    group.OffsetX = parts.parts[part].position[0];
+                    group.OffsetY = parts.parts[part].position[1];
+                    group.OffsetZ = parts.parts[part].position[2];
+                }
+            const std::string blockWhere = where + ", mesh block " + resolvedBlock.name;
+            BuiltBlock block = BuildBlock(context, blockSession, blockWhere, level, missing);
+            // The build reports the groups in their order, one each.
+            for (size_t g = 0; g < block.host.groups.size() && g < resolvedBlock.parts.size(); ++g)
+                block.host.parts.push_back(settings.placement == Placement::Plugin ? -1 : resolvedBlock.parts[g]);
+            blocks.push_back(std::move(block));
         }
-        for (const std::string& note : session.Notes)
-            out.notes.push_back(where + ": " + note);
-
-        input.model = level.model.get();
-        level.groups = input.groups.size();
-        input.parts = settings.flat ? nullptr : &parts;
-        input.name = fs::path(modelPath).stem().string();
-        if (settings.scaled && !settings.flat)
-            input.rootTransform = Transform::Scale(ReadSpinValue(settings.scale[0]) * 0.01f,
-                                                   ReadSpinValue(settings.scale[1]) * 0.01f,
-                                                   ReadSpinValue(settings.scale[2]) * 0.01f);
-        const std::string folder = textureFolderFor(levelIndex, levelName);
-        input.textures.resize(level.model->materials.size());
-        level.scene = SceneFromHost(input, out.notes);
-        MaterialDressing dressing;
-        dressing.store = settings.textures != TextureChoice::None ? store : nullptr;
-        dressing.folder = folder;
-        dressing.embed = settings.embedTextures;
-        DressMaterials(level.scene, session.VMesh.Materials, dressing, out.notes);
-        if (level.scene.meshes.empty())
-            throw Exception(where + ": no triangles to convert");
+        if (blocks.empty())
+            throw Exception(where + ": none of its mesh blocks could be found or read");
+        FinishLevel(context, level, std::move(blocks), folder, where, missing);
         out.levels.push_back(std::move(level));
     }
     return out;

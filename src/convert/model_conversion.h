@@ -10,6 +10,7 @@
 #include "convert/scene.h"
 #include "convert/texture_store.h"
 #include "host/memory_model.h"
+#include "model/mesh_blocks.h"
 
 #include <array>
 #include <atomic>
@@ -23,29 +24,41 @@
 
 namespace corvane::convert {
 
+// Which levels to convert: the game's level N (each object's "LevelN"
+// reference, whichever block it names) or all of them, or one mesh block as
+// the plug-in lists them (by its name or its place in the sorted list).
 struct LevelChoice {
-    enum class Kind { First, Name, Index, All };
-    Kind kind = Kind::First;
+    enum class Kind { Game, AllGame, BlockName, BlockIndex };
+    Kind kind = Kind::Game;
     std::string name;
     int index = 0;
 };
+
+// Where vertices end up: in their part's space under a tree of part nodes;
+// in model space with each part's whole chain baked in (no tree); or as the
+// plug-in places them (each part's own offset added, no rotation).
+enum class Placement { Tree, Flat, Plugin };
+
+// Part chains deeper than this are refused (the game's stay below 10).
+inline constexpr int kMaxPartDepth = 64;
 
 struct ModelSettings {
     LevelChoice level;
     std::vector<std::string> libraries;     // scanned in this order after the model file
     const MaterialIndex* index = nullptr;   // then what is still missing, from here
-    std::array<std::string, 3> scale{"100", "100", "100"}; // percent, as the plug-in's fields
-    bool scaled = false;
-    bool flat = false;                      // the plug-in's placement instead of the part tree
+    const model::MeshBlockIndex* blocks = nullptr; // mesh blocks of other files, by name id
+    std::array<float, 3> scale{1.0f, 1.0f, 1.0f}; // factors per axis
+    Placement placement = Placement::Tree;
+    bool hardpoints = true;
     TextureChoice textures = TextureChoice::Png;
     bool embedTextures = false;             // images go into the written file (GLB), not beside it
 };
 
 struct ConvertedLevel {
     std::string levelName;
-    int levelIndex = 0; // in the sorted list of the file's levels
+    int levelIndex = 0; // the game level, or the block's place in the sorted list
     Scene scene;
-    std::unique_ptr<host::MemoryModel> model = std::make_unique<host::MemoryModel>();
+    std::vector<std::unique_ptr<host::MemoryModel>> models; // one per mesh block drawn from
     size_t groups = 0;
     size_t materialsFound = 0;
     size_t materials = 0;
@@ -54,7 +67,7 @@ struct ConvertedLevel {
 struct ModelConversion {
     std::vector<ConvertedLevel> levels;
     std::vector<std::string> notes; // problems that did not stop the conversion
-    size_t levelCount = 0;          // levels the file has
+    size_t levelCount = 0;          // levels (or, choosing blocks, mesh blocks) the file has
     uint64_t bytesRead = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct SceneNode {
     int parent = -1; // index into Scene::nodes; -1 hangs the node on the scene's root
     Transform transform; // in its parent
     std::vector<int> meshes;
+    // Named values the node carries into formats that keep them (glTF
+    // extras): a revolute hardpoint's axis and limits, for example.
+    std::map<std::string, std::vector<float>> metadata;
 };
 
 struct Scene {
@@ -68,5 +72,11 @@ struct Scene {
     size_t TriangleCount() const;
     size_t VertexCount() const;
 };
+
+// Moves every mesh into model space: each node's full transform (its
+// chain of parents and the root's) is applied to its vertices and normals,
+// and every node then hangs on the root. Nodes with meshes get identity;
+// nodes without (hardpoints) keep their place as their whole transform.
+void BakeWorldSpace(Scene& scene);
 
 } // namespace corvane::convert

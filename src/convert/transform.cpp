@@ -1,5 +1,7 @@
 #include "convert/transform.h"
 
+#include <cmath>
+
 namespace corvane::convert {
 
 Transform Transform::Translation(float x, float y, float z)
@@ -31,6 +33,14 @@ Transform Transform::Scale(float x, float y, float z)
 
 bool Transform::IsIdentity() const { return m == Transform{}.m; }
 
+bool Transform::IsFinite() const
+{
+    for (float v : m)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
 std::array<float, 3> Transform::Apply(const std::array<float, 3>& p) const
 {
     std::array<float, 3> out = ApplyLinear(p);
@@ -57,6 +67,28 @@ Transform operator*(const Transform& a, const Transform& b)
                 sum += a.at(r, k) * b.at(k, c);
             out.at(r, c) = sum;
         }
+    return out;
+}
+
+Transform NormalTransform(const Transform& t)
+{
+    // The cofactor matrix is the inverse transpose times the determinant;
+    // normals are normalised afterwards, so only the determinant's sign counts.
+    auto a = [&](int r, int c) { return double{t.at(r, c)}; };
+    double cof[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            cof[r][c] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+        }
+    const double det = a(0, 0) * cof[0][0] + a(0, 1) * cof[0][1] + a(0, 2) * cof[0][2];
+    Transform out;
+    if (det == 0.0 || !std::isfinite(det))
+        return out;
+    const double sign = det < 0 ? -1.0 : 1.0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out.at(r, c) = static_cast<float>(cof[r][c] * sign);
     return out;
 }
 

@@ -19,10 +19,15 @@ struct Transform {
     static Transform Scale(float x, float y, float z);
 
     bool IsIdentity() const;
+    bool IsFinite() const; // no NaN or infinite entry
     std::array<float, 3> Apply(const std::array<float, 3>& point) const;         // with translation
     std::array<float, 3> ApplyLinear(const std::array<float, 3>& direction) const; // without
 };
 
 Transform operator*(const Transform& a, const Transform& b);
+
+// The matrix that carries normals along with `t`: the inverse transpose of
+// its linear part (no translation). A singular linear part gives identity.
+Transform NormalTransform(const Transform& t);
 
 } // namespace corvane::convert

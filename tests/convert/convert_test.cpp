@@ -56,9 +56,9 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
     const fs::path out = sample.dir.Path() / "out";
     ModelSettings settings;
     settings.libraries = {sample.library};
-    settings.flat = flat;
-    settings.scaled = scaled;
-    settings.scale = {"200", "100", "50"};
+    settings.placement = flat ? Placement::Flat : Placement::Tree;
+    const std::array<float, 3> scale = scaled ? std::array<float, 3>{2.0f, 1.0f, 0.5f} : std::array<float, 3>{1, 1, 1};
+    settings.scale = scale;
     TextureStore store(TextureChoice::Png);
     const ModelConversion converted =
         ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
@@ -67,12 +67,15 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
     const ConvertedLevel& level = converted.levels[0];
     EXPECT_EQ(level.materialsFound, 2u);
 
-    // The host model of the plug-in's own placement: offsets in the vertices.
+    // The host model of the plug-in's own placement: offsets in the
+    // vertices (the sample's parts are not rotated, so this is where the
+    // part tree puts them too), scaled here.
     ModelSettings plugin = settings;
-    plugin.flat = true;
+    plugin.placement = Placement::Plugin;
     const ModelConversion pluginConversion =
         ConvertModel(sample.model, plugin, [&](int, const std::string&) { return out.string(); }, &store);
-    const host::MemoryModel& reference = *pluginConversion.levels[0].model;
+    ASSERT_EQ(pluginConversion.levels[0].models.size(), 1u);
+    const host::MemoryModel& reference = *pluginConversion.levels[0].models[0];
 
     const std::string path = (out / ("corvane_sample" + std::string(FormatExtension(format)))).string();
     WriteScene(level.scene, format, path, false);
@@ -125,7 +128,7 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
             for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
                 const aiVector3D p = world * mesh->mVertices[v];
                 for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(p[c], want.vertices[v].position[c], 1e-5f) << "vertex " << v;
+                    EXPECT_NEAR(p[c], want.vertices[v].position[c] * scale[c], 1e-5f) << "vertex " << v;
                 EXPECT_NEAR(mesh->mTextureCoords[0][v].y, 1.0f - want.vertices[v].texCoords[1], 1e-6f);
             }
             for (unsigned f = 0; f < mesh->mNumFaces; ++f)
@@ -152,17 +155,28 @@ TEST(ConvertModel, LevelChoicesAndTheirErrors)
             got.push_back(l.levelIndex);
         return got;
     };
+    using Kind = LevelChoice::Kind;
     EXPECT_EQ(levels({}), std::vector<int>{0});
-    EXPECT_EQ(levels({LevelChoice::Kind::Index, "", 1}), std::vector<int>{1});
-    EXPECT_EQ(levels({LevelChoice::Kind::Name, "corvane_sample_lod1.vms", 0}), std::vector<int>{1});
-    EXPECT_EQ(levels({LevelChoice::Kind::All, "", 0}), (std::vector<int>{0, 1}));
-    try {
-        levels({LevelChoice::Kind::Index, "", 2});
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_NE(e.Message().find("no level of detail 2; the file has 2 (0 to 1)"), std::string::npos);
+    EXPECT_EQ(levels({Kind::Game, "", 1}), std::vector<int>{1});
+    EXPECT_EQ(levels({Kind::AllGame, "", 0}), (std::vector<int>{0, 1}));
+    EXPECT_EQ(levels({Kind::BlockIndex, "", 1}), std::vector<int>{1});
+    EXPECT_EQ(levels({Kind::BlockName, "corvane_sample_lod1.vms", 0}), std::vector<int>{1});
+    const struct {
+        LevelChoice choice;
+        const char* says;
+    } errors[] = {
+        {{Kind::Game, "", 2}, "no level 2; the model has levels 0 to 1"},
+        {{Kind::BlockIndex, "", 2}, "no mesh block 2; the file has 2 (0 to 1)"},
+        {{Kind::BlockName, "lod9", 0}, "no mesh block named 'lod9'"},
+    };
+    for (const auto& e : errors) {
+        try {
+            levels(e.choice);
+            ADD_FAILURE() << "no error for " << e.says;
+        } catch (const Exception& x) {
+            EXPECT_NE(x.Message().find(e.says), std::string::npos) << x.Message();
+        }
     }
-    EXPECT_THROW(levels({LevelChoice::Kind::Name, "lod9", 0}), Exception);
 }
 
 // A texture whose name climbs out of its folder still lands inside it.
@@ -288,7 +302,13 @@ TEST(ConvertCommand, UsageErrors)
     } cases[] = {
         {{"convert", sample.model, "--format", "fbx"}, "--format must be glb, gltf, obj or dae"},
         {{"convert", sample.model, "--textures", "tga"}, "only to PNG and JPEG"},
-        {{"convert", sample.model, "--lod", "x", "--lod-index", "1"}, "excludes"},
+        {{"convert", sample.model, "--block", "x", "--block-index", "1"}, "excludes"},
+        {{"convert", sample.model, "--level", "1", "--all-levels"}, "excludes"},
+        {{"convert", sample.model, "--placement", "sideways"}, "sideways"},
+        {{"convert", sample.model, "--scale", "0,100,100"}, "positive numbers in percent"},
+        {{"convert", sample.model, "--scale=-50,100,100"}, "not '-50'"},
+        {{"convert", sample.model, "--scale", "100,abc,100"}, "not 'abc'"},
+        {{"preview", sample.model, "--all-levels"}, "--all-levels"},
         {{"convert", sample.model, "--game-dir", sample.dir.File("nowhere")}, "nowhere"},
     };
     for (const auto& c : cases) {
@@ -308,7 +328,7 @@ TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
     fs::copy_file(sample.library, sample.dir.Path() / "game" / "data" / "ships.mat");
     const std::string out = sample.dir.File("out");
     const Result r = Corvane({"convert", sample.model, "-o", out, "--game-dir", sample.dir.File("game"),
-                              "--format", "obj", "--all-lods"}, sample.dir);
+                              "--format", "obj", "--all-levels"}, sample.dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
     EXPECT_EQ(WithoutHash(FilesIn(out)), (std::vector<std::string>{"corvane_sample.lod0.mtl", "corvane_sample.lod0.obj",
@@ -369,10 +389,6 @@ struct RealModelFailure {
 const RealModelFailure kRealModelFailures[] = {
     // No mesh data of its own and no mesh references: nothing to draw.
     {"no_thruster.3db", "contains no VMeshData nodes"},
-    // Interface models whose meshes live in a shared library of their own
-    // (interface.generic.vms), which the converter does not read yet.
-    {"hud_targetarrowhat.3db", "contains no VMeshData nodes"},
-    {"ls_bottomframe.3db", "contains no VMeshData nodes"},
 };
 
 const RealModelFailure* ExpectedFailure(const std::string& file)
@@ -431,6 +447,17 @@ TEST(ConvertCommand, RealGameFiles)
     EXPECT_STREQ(wing->mParent->mName.C_Str(), "Root");
     EXPECT_FALSE(wing->mTransformation.IsIdentity()); // a wing set at an angle
     EXPECT_GT(ship->mNumMeshes, 10u);
+
+    // A station whose level 0 spans two mesh blocks comes out whole.
+    if (fs::exists(real / "miningbase_small_ice.cmp")) {
+        Assimp::Importer stationImporter;
+        const aiScene* station = stationImporter.ReadFile(dir.File("out/miningbase_small_ice.glb"), 0);
+        ASSERT_NE(station, nullptr) << stationImporter.GetErrorString();
+        unsigned triangles = 0;
+        for (unsigned m = 0; m < station->mNumMeshes; ++m)
+            triangles += station->mMeshes[m]->mNumFaces;
+        EXPECT_EQ(triangles, 770u);
+    }
 }
 
 } // namespace

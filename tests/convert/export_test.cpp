@@ -103,9 +103,9 @@ Scene SampleScene()
     tri.normals.assign(3, {0, 1, 0});
     tri.uvs.assign(3, {0.25f, 0.75f});
     scene.meshes = {quad, tri};
-    SceneNode root{"Root", -1, {}, {0}};
-    SceneNode turret{"Turret", 0, Transform::Translation(5, 0, 0) * Transform::FromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}), {1}};
-    SceneNode barrel{"Barrel", 1, Transform::Translation(0, 0, 3), {1}};
+    SceneNode root{"Root", -1, {}, {0}, {}};
+    SceneNode turret{"Turret", 0, Transform::Translation(5, 0, 0) * Transform::FromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}), {1}, {}};
+    SceneNode barrel{"Barrel", 1, Transform::Translation(0, 0, 3), {1}, {}};
     scene.nodes = {root, turret, barrel};
     return scene;
 }

@@ -57,7 +57,7 @@ Scene Square(const std::string& texture)
     mesh.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     mesh.triangles = {{0, 1, 2}, {0, 2, 3}};
     scene.meshes = {mesh};
-    scene.nodes = {SceneNode{"Root", -1, {}, {0}}};
+    scene.nodes = {SceneNode{"Root", -1, {}, {0}, {}}};
     return scene;
 }
 

@@ -1,0 +1,141 @@
+#include "convert/game_level.h"
+
+#include "vmesh/buffer_stream.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace corvane::convert {
+namespace {
+
+std::string IdText(uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", id);
+    return text;
+}
+
+} // namespace
+
+int GameObjects::LevelCount() const
+{
+    int count = 0;
+    for (const Object& o : objects)
+        count = std::max(count, o.levels.LevelCount());
+    return count;
+}
+
+GameObjects ReadGameObjects(const TUTFFile& file, const PartTree& parts)
+{
+    GameObjects out;
+    auto add = [&](int part, std::string name, std::string_view rootFolder) {
+        GameObjects::Object object{part, std::move(name), model::ReadObjectLevels(file, rootFolder)};
+        for (const std::string& p : object.levels.problems)
+            out.problems.push_back(p);
+        out.objects.push_back(std::move(object));
+    };
+    if (parts.parts.empty())
+        add(-1, "Root", "");
+    for (size_t p = 0; p < parts.parts.size(); ++p)
+        add(static_cast<int>(p), parts.parts[p].objectName, parts.parts[p].fileName);
+    return out;
+}
+
+const TUTFFile* BlockFiles::Load(const std::string& path, std::string& problem)
+{
+    auto& slot = files_[path];
+    if (!slot) {
+        auto file = std::make_unique<TUTFFile>();
+        try {
+            if (!file->LoadFromFile(path)) {
+                problem = path + " is not a UTF container: " + file->LastProblem();
+                files_.erase(path);
+                return nullptr;
+            }
+        } catch (const Exception& e) {
+            problem = path + ": " + e.Message();
+            files_.erase(path);
+            return nullptr;
+        }
+        slot = std::move(file);
+    }
+    return slot.get();
+}
+
+std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,
+                                         const GameObjects& objects, int level,
+                                         const model::MeshBlockIndex* index, BlockFiles& files,
+                                         std::vector<std::string>& notes)
+{
+    const std::vector<model::MeshBlock> ownBlocks = model::ListMeshBlocks(modelFile);
+    const std::string where = "level " + std::to_string(level);
+    std::vector<LevelBlock> blocks;
+    std::map<uint32_t, int> blockOf;          // id -> index into `blocks`, -1 when unusable
+    std::map<uint32_t, std::string> notFound; // id -> the objects that name it
+    for (const GameObjects::Object& object : objects.objects) {
+        const std::optional<model::MeshReference> ref = object.levels.AtLevel(level);
+        if (!ref) {
+            if (object.levels.LevelCount() > 0)
+                notes.push_back(where + ": part " + object.name + " has no such level; left out");
+            continue;
+        }
+        auto [it, fresh] = blockOf.try_emplace(ref->blockId, -1);
+        if (fresh) {
+            // The model's own blocks first, then the game folder's.
+            const TUTFFile* file = nullptr;
+            model::MeshBlock block;
+            std::string fileName;
+            if (const model::MeshBlock* own = model::FindMeshBlock(ownBlocks, ref->blockId)) {
+                file = &modelFile;
+                fileName = modelPath;
+                block = *own;
+            } else if (const model::MeshBlockIndex::Location* found = index ? index->Find(ref->blockId) : nullptr) {
+                std::string problem;
+                file = files.Load(found->file, problem);
+                if (!file)
+                    notes.push_back(where + ": mesh block " + found->blockName + ": " + problem);
+                else if (const model::MeshBlock* b = model::FindMeshBlock(model::ListMeshBlocks(*file), ref->blockId))
+                    block = *b;
+                fileName = found->file;
+            } else {
+                notFound[ref->blockId];
+            }
+            if (file && block.node >= 0) {
+                LevelBlock parsed;
+                parsed.name = block.name;
+                parsed.file = fileName;
+                TBufferStream stream = StreamOverNodeData(file->NodeAt(block.node));
+                bool usable = false;
+                std::string why = "holds no triangle list";
+                try {
+                    usable = parsed.mesh.LoadFromStream(stream, false) && parsed.mesh.HasGeometry();
+                } catch (const Exception& e) {
+                    why = e.Message();
+                }
+                if (usable) {
+                    it->second = static_cast<int>(blocks.size());
+                    blocks.push_back(std::move(parsed));
+                } else {
+                    notes.push_back(where + ": mesh block " + block.name + " of " + fileName + ": " + why +
+                                    "; the parts drawn from it are left out");
+                }
+            }
+        }
+        if (it->second < 0) {
+            if (auto miss = notFound.find(ref->blockId); miss != notFound.end())
+                miss->second += (miss->second.empty() ? "" : ", ") + object.name;
+            continue;
+        }
+        LevelBlock& block = blocks[static_cast<size_t>(it->second)];
+        block.mesh.Groups.Add(object.name, ref->startMesh, ref->meshCount, ref->startVertex, ref->vertexCount,
+                              ref->startIndex, ref->indexCount, 0.0f, 0.0f, 0.0f);
+        block.parts.push_back(object.part);
+    }
+    for (const auto& [id, names] : notFound)
+        notes.push_back(where + ": mesh block " + IdText(id) + " (drawn by " + names + ") is not in the model file" +
+                        (index ? " nor under the game folder" : "; name the game folder with --game-dir") +
+                        "; left out");
+    return blocks;
+}
+
+} // namespace corvane::convert

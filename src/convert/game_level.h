@@ -1,0 +1,62 @@
+// A level of detail as the game draws it: every object's reference for that
+// level, resolved into whichever mesh block it names, in the model file or
+// (through the index of a game folder) in another file.
+#pragma once
+
+#include "convert/part_tree.h"
+#include "model/game_levels.h"
+#include "model/mesh_blocks.h"
+#include "utf/utf_file.h"
+#include "vmesh/vmesh.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane::convert {
+
+// The drawing objects of a model: its parts, or the file's root when it has
+// no parts, with their references per level.
+struct GameObjects {
+    struct Object {
+        int part = -1;     // index into the part tree; -1 for the file's root
+        std::string name;  // the part's object name, or "Root"
+        model::ObjectLevels levels;
+    };
+    std::vector<Object> objects;
+    std::vector<std::string> problems;
+
+    // Levels the model has: the most any object has.
+    int LevelCount() const;
+};
+
+GameObjects ReadGameObjects(const TUTFFile& file, const PartTree& parts);
+
+// One mesh block that a level draws from, parsed, with one group per object
+// that draws from it (in object order; offsets zero).
+struct LevelBlock {
+    std::string name;         // the block's folder name
+    std::string file;         // the file that holds it
+    TVMesh mesh;
+    std::vector<int> parts;   // per group: its part, -1 for the file's root
+};
+
+// Files other than the model that blocks were found in, loaded once.
+class BlockFiles {
+public:
+    const TUTFFile* Load(const std::string& path, std::string& problem);
+
+private:
+    std::map<std::string, std::unique_ptr<TUTFFile>> files_;
+};
+
+// The blocks of level `level`, in the order objects first name them. An
+// object without that level, a block found nowhere (named by its id) and a
+// block that is not a triangle list are noted and left out.
+std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,
+                                         const GameObjects& objects, int level,
+                                         const model::MeshBlockIndex* index, BlockFiles& files,
+                                         std::vector<std::string>& notes);
+
+} // namespace corvane::convert

@@ -1,0 +1,107 @@
+#include "model/game_levels.h"
+
+#include "utf/names.h"
+#include "utf/utf_format.h"
+
+#include <charconv>
+
+namespace corvane::model {
+namespace {
+
+constexpr uint32_t kReferenceSize = 60;
+
+uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The reference at `path`; nothing when there is no node there, and a
+// problem when the node is not a whole, well-signed reference.
+std::optional<MeshReference> ReadReference(const TUTFFile& file, const std::string& path,
+                                           std::vector<std::string>& problems)
+{
+    const int32_t at = file.FindNode(path);
+    if (at < 0)
+        return std::nullopt;
+    const std::span<const uint8_t> data = file.NodeAt(at).Data();
+    if (data.size() < kReferenceSize) {
+        problems.push_back(path + ": mesh reference of " + std::to_string(data.size()) + " bytes, not 60");
+        return std::nullopt;
+    }
+    const uint8_t* p = data.data();
+    if (utf::ReadU32(p) != kReferenceSize) {
+        problems.push_back(path + ": mesh reference whose size word is " + std::to_string(utf::ReadU32(p)) +
+                           ", not 60");
+        return std::nullopt;
+    }
+    MeshReference ref;
+    ref.blockId = utf::ReadU32(p + 4);
+    ref.startVertex = U16At(p + 8);
+    ref.vertexCount = U16At(p + 10);
+    ref.startIndex = U16At(p + 12);
+    ref.indexCount = U16At(p + 14);
+    ref.startMesh = U16At(p + 16);
+    ref.meshCount = U16At(p + 18);
+    return ref;
+}
+
+} // namespace
+
+std::optional<MeshReference> ObjectLevels::AtLevel(int n) const
+{
+    if (single)
+        return single;
+    const auto it = levels.find(n);
+    if (it == levels.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int ObjectLevels::LevelCount() const
+{
+    if (single)
+        return 1;
+    return levels.empty() ? 0 : levels.rbegin()->first + 1;
+}
+
+std::optional<int> LevelNumber(std::string_view folderName)
+{
+    constexpr std::string_view prefix = "LEVEL";
+    if (folderName.size() <= prefix.size() || !SameName(folderName.substr(0, prefix.size()), prefix))
+        return std::nullopt;
+    const std::string_view digits = folderName.substr(prefix.size());
+    int n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error != std::errc() || end != digits.data() + digits.size() || n < 0)
+        return std::nullopt;
+    return n;
+}
+
+ObjectLevels ReadObjectLevels(const TUTFFile& file, std::string_view rootFolder)
+{
+    ObjectLevels object;
+    std::string root;
+    if (!rootFolder.empty()) {
+        root = "\\";
+        root += rootFolder;
+    }
+    const std::string base = root + "\\MultiLevel";
+    const int32_t multiLevel = file.FindNode(base);
+    if (multiLevel < 0 || file.NodeAt(multiLevel).IsLeaf()) {
+        object.single = ReadReference(file, root + "\\VMeshPart\\VMeshRef", object.problems);
+        return object;
+    }
+    // The folder's children in order; a chain cannot hold more nodes than
+    // the file, so a looping chain ends there.
+    int32_t child = file.NodeAt(multiLevel).FirstChild();
+    for (int32_t steps = 0; child > 0 && child < file.NodeCount() && steps < file.NodeCount(); ++steps) {
+        const TUTFTreeNode level = file.NodeAt(child);
+        child = level.NextSibling();
+        const std::optional<int> n = LevelNumber(level.Name());
+        if (!n || object.levels.count(*n))
+            continue;
+        const std::string path = base + "\\" + std::string(level.Name()) + "\\VMeshPart\\VMeshRef";
+        if (const std::optional<MeshReference> ref = ReadReference(file, path, object.problems))
+            object.levels[*n] = *ref;
+    }
+    return object;
+}
+
+} // namespace corvane::model

@@ -1,0 +1,65 @@
+// Mesh blocks by name id. A mesh reference names its block by the name id
+// (generate_crc) of the folder that holds the block's "VMeshData" node; the
+// block may sit in the model file itself or in a shared mesh library (.vms)
+// elsewhere in the game's data.
+#pragma once
+
+#include "utf/utf_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane::model {
+
+struct MeshBlock {
+    uint32_t id = 0;   // name id of `name`
+    std::string name;  // the folder holding the block
+    int32_t node = -1; // the VMeshData node
+};
+
+// Every "VMeshData" node of the file (any letter case), in node order.
+std::vector<MeshBlock> ListMeshBlocks(const TUTFFile& file);
+
+// The first block of `blocks` with this id, or null.
+const MeshBlock* FindMeshBlock(const std::vector<MeshBlock>& blocks, uint32_t id);
+
+struct MeshBlockIndexProgress {
+    size_t filesDone = 0;
+    size_t files = 0;
+    uint64_t bytesRead = 0;
+    std::string current;
+};
+
+// Where the blocks of every .vms, .cmp and .3db file under a folder are.
+// Files are ranked by their path relative to the folder (ASCII letters
+// folded, then byte by byte); where two files hold a block of the same id,
+// the first in that order wins.
+class MeshBlockIndex {
+public:
+    struct Location {
+        std::string file;      // the file's path
+        std::string blockName; // the block's folder name
+    };
+
+    // Files that cannot be read or are not containers are listed in
+    // Problems() and otherwise passed over. `progress` is called after each
+    // file.
+    static MeshBlockIndex Build(const std::string& folder,
+                                const std::function<void(const MeshBlockIndexProgress&)>& progress = {});
+
+    const Location* Find(uint32_t id) const;
+
+    size_t FileCount() const { return files_; }
+    size_t BlockCount() const { return entries_.size(); }
+    const std::vector<std::string>& Problems() const { return problems_; }
+
+private:
+    std::unordered_map<uint32_t, Location> entries_;
+    std::vector<std::string> problems_;
+    size_t files_ = 0;
+};
+
+} // namespace corvane::model
