@@ -94,7 +94,9 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
                 file = files.Load(found->file, problem);
                 if (!file)
                     notes.push_back(where + ": mesh block " + found->blockName + ": " + problem);
-                else if (const model::MeshBlock* b = model::FindMeshBlock(model::ListMeshBlocks(*file), ref->blockId))
+                const std::vector<model::MeshBlock> theirs = file ? model::ListMeshBlocks(*file)
+                                                                  : std::vector<model::MeshBlock>();
+                if (const model::MeshBlock* b = model::FindMeshBlock(theirs, ref->blockId))
                     block = *b;
                 fileName = found->file;
             } else {
