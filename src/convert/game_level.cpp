@@ -73,7 +73,7 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
     std::map<uint32_t, int> blockOf;          // id -> index into `blocks`, -1 when unusable
     std::map<uint32_t, std::string> notFound; // id -> the objects that name it
     for (const GameObjects::Object& object : objects.objects) {
-        const std::optional<model::MeshReference> ref = object.levels.AtLevel(level);
+        const std::optional<model::MeshRef> ref = object.levels.AtLevel(level);
         if (!ref) {
             if (object.levels.LevelCount() > 0)
                 notes.push_back(where + ": part " + object.name + " has no such level; left out");

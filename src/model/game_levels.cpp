@@ -1,50 +1,34 @@
 #include "model/game_levels.h"
 
 #include "utf/names.h"
-#include "utf/utf_format.h"
 
 #include <charconv>
 
 namespace corvane::model {
 namespace {
 
-constexpr uint32_t kReferenceSize = 60;
-
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 // The reference at `path`; nothing when there is no node there, and a
 // problem when the node is not a whole, well-signed reference.
-std::optional<MeshReference> ReadReference(const TUTFFile& file, const std::string& path,
-                                           std::vector<std::string>& problems)
+std::optional<MeshRef> ReadReference(const TUTFFile& file, const std::string& path, std::vector<std::string>& problems)
 {
-    const int32_t at = file.FindNode(path);
-    if (at < 0)
+    const MeshRefSlot slot = FindMeshRef(file, path);
+    if (slot.node < 0)
         return std::nullopt;
-    const std::span<const uint8_t> data = file.NodeAt(at).Data();
-    if (data.size() < kReferenceSize) {
-        problems.push_back(path + ": mesh reference of " + std::to_string(data.size()) + " bytes, not 60");
-        return std::nullopt;
-    }
-    const uint8_t* p = data.data();
-    if (utf::ReadU32(p) != kReferenceSize) {
-        problems.push_back(path + ": mesh reference whose size word is " + std::to_string(utf::ReadU32(p)) +
-                           ", not 60");
+    if (!slot.record) {
+        problems.push_back(path + ": mesh reference shorter than " + std::to_string(kMeshRefSize) + " bytes");
         return std::nullopt;
     }
-    MeshReference ref;
-    ref.blockId = utf::ReadU32(p + 4);
-    ref.startVertex = U16At(p + 8);
-    ref.vertexCount = U16At(p + 10);
-    ref.startIndex = U16At(p + 12);
-    ref.indexCount = U16At(p + 14);
-    ref.startMesh = U16At(p + 16);
-    ref.meshCount = U16At(p + 18);
-    return ref;
+    if (!slot.record->WellSigned()) {
+        problems.push_back(path + ": mesh reference whose size word is " + std::to_string(slot.record->size) +
+                           ", not " + std::to_string(kMeshRefSize));
+        return std::nullopt;
+    }
+    return slot.record;
 }
 
 } // namespace
 
-std::optional<MeshReference> ObjectLevels::AtLevel(int n) const
+std::optional<MeshRef> ObjectLevels::AtLevel(int n) const
 {
     if (single)
         return single;
@@ -98,7 +82,7 @@ ObjectLevels ReadObjectLevels(const TUTFFile& file, std::string_view rootFolder)
         if (!n || object.levels.count(*n))
             continue;
         const std::string path = base + "\\" + std::string(level.Name()) + "\\VMeshPart\\VMeshRef";
-        if (const std::optional<MeshReference> ref = ReadReference(file, path, object.problems))
+        if (const std::optional<MeshRef> ref = ReadReference(file, path, object.problems))
             object.levels[*n] = *ref;
     }
     return object;

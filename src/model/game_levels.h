@@ -6,6 +6,7 @@
 // with a single reference draws it at every level.
 #pragma once
 
+#include "model/mesh_ref.h"
 #include "utf/utf_file.h"
 
 #include <cstdint>
@@ -17,21 +18,13 @@
 
 namespace corvane::model {
 
-// A 60-byte mesh reference: the block it names (by the name id of the
-// block's folder) and the runs of that block the object draws.
-struct MeshReference {
-    uint32_t blockId = 0;
-    uint16_t startVertex = 0, vertexCount = 0, startIndex = 0, indexCount = 0;
-    uint16_t startMesh = 0, meshCount = 0;
-};
-
 struct ObjectLevels {
-    std::map<int, MeshReference> levels;  // by N of "LevelN"
-    std::optional<MeshReference> single;  // the reference of an object without levels
-    std::vector<std::string> problems;    // references that could not be read, by path
+    std::map<int, MeshRef> levels;     // by N of "LevelN"
+    std::optional<MeshRef> single;     // the reference of an object without levels
+    std::vector<std::string> problems; // references that could not be read, by path
 
     // The reference drawn at level `n`, if any.
-    std::optional<MeshReference> AtLevel(int n) const;
+    std::optional<MeshRef> AtLevel(int n) const;
     // One more than the highest level the object has; 1 for a single
     // reference, 0 for none.
     int LevelCount() const;
