@@ -4,7 +4,7 @@
 #   native   compilers, CMake, GoogleTest, DevIL, libjpeg-turbo, assimp, CLI11, OSMesa
 #   windows  mingw-w64, Wine (32- and 64-bit), qemu-user 10 from bookworm-backports
 #            and its registration for 32-bit programs (see scripts/wine/)
-set -eu
+set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 what=${1:-all}
 export DEBIAN_FRONTEND=noninteractive
@@ -28,13 +28,14 @@ if [ "$what" = native ] || [ "$what" = all ]; then
     missing=$(missing_of $native_pkgs)
     if [ -n "$missing" ]; then
         echo "setup: installing Debian packages:$missing"
-        as_root apt-get update -qq
+        as_root "$here/apt-get-waiting.sh" update -qq
         # shellcheck disable=SC2086
-        as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null
+        as_root "$here/apt-get-waiting.sh" install -y -qq --no-install-recommends $missing >/dev/null
     fi
 fi
 
 if [ "$what" = windows ] || [ "$what" = all ]; then
-    # mingw-w64, Wine, qemu-user >= 8 and binfmt; prints WT_32BIT=global|private|none last.
+    # mingw-w64, Wine, qemu-user >= 8 and binfmt; prints WT_32BIT=global|private|none
+    # last, and fails when a package could not be installed.
     as_root bash "$here/wine/ci-setup.sh" | tee "${TMPDIR:-/tmp}/corvane-wine-setup.log" | tail -1
 fi

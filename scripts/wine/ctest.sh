@@ -1,0 +1,23 @@
+#!/bin/bash
+# Runs the tests of one Windows build under Wine, in a session of its own:
+# the test prefix made ready, a wineserver started for the run and stopped
+# after it, whatever happens. Usage: scripts/wine/ctest.sh BUILD-DIR [CTEST-ARGS...]
+# Run it through wt-private-binfmt.sh where 32-bit programs run only with a
+# private binfmt_misc registration: the prefix and server then start inside.
+set -u
+top=$(cd "$(dirname "$0")/../.." && pwd)
+dir=$1; shift
+. "$top/scripts/wine/wt-env.sh"
+export WT_PREFIX=${WT_PREFIX:-$top/build/wine-prefix}
+export WINEPREFIX=$WT_PREFIX WT_STATE=$WT_PREFIX.state
+if ! wt_prefix_init; then
+    echo "the Wine prefix $WT_PREFIX could not be made ready" >&2
+    exit 1
+fi
+if ! wt_start; then
+    wt_stop
+    echo "the wineserver for $WT_PREFIX did not start" >&2
+    exit 1
+fi
+trap wt_stop EXIT
+ctest --test-dir "$dir" --output-on-failure "$@"
