@@ -23,28 +23,42 @@ add_library(msModelLib_imports INTERFACE)
 target_link_libraries(msModelLib_imports INTERFACE ${CMAKE_BINARY_DIR}/libmsModelLib_imports.a)
 add_dependencies(msModelLib_imports msModelLib_import_library)
 
-# The plug-in's code, also linked into the Windows unit tests.
-add_library(corvane_win STATIC
-    src/plugin/application.cpp
-    src/plugin/crc_resource.cpp
-    src/plugin/execute.cpp
+# The plug-in's code, one library per layer, each linking only what lies
+# below it: the Windows bindings of the host model library and of the image
+# services; the application frame (module, help, error display) that the
+# dialog and the plug-in share; the dialog; the plug-in entry.
+add_library(corvane_win_bindings STATIC
+    src/host/host_library.cpp
+    src/image/windows_services.cpp
+)
+target_link_libraries(corvane_win_bindings PUBLIC corvane_core msModelLib_imports gdiplus)
+target_compile_definitions(corvane_win_bindings PUBLIC NOMINMAX)
+
+add_library(corvane_app STATIC src/app/application.cpp)
+target_link_libraries(corvane_app PUBLIC corvane_frame corvane_core user32)
+target_compile_definitions(corvane_app PUBLIC NOMINMAX)
+
+add_library(corvane_dialog STATIC
     src/dialog/corvane.cpp
     src/dialog/controls.cpp
     src/dialog/drawing.cpp
     src/dialog/shell.cpp
-    src/host/host_library.cpp
-    src/image/windows_services.cpp
 )
-target_link_libraries(corvane_win PUBLIC corvane_frame corvane_core msModelLib_imports
-    comctl32 comdlg32 shell32 shlwapi ole32 gdiplus gdi32 user32 advapi32)
-target_compile_definitions(corvane_win PUBLIC NOMINMAX)
+target_link_libraries(corvane_dialog PUBLIC corvane_app corvane_win_bindings corvane_core
+    comctl32 comdlg32 shell32 shlwapi ole32 gdi32 user32 advapi32)
+
+add_library(corvane_plugin STATIC
+    src/plugin/crc_resource.cpp
+    src/plugin/execute.cpp
+)
+target_link_libraries(corvane_plugin PUBLIC corvane_dialog corvane_app corvane_core)
 
 add_library(msCorvane SHARED src/plugin/plugin.cpp resources/corvane.rc)
 set_target_properties(msCorvane PROPERTIES PREFIX "")
 target_include_directories(msCorvane PRIVATE ${CORVANE_GENERATED} ${CMAKE_SOURCE_DIR}/resources)
 set_source_files_properties(resources/corvane.rc PROPERTIES OBJECT_DEPENDS
     "${CORVANE_GENERATED}/crctable.rc;${CMAKE_SOURCE_DIR}/resources/cross.bmp;${CMAKE_SOURCE_DIR}/resources/tick.bmp;${CMAKE_SOURCE_DIR}/resources/help.bmp")
-target_link_libraries(msCorvane PRIVATE corvane_win)
+target_link_libraries(msCorvane PRIVATE corvane_plugin)
 
 # Stand-ins: the host's model library over the in-memory model, and DevIL
 # (kept in a folder of its own, so only a test that puts it beside the
@@ -78,7 +92,7 @@ add_executable(corvane_win_tests
     tests/windows/dialog_driver.cpp
     tests/windows/plugin_host.cpp
 )
-target_link_libraries(corvane_win_tests PRIVATE corvane_win corvane_testsupport ${CORVANE_GTEST})
+target_link_libraries(corvane_win_tests PRIVATE corvane_plugin corvane_testsupport ${CORVANE_GTEST})
 add_dependencies(corvane_win_tests msCorvane DevIL)
 add_test(NAME windows_units COMMAND corvane_win_tests)
 
@@ -88,7 +102,8 @@ add_executable(corvane_dialog_tests
     tests/windows/plugin_host.cpp
 )
 target_include_directories(corvane_dialog_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(corvane_dialog_tests PRIVATE corvane_win corvane_testsupport msModelLib)
+target_link_libraries(corvane_dialog_tests PRIVATE corvane_win_bindings corvane_testsupport msModelLib
+    comctl32 shell32 ole32 gdi32 user32 advapi32)
 add_dependencies(corvane_dialog_tests msCorvane DevIL)
 foreach(group frame steps import errors)
     add_test(NAME dialog_${group} COMMAND corvane_dialog_tests ${group})

@@ -34,6 +34,8 @@ run_tests() {
     if [ -z "$line" ] || grep -q 'No tests were found' "$log"; then
         rc=1
         line="FAILED: no test ran${line:+ ($line)}"
+    elif [ "$rc" -ne 0 ] && [[ $line == 100%* ]]; then
+        line="FAILED after the tests ($line; see above)"
     fi
     record "$label" "$rc" "$line"
     rm -f "$log"

@@ -1,4 +1,4 @@
-#include "plugin/frame_text.h"
+#include "app/frame_text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,18 @@ TEST(FrameText, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
     EXPECT_EQ(ApplicationTitleOf("C:\\tools\\corvane-host.v2.exe", AsciiLower), "corvane-host");
     EXPECT_EQ(ApplicationTitleOf("Host", AsciiLower), "Host");
     EXPECT_EQ(ApplicationTitleOf("", AsciiLower), "");
+}
+
+TEST(FrameText, TextureProblemsInOneMessage)
+{
+    EXPECT_EQ(TextureProblemsText({}), "");
+    EXPECT_EQ(TextureProblemsText({"hull: could not be loaded"}),
+              "The model was imported, but 1 texture could not be extracted:\n\nhull: could not be loaded");
+    EXPECT_EQ(TextureProblemsText({"a: x", "b: y", "c: z"}, 3),
+              "The model was imported, but 3 textures could not be extracted:\n\na: x\nb: y\nc: z");
+    // A long list stays within the lines given, the last saying how many more.
+    EXPECT_EQ(TextureProblemsText({"a: x", "b: y", "c: z", "d: w"}, 3),
+              "The model was imported, but 4 textures could not be extracted:\n\na: x\nb: y\n... and 2 more");
 }
 
 } // namespace

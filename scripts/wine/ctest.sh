@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the tests of one Windows build under Wine, in a session of its own:
 # the test prefix made ready, a wineserver started for the run and stopped
-# after it, whatever happens. Usage: scripts/wine/ctest.sh BUILD-DIR [CTEST-ARGS...]
+# after it, whatever happens. The run fails when the tests left anything of
+# theirs in the Wine user's temporary folder. Usage: scripts/wine/ctest.sh BUILD-DIR [CTEST-ARGS...]
 # Run it through wt-private-binfmt.sh where 32-bit programs run only with a
 # private binfmt_misc registration: the prefix and server then start inside.
 set -u
@@ -20,4 +21,18 @@ if ! wt_start; then
     exit 1
 fi
 trap wt_stop EXIT
+# What the tests put into the Wine user's temporary folder: their own
+# folders, extraction's temporary files and the DevIL check's.
+leftovers() {
+    ls -d "$WINEPREFIX"/drive_c/users/*/Temp/{corvane-test-,cvd,\~}* 2>/dev/null | sort
+}
+before=$(leftovers)
 ctest --test-dir "$dir" --output-on-failure "$@"
+rc=$?
+left=$(comm -13 <(echo "$before") <(leftovers))
+if [ -n "$left" ]; then
+    echo "The tests left these in the Wine user's temporary folder:" >&2
+    echo "$left" >&2
+    [ $rc -ne 0 ] || rc=1
+fi
+exit $rc

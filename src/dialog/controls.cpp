@@ -17,6 +17,7 @@ constexpr const char* kLabelClass = "CorvaneLabel";
 constexpr UINT_PTR kBevelSubclass = 1;
 constexpr UINT_PTR kSpinSubclass = 2;
 constexpr UINT_PTR kGlyphSubclass = 3;
+constexpr UINT_PTR kSpeedButtonSubclass = 4;
 constexpr int kSpinButtonWidth = 15;
 constexpr const char* kSpinProperty = "CorvaneSpin";
 
@@ -395,6 +396,50 @@ LRESULT CALLBACK GlyphProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return result;
 }
 
+bool IsPushed(HWND button) { return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
+
+// The mouse handled here rather than by the button, whose own handling
+// takes the focus on the press.
+LRESULT CALLBACK SpeedButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (IsWindowEnabled(window)) {
+            SetCapture(window);
+            SendMessageA(window, BM_SETSTATE, TRUE, 0);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (GetCapture() == window) {
+            RECT r;
+            GetClientRect(window, &r);
+            const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            const bool inside = PtInRect(&r, at) != 0;
+            if (inside != IsPushed(window))
+                SendMessageA(window, BM_SETSTATE, inside, 0);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == window) {
+            const bool click = IsPushed(window);
+            ReleaseCapture();
+            SendMessageA(window, BM_SETSTATE, FALSE, 0);
+            if (click)
+                SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(window));
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        SendMessageA(window, BM_SETSTATE, FALSE, 0);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, SpeedButtonProc, kSpeedButtonSubclass);
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 } // namespace
 
 HFONT CreateDialogFont(bool bold)
@@ -428,13 +473,26 @@ void UnregisterClasses(HINSTANCE module)
 HWND CreatePanel(HWND parent, int id, RECT bounds, PanelStyle style)
 {
     ContainerData data{false, style, nullptr};
-    return Create(kContainerClass, "", WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, parent, id, bounds, &data);
+    return Create(kContainerClass, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, id, bounds, &data);
 }
 
 HWND CreateGroupBox(HWND parent, int id, RECT bounds, const char* caption)
 {
     ContainerData data{true, {}, nullptr};
-    return Create(kContainerClass, caption, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, parent, id, bounds, &data);
+    return Create(kContainerClass, caption, WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, id, bounds, &data);
+}
+
+void RedrawCaption(HWND groupBox)
+{
+    RECT strip;
+    GetClientRect(groupBox, &strip);
+    HDC dc = GetDC(groupBox);
+    auto* data = reinterpret_cast<ContainerData*>(GetWindowLongPtrA(groupBox, GWLP_USERDATA));
+    HGDIOBJ old = SelectObject(dc, data && data->font ? data->font : GetStockObject(DEFAULT_GUI_FONT));
+    strip.bottom = std::min<LONG>(strip.bottom, TextHeightOf(dc) + 2);
+    SelectObject(dc, old);
+    ReleaseDC(groupBox, dc);
+    RedrawWindow(groupBox, &strip, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 RECT ContentRect(HWND container)
@@ -483,6 +541,24 @@ void SetGlyph(HWND button, HIMAGELIST images, int index)
 {
     SetWindowSubclass(button, GlyphProc, kGlyphSubclass, reinterpret_cast<DWORD_PTR>(new GlyphData{images, index}));
     InvalidateRect(button, nullptr, TRUE);
+}
+
+void MakeSpeedButton(HWND button)
+{
+    SetWindowLongA(button, GWL_STYLE, GetWindowLongA(button, GWL_STYLE) & ~WS_TABSTOP);
+    SetWindowSubclass(button, SpeedButtonProc, kSpeedButtonSubclass, 0);
+}
+
+void FitLabelToText(HWND label)
+{
+    const std::string text = WindowText(label);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HIMAGELIST LoadImageList(HINSTANCE module, std::initializer_list<const char*> bitmaps)

@@ -29,12 +29,18 @@ struct PanelStyle {
 };
 
 // A container that paints its bevels and border in the button-face colour
-// and passes its children's notifications on to the dialog.
+// and passes its children's notifications on to the dialog. Containers paint
+// around their children, never under them, so what a child shows does not
+// depend on which of the two painted last.
 HWND CreatePanel(HWND parent, int id, RECT bounds, PanelStyle style);
 
 // A container with an etched frame and a caption at the top left, drawn in
 // the font it was given; passes its children's notifications on.
 HWND CreateGroupBox(HWND parent, int id, RECT bounds, const char* caption);
+
+// Repaints a group box's caption strip with whatever lies over it (the
+// caption labels), after its font or their visibility changed.
+void RedrawCaption(HWND groupBox);
 
 // The area of a panel or group box that aligned children fill (inside the
 // bevels and border; below the caption of a group box).
@@ -56,6 +62,14 @@ void SetBevel(HWND control, BevelKind kind);
 // and pushed looks, keys and focus; its face is drawn again each time the
 // button has drawn itself.
 void SetGlyph(HWND button, HIMAGELIST images, int index);
+
+// Makes a push button behave as a speed button: a click presses and
+// releases it and notifies its parent, but it never takes the keyboard focus
+// (so it never shows a focus frame) and is not reached by Tab.
+void MakeSpeedButton(HWND button);
+
+// Sizes a label to its text in its font, keeping its top left corner.
+void FitLabelToText(HWND label);
 
 // Loads bitmaps of the module (magenta is transparent) into a new image
 // list of 16 x 16 images, in the order given.

@@ -10,8 +10,8 @@
 #include "import/material_scan.h"
 #include "import/open_model.h"
 #include "import/resolve_level.h"
-#include "plugin/application.h"
-#include "plugin/frame_text.h"
+#include "app/application.h"
+#include "app/frame_text.h"
 #include "util/errors.h"
 
 #include <shellapi.h>
@@ -209,9 +209,10 @@ void TCorvane::CreateControls()
     radioJPEG = Make("BUTTON", "JPEG", BS_AUTORADIOBUTTON | WS_DISABLED, 0, gbOptions, idJPEG, Box(160, 16, 47, 17));
     checkLeaveDDS = Make("BUTTON", "Extract DDS too", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX | WS_DISABLED, 0, gbOptions,
                          idLeaveDDS, Box(256, 16, 97, 17));
-    lblScaleX = Make("STATIC", "X%", SS_LEFT, 0, gbOptions, idScaleXLabel, Box(112, 45, 14, 13));
-    lblScaleY = Make("STATIC", "Y%", SS_LEFT, 0, gbOptions, idScaleYLabel, Box(192, 45, 14, 13));
-    lblScaleZ = Make("STATIC", "Z%", SS_LEFT, 0, gbOptions, idScaleZLabel, Box(272, 45, 14, 13));
+    // The scale labels take the width of their text once their font is set.
+    lblScaleX = Make("STATIC", "X%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleXLabel, Box(112, 45, 14, 13));
+    lblScaleY = Make("STATIC", "Y%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleYLabel, Box(192, 45, 14, 13));
+    lblScaleZ = Make("STATIC", "Z%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleZLabel, Box(272, 45, 14, 13));
     SendMessageA(radioTarga, BM_SETCHECK, BST_CHECKED, 0);
     for (HWND spin : {spinX, spinY, spinZ})
         controls::EnableSpinEdit(spin, false);
@@ -231,6 +232,10 @@ void TCorvane::CreateControls()
     controls::SetGlyph(btnHelp, glyphs_, 2);
 
     controls::SetFontDeep(pnlClient, font_);
+    for (HWND label : {lblScaleX, lblScaleY, lblScaleZ})
+        controls::FitLabelToText(label);
+    for (HWND button : {btnOpen, btnScan})
+        controls::MakeSpeedButton(button);
     for (HWND label : {lblLODPanelCaptionHighlight, lblLODPanelCaptionShadow, lblMaterialPanelCaptionHighlight,
                        lblMaterialPanelCaptionShadow})
         SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -515,7 +520,12 @@ void TCorvane::btnOKClick()
     WindowsFileServices files;
     WindowsImageServices images(ModuleFolderOf(Application::ModuleFileName()));
     HostModelLibrary library;
-    BuildHostModel(Session, options, library, HostModelLibrary::HandleOf(Model), {&files, &images});
+    const ImportReport report =
+        BuildHostModel(Session, options, library, HostModelLibrary::HandleOf(Model), {&files, &images});
+    // Textures that could not be extracted, all in one message.
+    const std::string problems = TextureProblemsText(report.TextureProblems);
+    if (!problems.empty())
+        MessageBoxA(Handle, problems.c_str(), kDialogCaption, MB_OK | MB_ICONWARNING);
 }
 
 void TCorvane::SetStepState(uint8_t step, uint8_t state)
@@ -565,6 +575,10 @@ void TCorvane::ShowSteps()
     controls::SetBevel(lbMaterials, materials.softBevel ? BevelKind::Soft : BevelKind::Flat);
     EnableAll({edtMaterialLibrary, btnScan, lbMaterials}, materials.enabled);
     DragAcceptFiles(pnlMaterials, materials.acceptsDrops);
+
+    // Captions change font and etching together: both are painted anew.
+    for (HWND group : {pnlFile, pnlLOD, pnlMaterials})
+        controls::RedrawCaption(group);
 
     // A field's text was shortened to fit in the font it had then.
     ShowPaths();

@@ -1,6 +1,6 @@
 #include "dialog/shell.h"
 
-#include "plugin/application.h"
+#include "app/application.h"
 #include "util/errors.h"
 
 #include <commdlg.h>

@@ -15,11 +15,11 @@ constexpr uint32_t IL_ORIGIN_LOWER_LEFT = 0x0601;
 constexpr uint32_t IL_FILE_OVERWRITE = 0x0620;
 
 template <typename F>
-void Bind(HMODULE library, F& function, const char* name)
+void Bind(HMODULE library, const std::string& fileName, F& function, const char* name)
 {
     function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
     if (!function)
-        throw Exception(std::string("DevIL.dll does not provide ") + name +
+        throw Exception(fileName + " does not provide " + name +
                         ". Texture extraction needs the DLL from the DevIL project's Windows release.");
 }
 
@@ -31,6 +31,57 @@ std::wstring Wide(const std::string& text)
     wide.resize(wcslen(wide.c_str()));
     return wide;
 }
+
+std::string ModuleFileNameOf(HMODULE module)
+{
+    char buffer[MAX_PATH + 1] = "";
+    const DWORD n = GetModuleFileNameA(module, buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(buffer, n) : std::string("DevIL.dll");
+}
+
+// A 2 x 2 uncompressed 24-bit Targa image in a new temporary file, deleted
+// with the object.
+class TempCheckImage {
+public:
+    TempCheckImage()
+    {
+        char folder[MAX_PATH + 1] = "";
+        const DWORD n = GetTempPathA(sizeof folder, folder);
+        char reserved[MAX_PATH + 1] = "";
+        if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "cvd", 0, reserved))
+            throw Exception("DevIL.dll could not be checked: no temporary file could be made in \"" +
+                            std::string(folder) + "\"");
+        reserved_ = reserved;
+        path_ = reserved_ + ".tga";
+        static const uint8_t kImage[18 + 12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0,
+                                                 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+        HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        DWORD written = 0;
+        const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, kImage, sizeof kImage, &written, nullptr) &&
+                        written == sizeof kImage;
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        if (!ok) {
+            Remove();
+            throw Exception("DevIL.dll could not be checked: the temporary file \"" + path_ + "\" could not be written");
+        }
+    }
+    ~TempCheckImage() { Remove(); }
+    TempCheckImage(const TempCheckImage&) = delete;
+    TempCheckImage& operator=(const TempCheckImage&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    void Remove()
+    {
+        DeleteFileA(path_.c_str());
+        DeleteFileA(reserved_.c_str());
+    }
+
+    std::string reserved_; // the name GetTempFileName reserved, kept until the end
+    std::string path_;
+};
 
 // GDI+ started for the length of one conversion.
 class GdiplusSession {
@@ -94,43 +145,92 @@ bool WindowsFileServices::Copy(const std::string& from, const std::string& to)
 
 bool WindowsFileServices::Remove(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-const DevilApi& BindDevil(const std::string& pluginFolder)
+DevilLibrary::DevilLibrary(const std::string& pluginFolder)
 {
-    static DevilApi api{};
-    static HMODULE library = nullptr;
-    if (library)
-        return api;
     const std::string beside = pluginFolder.empty() ? std::string("DevIL.dll") : pluginFolder + "\\DevIL.dll";
-    HMODULE found = LoadLibraryA(beside.c_str());
-    if (!found)
-        found = LoadLibraryA("DevIL.dll");
-    if (!found)
+    module_ = LoadLibraryA(beside.c_str());
+    if (!module_)
+        module_ = LoadLibraryA("DevIL.dll");
+    if (!module_)
         throw Exception("Texture extraction needs DevIL.dll, which could not be loaded. Copy DevIL.dll from the "
                         "DevIL project's Windows release into " +
                         (pluginFolder.empty() ? std::string("the folder of msCorvane.dll") : pluginFolder) +
                         ", beside msCorvane.dll");
-    DevilApi bound{};
     try {
-        Bind(found, bound.ilInit, "ilInit");
-        Bind(found, bound.ilGenImages, "ilGenImages");
-        Bind(found, bound.ilBindImage, "ilBindImage");
-        Bind(found, bound.ilLoadImage, "ilLoadImage");
-        Bind(found, bound.ilEnable, "ilEnable");
-        Bind(found, bound.ilOriginFunc, "ilOriginFunc");
-        Bind(found, bound.ilSaveImage, "ilSaveImage");
-        Bind(found, bound.ilDeleteImages, "ilDeleteImages");
+        fileName_ = ModuleFileNameOf(module_);
+        Bind(module_, fileName_, api_.ilInit, "ilInit");
+        Bind(module_, fileName_, api_.ilGenImages, "ilGenImages");
+        Bind(module_, fileName_, api_.ilBindImage, "ilBindImage");
+        Bind(module_, fileName_, api_.ilLoadImage, "ilLoadImage");
+        Bind(module_, fileName_, api_.ilEnable, "ilEnable");
+        Bind(module_, fileName_, api_.ilOriginFunc, "ilOriginFunc");
+        Bind(module_, fileName_, api_.ilSaveImage, "ilSaveImage");
+        Bind(module_, fileName_, api_.ilDeleteImages, "ilDeleteImages");
+        Check();
     } catch (...) {
-        FreeLibrary(found);
+        FreeLibrary(module_);
         throw;
     }
-    api = bound;
-    library = found;
-    return api;
+}
+
+DevilLibrary::~DevilLibrary() { FreeLibrary(module_); }
+
+// Loads a 2 x 2 Targa image from a temporary file by its 8-bit name. A DLL
+// built with wide-character file names reads that name as garbage and fails;
+// it is told apart by loading the same file by its wide name.
+void DevilLibrary::Check()
+{
+    const TempCheckImage image;
+    api_.ilInit();
+    uint32_t name = 0;
+    api_.ilGenImages(1, &name);
+    api_.ilBindImage(name);
+    // Zero bytes after the name end it for a reader of 16-bit characters
+    // too, so a wide-character DLL reads nothing beyond the buffer.
+    std::vector<char> narrow(image.Path().begin(), image.Path().end());
+    narrow.resize(narrow.size() + 4, '\0');
+    bool loaded = api_.ilLoadImage(narrow.data()) != 0;
+    bool wideLoaded = false;
+    if (!loaded) {
+        // An 8-bit DLL reads the wide name as its first letter alone: a file
+        // that does not exist.
+        const std::wstring wide = Wide(image.Path());
+        wideLoaded = api_.ilLoadImage(reinterpret_cast<const char*>(wide.c_str())) != 0;
+    }
+    api_.ilDeleteImages(1, &name);
+    if (loaded)
+        return;
+    if (wideLoaded)
+        throw Exception(fileName_ + " takes file names in wide characters (a Unicode build of DevIL), so it "
+                        "cannot open the files Corvane gives it. Replace it with DevIL.dll from the DevIL project's "
+                        "Windows release, built with 8-bit (ANSI) file names");
+    throw Exception(fileName_ + " could not load a small Targa image (" + image.Path() +
+                    "), so it cannot convert textures. Replace it with DevIL.dll from the DevIL project's Windows "
+                    "release");
+}
+
+WindowsImageServices::WindowsImageServices(std::string pluginFolder) : pluginFolder_(std::move(pluginFolder)) {}
+
+WindowsImageServices::~WindowsImageServices() = default;
+
+const DevilApi& WindowsImageServices::Devil()
+{
+    if (devilError_)
+        std::rethrow_exception(devilError_);
+    if (!devil_) {
+        try {
+            devil_ = std::make_unique<DevilLibrary>(pluginFolder_);
+        } catch (...) {
+            devilError_ = std::current_exception();
+            throw;
+        }
+    }
+    return devil_->Api();
 }
 
 bool WindowsImageServices::LoadAndSave(const std::string& source, const std::string& target)
 {
-    const DevilApi& il = BindDevil(pluginFolder_);
+    const DevilApi& il = Devil();
     il.ilInit();
     uint32_t image = 0;
     il.ilGenImages(1, &image);

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 
 namespace corvane::win {
@@ -39,22 +41,47 @@ struct DevilApi {
     void(CORVANE_DEVIL_CALL* ilDeleteImages)(int32_t count, const uint32_t* names);
 };
 
-// Binds DevIL.dll: first the one in `pluginFolder`, then whatever the normal
-// DLL search finds. The library stays loaded for the life of the process.
-// Throws Exception naming the DLL and where it belongs when it cannot be
-// loaded, or the function it lacks.
-const DevilApi& BindDevil(const std::string& pluginFolder);
+// DevIL.dll loaded, bound and checked: first the one in `pluginFolder`, then
+// whatever the normal DLL search finds. Before it is used, it must load a
+// small Targa file by an 8-bit file name, as every conversion does. Throws
+// Exception saying what is wrong: the DLL missing (and where it belongs), a
+// function it lacks, file names taken as wide characters (a Unicode build),
+// or images it cannot load. The library is released with the object.
+class DevilLibrary {
+public:
+    explicit DevilLibrary(const std::string& pluginFolder);
+    ~DevilLibrary();
+    DevilLibrary(const DevilLibrary&) = delete;
+    DevilLibrary& operator=(const DevilLibrary&) = delete;
+
+    const DevilApi& Api() const { return api_; }
+    const std::string& FileName() const { return fileName_; } // the DLL that was loaded
+
+private:
+    void Check();
+
+    HMODULE module_ = nullptr;
+    DevilApi api_{};
+    std::string fileName_;
+};
 
 class WindowsImageServices final : public ImageServices {
 public:
-    // DevIL is looked for in `pluginFolder` first.
-    explicit WindowsImageServices(std::string pluginFolder) : pluginFolder_(std::move(pluginFolder)) {}
+    // DevIL is looked for in `pluginFolder` first, bound at the first
+    // conversion and released with the services. A DLL that fails its check
+    // fails every conversion with the same error.
+    explicit WindowsImageServices(std::string pluginFolder);
+    ~WindowsImageServices() override;
 
     bool LoadAndSave(const std::string& source, const std::string& target) override;
     void WriteJpegFromBmp(const std::string& bmp, const std::string& jpeg) override;
 
 private:
+    const DevilApi& Devil();
+
     std::string pluginFolder_;
+    std::unique_ptr<DevilLibrary> devil_;
+    std::exception_ptr devilError_;
 };
 
 } // namespace corvane::win

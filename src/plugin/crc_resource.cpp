@@ -1,6 +1,6 @@
 #include "plugin/crc_resource.h"
 
-#include "plugin/application.h"
+#include "app/application.h"
 #include "util/crc.h"
 #include "util/errors.h"
 

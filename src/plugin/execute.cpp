@@ -1,6 +1,6 @@
 // The import call: one dialog per call, under one guard.
 #include "dialog/corvane.h"
-#include "plugin/frame_text.h"
+#include "app/frame_text.h"
 #include "plugin/plugin_object.h"
 
 #include <windows.h>

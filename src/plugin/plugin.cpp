@@ -2,9 +2,9 @@
 // object the host keeps.
 #include "plugin/plugin_object.h"
 
-#include "plugin/application.h"
+#include "app/application.h"
 #include "plugin/crc_resource.h"
-#include "plugin/frame_text.h"
+#include "app/frame_text.h"
 
 #include <windows.h>
 

@@ -224,6 +224,24 @@ Pixels Render(HWND window)
     return pixels;
 }
 
+Pixels RenderWithChildren(HWND window)
+{
+    Pixels pixels = Render(window);
+    // Children from the bottom of the z-order up, so the top one wins.
+    for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV)) {
+        if (!IsWindowVisible(child))
+            continue;
+        const Pixels inner = RenderWithChildren(child);
+        POINT at{0, 0};
+        MapWindowPoints(child, window, &at, 1);
+        for (int y = 0; y < inner.height; ++y)
+            for (int x = 0; x < inner.width; ++x)
+                if (at.x + x >= 0 && at.x + x < pixels.width && at.y + y >= 0 && at.y + y < pixels.height)
+                    pixels.data[static_cast<size_t>(at.y + y) * pixels.width + at.x + x] = inner.At(x, y);
+    }
+    return pixels;
+}
+
 HelpRecorder::HelpRecorder()
 {
     InitializeCriticalSection(&lock_);

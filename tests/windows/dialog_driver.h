@@ -62,6 +62,9 @@ struct Pixels {
     COLORREF At(int x, int y) const { return data[static_cast<size_t>(y) * width + x]; }
 };
 Pixels Render(HWND window);
+// The same with its visible child windows drawn over it, each where it lies,
+// as the screen shows them.
+Pixels RenderWithChildren(HWND window);
 
 // Keeps the help requests the plug-in makes (WinHelp hands them to a window
 // of class "MS_WINHELP"), on a thread of its own.

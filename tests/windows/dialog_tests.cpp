@@ -151,10 +151,47 @@ std::set<std::string> TempFiles()
     std::set<std::string> names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename().string().rfind("~", 0) == 0)
-            names.insert(entry.path().filename().string());
+        for (const char* prefix : {"~", "cvd"}) // extraction's own, and the DevIL check's
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                names.insert(entry.path().filename().string());
     return names;
 }
+
+// The texture paths that a model dump's materials name which do not exist.
+std::vector<std::string> MissingTextureFiles(const std::string& dump)
+{
+    std::vector<std::string> missing;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string key = "  texture \"";
+        if (line.rfind(key, 0) != 0)
+            continue;
+        std::string path;
+        for (size_t i = key.size(); i < line.size() && line[i] != '"'; ++i)
+            path += line[i] == '\\' ? line[++i] : line[i];
+        if (path.find('\\') != std::string::npos && !Exists(path))
+            missing.push_back(path);
+    }
+    return missing;
+}
+
+// The top rows of a step group, where its caption and caption labels lie,
+// as the screen shows them.
+std::vector<COLORREF> CaptionPixels(HWND group)
+{
+    const Pixels pixels = RenderWithChildren(group);
+    return {pixels.data.begin(), pixels.data.begin() + std::min(pixels.height, 15) * pixels.width};
+}
+
+// A click of the left mouse button inside `button`, posted as the mouse
+// sends it.
+void PostMouseClick(HWND button)
+{
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+bool HasFocusFrame(HWND button) { return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_FOCUS) != 0; }
 
 void Snapshot(const char* name)
 {
@@ -606,6 +643,12 @@ void StepsGroup(World& world)
         };
         for (const auto& [id, text] : texts)
             CheckEqual(Text(d[id]), text, "text of control " + std::to_string(id));
+        for (int id : {idScaleXLabel, idScaleYLabel, idScaleZLabel}) {
+            RECT r{};
+            GetClientRect(d[id], &r);
+            Check(r.right >= RegularTextWidth(Text(d[id])), "the label " + Text(d[id]) + " is wide enough for its text",
+                  std::to_string(r.right) + " pixels");
+        }
 
         CheckEqual(StepsShown(d), std::string(kFreshSteps), "fresh dialog: Step 1 current, Steps 2 and 3 disabled");
         CheckEqual(static_cast<int>(SendMessageA(d[idLODList], LB_GETHORIZONTALEXTENT, 0, 0)), 5,
@@ -672,6 +715,8 @@ void StepsGroup(World& world)
             PostClick(GetDlgItem(scan, IDOK));
             WaitFor([&] { return !IsWindow(scan); });
         }
+        Check(d.Focus() != d[idScan] && !HasFocusFrame(d[idScan]) && !HasFocusFrame(d[idOpen]),
+              "the \"...\" buttons never take the focus nor show its frame");
         WaitFor([&] { return MaterialMarks(d[idMaterialsList]) == "tick|tick"; }, 10000);
         CheckEqual(MaterialMarks(d[idMaterialsList]), std::string("tick|tick"), "both chosen libraries scanned");
         CheckEqual(StepsShown(d), std::string(kAllEnabled), "every material found: no step current");
@@ -745,7 +790,7 @@ void StepsGroup(World& world)
     // Without the registry value the dialog opens where the system says.
     SetGameFolder(std::nullopt);
     RunImport(host, model, [&](Dialog& d) {
-        PostClick(d[idOpen]);
+        PostMouseClick(d[idOpen]);
         HWND files = WaitForPopup(d.window);
         char folder[MAX_PATH] = "";
         if (files) {
@@ -755,6 +800,7 @@ void StepsGroup(World& world)
         }
         Check(files && std::string(folder) != data, "no game folder: the model dialog opens elsewhere", folder);
         Check(Text(d[idFileName]).empty(), "cancelling it changes nothing");
+        Check(d.Focus() != d[idOpen] && !HasFocusFrame(d[idOpen]), "a mouse click on \"...\" leaves the focus where it was");
         Click(d[idCancel]);
     });
     StandIn_FreeModel(model);
@@ -880,6 +926,7 @@ void ErrorsGroup(World& world)
     }();
 
     RunImport(host, model, [&](Dialog& d) {
+        const std::vector<COLORREF> freshCaptions[] = {CaptionPixels(d[idLODGroup]), CaptionPixels(d[idMaterialsGroup])};
         Drop(d[idFileName], {notUtf});
         auto box = CloseMessageBox(d);
         Check(box && box->caption == "Error" &&
@@ -889,6 +936,11 @@ void ErrorsGroup(World& world)
         Check(Text(d[idFileName]).empty(), "... leaves the file field as it was");
 
         DropAndWait(d[idFileName], {world.Model()});
+        Check(IsBold(d[idLODGroup]) && CaptionPixels(d[idLODGroup]) != freshCaptions[0],
+              "Step 2 current: its caption shows bold");
+        SelectListItem(d[idLODList], 0);
+        Check(IsBold(d[idMaterialsGroup]) && CaptionPixels(d[idMaterialsGroup]) != freshCaptions[1],
+              "Step 3 current: its caption shows bold");
         Drop(d[idFileName], {noMesh});
         box = CloseMessageBox(d);
         Check(box && box->text == "Exception - Could not open model:\nFreelancer UTF file contains no VMeshData nodes "
@@ -897,6 +949,10 @@ void ErrorsGroup(World& world)
         Check(Text(d[idFileName]).find("no mesh.cmp") != std::string::npos && ListItems(d[idLODList]).empty(),
               "... is the open file, with no levels");
         CheckEqual(StepsShown(d), std::string(kFreshSteps), "... and Step 1 is current");
+        Click(d[idHelp]);
+        Check(CaptionPixels(d[idLODGroup]) == freshCaptions[0] && CaptionPixels(d[idMaterialsGroup]) == freshCaptions[1],
+              "after a failed open and Help, the captions of Steps 2 and 3 show etched as in a fresh dialog, "
+              "with nothing of their bold form");
 
         // A path that names no file: a folder. Nothing happens.
         DropAndWait(d[idFileName], {world.models});
@@ -952,6 +1008,52 @@ void ErrorsGroup(World& world)
           "... with the materials so far and no mesh", dump.substr(0, 600));
     StandIn_FreeModel(model);
 
+    // A DevIL.dll that cannot read some textures: the import completes, and
+    // one message afterwards names each texture that was not extracted.
+    SetEnvironmentVariableA("CORVANE_DEVIL_MODE", "no-dds");
+    msModel* partly = StandIn_NewModel();
+    const std::string noDds = world.Folder("textures without DDS");
+    result = RunImport(host, partly, [&](Dialog& d) {
+        DropAndWait(d[idFileName], {world.Model()});
+        SelectListItem(d[idLODList], 0);
+        DropAndWait(d[idMaterialsGroup], {world.Library()});
+        AnswerFolderBrowser(d, noDds);
+        PostClick(d[idOK]);
+        const auto box = CloseMessageBox(d);
+        Check(box && box->caption == "Corvane" && box->text.find("1 texture could not be extracted") != std::string::npos &&
+                  box->text.find(kSampleHullTexture) != std::string::npos &&
+                  box->text.find(kSampleGlassTexture) == std::string::npos,
+              "a texture DevIL cannot load: one message after the import names it", box ? box->text : "no message box");
+        Check(!FindPopup(d.window), "... and no other message");
+    });
+    CheckEqual(result, 0, "... Execute returns 0");
+    const std::string partial = StandIn_DumpModel(partly, 0);
+    Check(partial.find("Group1") != std::string::npos && Exists(noDds + "\\sample_glass.TGA"),
+          "... with the meshes and the texture that could be written", partial.substr(0, 600));
+    CheckEqual(Join(MissingTextureFiles(partial)), std::string(), "... and no host material names a file that is not there");
+    StandIn_FreeModel(partly);
+
+    // A DevIL.dll built with wide-character file names is caught when it is
+    // bound, and the message says what is wrong with it.
+    SetEnvironmentVariableA("CORVANE_DEVIL_MODE", "wide");
+    msModel* wide = StandIn_NewModel();
+    RunImport(host, wide, [&](Dialog& d) {
+        DropAndWait(d[idFileName], {world.Model()});
+        SelectListItem(d[idLODList], 0);
+        DropAndWait(d[idMaterialsGroup], {world.Library()});
+        AnswerFolderBrowser(d, world.Folder("textures wide"));
+        Click(d[idBMP]);
+        PostClick(d[idOK]);
+        const auto box = CloseMessageBox(d);
+        Check(box && box->text.find("wide characters (a Unicode build of DevIL)") != std::string::npos &&
+                  box->text.find(world.plugins + "\\DevIL.dll") != std::string::npos,
+              "a Unicode build of DevIL.dll is named and said to be wrong", box ? box->text : "no message box");
+    });
+    CheckEqual(Join(MissingTextureFiles(StandIn_DumpModel(wide, 0))), std::string(),
+               "... and no host material names a file that is not there");
+    StandIn_FreeModel(wide);
+    SetEnvironmentVariableA("CORVANE_DEVIL_MODE", nullptr);
+
     // DevIL.dll missing beside the plug-in and nowhere else.
     PlugInHost bare(world.pluginsNoDevil + "\\msCorvane.dll");
     msModel* other = StandIn_NewModel();
@@ -983,12 +1085,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: corvane_dialog_tests frame|steps|import|errors\n");
         return 2;
     }
+    std::string folder;
     {
         World world;
+        folder = world.dir.Path().string();
         SetGameFolder(std::nullopt);
         found->second(world);
         SetGameFolder(std::nullopt);
     }
+    Check(!Exists(folder), "the test's own folder is removed with everything in it", folder);
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     std::fflush(stdout);
     OleUninitialize();

@@ -75,13 +75,29 @@ TEST(DevIL, MissingLibraryIsNamedWithWhereItBelongs)
 {
     testing::TempDir empty;
     try {
-        BindDevil(empty.Path().string());
+        DevilLibrary devil(empty.Path().string());
         FAIL() << "bound a DevIL.dll that should not be found";
     } catch (const Exception& e) {
         EXPECT_NE(e.Message().find("DevIL.dll"), std::string::npos) << e.Message();
         EXPECT_NE(e.Message().find(empty.Path().string()), std::string::npos) << e.Message();
         EXPECT_NE(e.Message().find("beside msCorvane.dll"), std::string::npos) << e.Message();
     }
+}
+
+// The temporary files of the DevIL check ("cvd*") in the temporary folder.
+std::vector<std::string> CheckFilesInTemp()
+{
+    WindowsFileServices files;
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((files.TempFolder() + "cvd*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.emplace_back(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
 }
 
 class StandInDevil : public ::testing::Test {
@@ -91,23 +107,88 @@ protected:
         log_ = dir_.File("devil.log");
         SetEnvironmentVariableA("CORVANE_DEVIL_LOG", log_.c_str());
     }
-    void TearDown() override { SetEnvironmentVariableA("CORVANE_DEVIL_LOG", nullptr); }
+    void TearDown() override
+    {
+        SetEnvironmentVariableA("CORVANE_DEVIL_LOG", nullptr);
+        SetEnvironmentVariableA("CORVANE_DEVIL_MODE", nullptr);
+    }
+
+    std::string Standin() const { return testing::ProgramFolder() + "standin"; }
 
     testing::TempDir dir_;
     std::string log_;
-    WindowsImageServices images_{testing::ProgramFolder() + "standin"};
+    WindowsImageServices images_{Standin()};
     WindowsFileServices files_;
 };
 
-TEST_F(StandInDevil, LoadAndSaveMakesExactlyTheseCalls)
+TEST_F(StandInDevil, LoadAndSaveMakesExactlyTheseCallsAfterOneCheckOfTheLibrary)
 {
     const std::string dds = dir_.File("hull.DDS"), tga = dir_.File("hull.TGA");
     testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
     ASSERT_TRUE(images_.LoadAndSave(dds, tga));
+    ASSERT_TRUE(images_.LoadAndSave(dds, tga));
     EXPECT_TRUE(Exists(tga));
-    EXPECT_EQ(ReadAll(log_), "ilInit\nilGenImages 1\nilBindImage 1\nilEnable 0x0600\nilOriginFunc 0x0601\n"
-                             "ilLoadImage " + dds + " ok\nilEnable 0x0620\nilSaveImage " + tga +
-                                 " ok\nilDeleteImages 1\n");
+    const std::string conversion = "ilInit\nilGenImages 1\nilBindImage N\nilEnable 0x0600\nilOriginFunc 0x0601\n"
+                                   "ilLoadImage " + dds + " ok\nilEnable 0x0620\nilSaveImage " + tga +
+                                   " ok\nilDeleteImages 1\n";
+    // The check: a small Targa file of its own, loaded once by its 8-bit name.
+    std::string log = ReadAll(log_);
+    for (size_t at = 0; (at = log.find("ilBindImage ", at)) != std::string::npos; at += 12)
+        log.replace(at + 12, log.find('\n', at) - at - 12, "N");
+    const std::string check = "ilInit\nilGenImages 1\nilBindImage N\nilLoadImage " + files_.TempFolder() + "cvd";
+    EXPECT_EQ(log.rfind(check, 0), 0u) << log;
+    const size_t checked = log.find(".tga ok\nilDeleteImages 1\n");
+    ASSERT_NE(checked, std::string::npos) << log;
+    EXPECT_EQ(log.substr(checked + 26), conversion + conversion);
+    EXPECT_TRUE(CheckFilesInTemp().empty());
+}
+
+TEST_F(StandInDevil, UnsuitableLibraryIsCaughtWhenBoundAndSaysWhatIsWrong)
+{
+    const struct {
+        const char* mode;
+        const char* says;
+    } cases[] = {
+        {"wide", "takes file names in wide characters (a Unicode build of DevIL)"},
+        {"no-images", "could not load a small Targa image"},
+    };
+    const std::string dds = dir_.File("hull.DDS");
+    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    for (const auto& c : cases) {
+        SetEnvironmentVariableA("CORVANE_DEVIL_MODE", c.mode);
+        DeleteFileA(log_.c_str());
+        WindowsImageServices images(Standin());
+        std::string first;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                images.LoadAndSave(dds, dir_.File("hull.TGA"));
+                ADD_FAILURE() << c.mode << ": no error";
+            } catch (const Exception& e) {
+                if (attempt == 0)
+                    first = e.Message();
+                EXPECT_EQ(e.Message(), first) << c.mode << ": the same error for every conversion";
+            }
+        }
+        EXPECT_NE(first.find(c.says), std::string::npos) << c.mode << ": " << first;
+        EXPECT_NE(first.find(Standin() + "\\DevIL.dll"), std::string::npos) << c.mode << ": names the DLL: " << first;
+        const std::string log = ReadAll(log_);
+        EXPECT_EQ(log.find(dds), std::string::npos) << c.mode << ": no texture reached it\n" << log;
+        EXPECT_EQ(log.find("ilInit"), log.rfind("ilInit")) << c.mode << ": checked once\n" << log;
+        EXPECT_TRUE(CheckFilesInTemp().empty()) << c.mode;
+    }
+}
+
+TEST_F(StandInDevil, LibraryIsReleasedWithTheServices)
+{
+    const std::string dds = dir_.File("hull.DDS");
+    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    const std::string dll = Standin() + "\\DevIL.dll";
+    {
+        WindowsImageServices images(Standin());
+        ASSERT_TRUE(images.LoadAndSave(dds, dir_.File("hull.TGA")));
+        EXPECT_NE(GetModuleHandleA(dll.c_str()), nullptr);
+    }
+    EXPECT_EQ(GetModuleHandleA(dll.c_str()), nullptr) << "the DLL file stays locked while it is loaded";
 }
 
 TEST_F(StandInDevil, SourceThatDoesNotLoadIsReportedAndReleased)

@@ -6,11 +6,17 @@
 // least a header's length; saving writes a small, real image of the type the
 // extension names (an 8 x 8 BMP or Targa) whose colour comes from the
 // loaded file's bytes, so a test can tell which source made which file.
+// The environment variable CORVANE_DEVIL_MODE makes it behave like a DevIL
+// that does not suit the plug-in:
+//   wide      file names are read as wide characters (a Unicode build)
+//   no-dds    DDS files never load (a build without DDS support)
+//   no-images no file ever loads
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,26 @@ void Log(const std::string& line)
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
+}
+
+std::string Mode()
+{
+    char mode[32] = "";
+    const DWORD n = GetEnvironmentVariableA("CORVANE_DEVIL_MODE", mode, sizeof mode);
+    return n > 0 && n < sizeof mode ? mode : "";
+}
+
+// The file name a caller passed, as this DLL's mode reads it.
+std::string FileNameArgument(const char* path)
+{
+    if (Mode() != "wide")
+        return path;
+    const auto* wide = reinterpret_cast<const wchar_t*>(path);
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow.data(), n, nullptr, nullptr);
+    narrow.resize(std::strlen(narrow.c_str()));
+    return narrow;
 }
 
 std::string Upper(std::string s)
@@ -156,11 +182,13 @@ IL_EXPORT uint8_t IL_CALL ilOriginFunc(uint32_t mode)
     return 1;
 }
 
-IL_EXPORT uint8_t IL_CALL ilLoadImage(const char* path)
+IL_EXPORT uint8_t IL_CALL ilLoadImage(const char* argument)
 {
+    const std::string path = FileNameArgument(argument);
+    const std::string mode = Mode();
     g_loaded.clear();
     g_hasImage = false;
-    if (FILE* f = std::fopen(path, "rb")) {
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
         uint8_t buffer[4096];
         size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
@@ -168,23 +196,26 @@ IL_EXPORT uint8_t IL_CALL ilLoadImage(const char* path)
         std::fclose(f);
         const std::string ext = ExtensionOf(path);
         if (ext == ".DDS")
-            g_hasImage = g_loaded.size() >= 128 && g_loaded[0] == 'D' && g_loaded[1] == 'D' && g_loaded[2] == 'S';
+            g_hasImage = g_loaded.size() >= 128 && g_loaded[0] == 'D' && g_loaded[1] == 'D' && g_loaded[2] == 'S' &&
+                         mode != "no-dds";
         else if (ext == ".TGA")
             g_hasImage = g_loaded.size() >= 18;
+        g_hasImage = g_hasImage && mode != "no-images";
     }
     Log(std::string("ilLoadImage ") + path + (g_hasImage ? " ok" : " failed"));
     return g_hasImage ? 1 : 0;
 }
 
-IL_EXPORT uint8_t IL_CALL ilSaveImage(const char* path)
+IL_EXPORT uint8_t IL_CALL ilSaveImage(const char* argument)
 {
+    const std::string path = FileNameArgument(argument);
     const std::string ext = ExtensionOf(path);
     bool saved = false;
     if (g_hasImage && (ext == ".BMP" || ext == ".TGA")) {
         uint8_t r, g, b;
         SourceColour(r, g, b);
         const std::vector<uint8_t> bytes = ext == ".BMP" ? Bitmap(r, g, b) : Targa(r, g, b);
-        if (FILE* f = std::fopen(path, "wb")) {
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
             saved = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
             std::fclose(f);
         }

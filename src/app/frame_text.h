@@ -3,8 +3,10 @@
 // reports.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -29,5 +31,10 @@ std::string HelpFileIn(std::string_view moduleFolder);
 // folder and without anything from its first dot, every character after the
 // first lowered by `lower` (the system's lower-casing of one character).
 std::string ApplicationTitleOf(std::string_view exeFileName, char (*lower)(char));
+
+// The one message shown after an import when textures could not be
+// extracted: a line per texture ("name: reason"), at most `maxLines` of
+// them, then how many more there are. "" when there are none.
+std::string TextureProblemsText(const std::vector<std::string>& problems, size_t maxLines = 15);
 
 } // namespace corvane

@@ -1,7 +1,7 @@
-#include "plugin/application.h"
+#include "app/application.h"
 
 #include "import/error_text.h"
-#include "plugin/frame_text.h"
+#include "app/frame_text.h"
 #include "util/errors.h"
 
 #include <new>
