@@ -72,16 +72,22 @@ fi
 step "fuzzers, ${FUZZ_SECONDS}s each"
 # Every fuzz target the build defines runs: they are found in the build, so
 # a new one cannot be left out, and one that did not build fails the stage.
-fuzz_targets() {
-    ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | grep -vx fuzz_seeds | sort -u
+# Seed generators: fuzz_seeds writes seeds/utf and seeds/vmesh; fuzz_NAME_seeds
+# writes seeds/NAME, the seeds of fuzz_NAME.
+fuzz_programs() {
+    ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u
 }
-if scripts/build.sh fuzz -j "$jobs" --target fuzz_seeds && targets=$(fuzz_targets) && [ -n "$targets" ] &&
+if scripts/build.sh fuzz -j "$jobs" --target fuzz_seeds && programs=$(fuzz_programs) &&
+    targets=$(echo "$programs" | grep -v '_seeds$') && [ -n "$targets" ] &&
     # shellcheck disable=SC2086
-    scripts/build.sh fuzz -j "$jobs" --target $targets; then
+    scripts/build.sh fuzz -j "$jobs" --target $programs; then
     seeds=build/fuzz/seeds
-    build/fuzz/fuzz_seeds "$seeds/utf" "$seeds/vmesh" >/dev/null
+    build/fuzz/fuzz_seeds "$seeds/utf" "$seeds/vmesh" >/dev/null || record fuzz_seeds 1 "FAILED to write the seeds"
+    for generator in $(echo "$programs" | grep -E '^fuzz_.+_seeds$'); do
+        name=${generator#fuzz_}
+        build/fuzz/"$generator" "$seeds/${name%_seeds}" >/dev/null || record "$generator" 1 "FAILED to write the seeds"
+    done
     for name in $targets; do
-        # Seeds: the generated ones where a target has them.
         case $name in
             fuzz_utf_file) seed_dir=$seeds/utf ;;
             fuzz_vmesh_stream) seed_dir=$seeds/vmesh ;;
@@ -108,7 +114,7 @@ if scripts/build.sh fuzz -j "$jobs" --target fuzz_seeds && targets=$(fuzz_target
         fi
     done
 else
-    record fuzzers 1 "build failed"
+    record fuzzers 1 "build failed, or no fuzz target found"
 fi
 
 step "Windows builds under Wine"

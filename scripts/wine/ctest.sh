@@ -8,9 +8,10 @@
 set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$1; shift
-. "$top/scripts/wine/wt-env.sh"
+# The checkout's own prefix (set before wt-env.sh, which has a default).
 export WT_PREFIX=${WT_PREFIX:-$top/build/wine-prefix}
-export WINEPREFIX=$WT_PREFIX WT_STATE=$WT_PREFIX.state
+export WT_STATE=$WT_PREFIX.state
+. "$top/scripts/wine/wt-env.sh"
 if ! wt_prefix_init; then
     echo "the Wine prefix $WT_PREFIX could not be made ready" >&2
     exit 1

@@ -9,9 +9,10 @@ out=${1:-$top/docs}
 mkdir -p "$out"
 "$top/scripts/build.sh" win32 -j "$(nproc)" --target corvane_dialog_tests msCorvane DevIL msModelLib >/dev/null
 
-. "$top/scripts/wine/wt-env.sh"
+# The checkout's own prefix (set before wt-env.sh, which has a default).
 export WT_PREFIX=${WT_PREFIX:-$top/build/wine-prefix}
-export WINEPREFIX=$WT_PREFIX WT_STATE=$WT_PREFIX.state WT_GUI=xvfb
+export WT_STATE=$WT_PREFIX.state WT_GUI=xvfb
+. "$top/scripts/wine/wt-env.sh"
 wt_prefix_init
 wt_stop || true # a server left running for this prefix would keep the null driver
 wt_start

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
 
 namespace corvane::win {
 namespace {
@@ -132,14 +135,17 @@ TEST_F(StandInDevil, LoadAndSaveMakesExactlyTheseCallsAfterOneCheckOfTheLibrary)
                                    "ilLoadImage " + dds + " ok\nilEnable 0x0620\nilSaveImage " + tga +
                                    " ok\nilDeleteImages 1\n";
     // The check: a small Targa file of its own, loaded once by its 8-bit name.
-    std::string log = ReadAll(log_);
-    for (size_t at = 0; (at = log.find("ilBindImage ", at)) != std::string::npos; at += 12)
-        log.replace(at + 12, log.find('\n', at) - at - 12, "N");
+    // Image names are the library's own: each is shown as N.
+    std::string log;
+    std::istringstream lines(ReadAll(log_));
+    for (std::string line; std::getline(lines, line);)
+        log += (line.rfind("ilBindImage ", 0) == 0 ? std::string("ilBindImage N") : line) + "\n";
     const std::string check = "ilInit\nilGenImages 1\nilBindImage N\nilLoadImage " + files_.TempFolder() + "cvd";
     EXPECT_EQ(log.rfind(check, 0), 0u) << log;
-    const size_t checked = log.find(".tga ok\nilDeleteImages 1\n");
+    const std::string checkEnd = ".tga ok\nilDeleteImages 1\n";
+    const size_t checked = log.find(checkEnd);
     ASSERT_NE(checked, std::string::npos) << log;
-    EXPECT_EQ(log.substr(checked + 26), conversion + conversion);
+    EXPECT_EQ(log.substr(checked + checkEnd.size()), conversion + conversion);
     EXPECT_TRUE(CheckFilesInTemp().empty());
 }
 
