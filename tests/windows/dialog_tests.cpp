@@ -282,6 +282,14 @@ bool DropAndWait(HWND target, const std::vector<std::string>& files)
                                30000, &result) != 0;
 }
 
+// Opens the sample model at `level` and scans `libraries` on Step 3.
+void OpenSample(const Dialog& d, const World& world, int level, const std::vector<std::string>& libraries)
+{
+    DropAndWait(d[idFileName], {world.Model()});
+    SelectListItem(d[idLODList], level);
+    DropAndWait(d[idMaterialsGroup], libraries);
+}
+
 // A key pressed on a control, handled by the control itself.
 void PressKey(HWND window, WPARAM key)
 {
@@ -874,9 +882,7 @@ void ImportGroup(World& world)
     msModel* second = StandIn_NewModel();
     const std::string bmpFolder = world.Folder("textures bmp");
     result = RunImport(host, second, [&](Dialog& d) {
-        DropAndWait(d[idFileName], {world.Model()});
-        SelectListItem(d[idLODList], 1);
-        DropAndWait(d[idMaterialsGroup], {world.Library()});
+        OpenSample(d, world, 1, {world.Library()});
         AnswerFolderBrowser(d, bmpFolder);
         Click(d[idBMP]);
         Click(d[idLeaveDDS]);
@@ -980,9 +986,7 @@ void ErrorsGroup(World& world)
               "a mesh reference with the wrong signature", box ? box->text : "no message box");
 
         // Libraries that cannot be read are passed over without a word.
-        DropAndWait(d[idFileName], {world.Model()});
-        SelectListItem(d[idLODList], 0);
-        DropAndWait(d[idMaterialsGroup], {world.models + "\\missing.mat", world.models});
+        OpenSample(d, world, 0, {world.models + "\\missing.mat", world.models});
         Check(!FindPopup(d.window) && MaterialMarks(d[idMaterialsList]) == "cross|cross",
               "a library that cannot be opened is passed over silently");
         Click(d[idCancel]);
@@ -992,9 +996,7 @@ void ErrorsGroup(World& world)
     // closes, the materials made so far stay and no mesh is made.
     const std::string broken = world.Write("broken.mat", BrokenTextureLibrary());
     int result = RunImport(host, model, [&](Dialog& d) {
-        DropAndWait(d[idFileName], {world.Model()});
-        SelectListItem(d[idLODList], 0);
-        DropAndWait(d[idMaterialsGroup], {broken});
+        OpenSample(d, world, 0, {broken});
         AnswerFolderBrowser(d, world.textures);
         Click(d[idJPEG]);
         PostClick(d[idOK]);
@@ -1014,9 +1016,7 @@ void ErrorsGroup(World& world)
     msModel* partly = StandIn_NewModel();
     const std::string noDds = world.Folder("textures without DDS");
     result = RunImport(host, partly, [&](Dialog& d) {
-        DropAndWait(d[idFileName], {world.Model()});
-        SelectListItem(d[idLODList], 0);
-        DropAndWait(d[idMaterialsGroup], {world.Library()});
+        OpenSample(d, world, 0, {world.Library()});
         AnswerFolderBrowser(d, noDds);
         PostClick(d[idOK]);
         const auto box = CloseMessageBox(d);
@@ -1037,9 +1037,7 @@ void ErrorsGroup(World& world)
     SetEnvironmentVariableA("CORVANE_DEVIL_MODE", "wide");
     msModel* wide = StandIn_NewModel();
     RunImport(host, wide, [&](Dialog& d) {
-        DropAndWait(d[idFileName], {world.Model()});
-        SelectListItem(d[idLODList], 0);
-        DropAndWait(d[idMaterialsGroup], {world.Library()});
+        OpenSample(d, world, 0, {world.Library()});
         AnswerFolderBrowser(d, world.Folder("textures wide"));
         Click(d[idBMP]);
         PostClick(d[idOK]);
@@ -1057,9 +1055,7 @@ void ErrorsGroup(World& world)
     PlugInHost bare(world.pluginsNoDevil + "\\msCorvane.dll");
     msModel* other = StandIn_NewModel();
     RunImport(bare, other, [&](Dialog& d) {
-        DropAndWait(d[idFileName], {world.Model()});
-        SelectListItem(d[idLODList], 0);
-        DropAndWait(d[idMaterialsGroup], {world.Library()});
+        OpenSample(d, world, 0, {world.Library()});
         AnswerFolderBrowser(d, world.textures);
         PostClick(d[idOK]);
         const auto box = CloseMessageBox(d);
