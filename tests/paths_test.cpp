@@ -42,8 +42,11 @@ TEST(Paths, NamesFromFilesBecomePlainFileNames)
     } cases[] = {
         {"Hull.tga", "Hull.tga"},
         {"with space-and_more.tga", "with space-and_more.tga"},
-        {"..\\..\\evil.tga", ".._.._evil.tga"},
-        {"../../evil.tga", ".._.._evil.tga"},
+        {"..\\..\\evil.tga", "___.._evil.tga"},
+        {"../../evil.tga", "___.._evil.tga"},
+        {".hidden.tga", "_hidden.tga"},
+        {"a.b.tga", "a.b.tga"},
+        {"del\x7F\x01.tga", "del__.tga"},
         {"C:\\Windows\\x.tga", "C__Windows_x.tga"},
         {"a<b>c\"d|e?f*g", "a_b_c_d_e_f_g"},
         {"tab\there", "tab_here"},
@@ -60,6 +63,40 @@ TEST(Paths, NamesFromFilesBecomePlainFileNames)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeFileName(c.name), c.safe) << c.name;
+}
+
+TEST(Paths, UniqueFileNamesNeverShareAFile)
+{
+    UniqueFileNames names;
+    const struct {
+        const char *name, *base;
+    } cases[] = {
+        {"col/x.tga", "col_x"},
+        {"col_x.tga", "col_x~"},   // would share col_x: tagged
+        {"COL/X.TGA", "col_x"},    // the same name in other letters: the same file
+        {"Col_X.dds", "Col_X~"},   // another extension, same base: tagged
+        {"hull", "hull"},
+        {"HULL.tga", "HULL~"},     // another name: bases are compared without regard to case
+        {"..", "__"},
+        {"con.tga", "_con"},
+    };
+    for (const auto& c : cases) {
+        const std::string base = names.BaseFor(c.name);
+        const std::string want = c.base;
+        if (want.ends_with('~'))
+            EXPECT_EQ(base, want + NameTag(c.name)) << c.name;
+        else
+            EXPECT_EQ(base, want) << c.name;
+    }
+    // The tag depends on the name alone: another run gives the same names.
+    UniqueFileNames again;
+    again.BaseFor("col/x.tga");
+    EXPECT_EQ(again.BaseFor("col_x.tga"), names.BaseFor("col_x.tga"));
+    // A name that is literally another's tagged base gets a tag of its own.
+    const std::string tagged = names.BaseFor("col_x.tga");
+    EXPECT_EQ(names.BaseFor(tagged + ".tga"), tagged + "~" + NameTag(tagged + ".tga"));
+    EXPECT_EQ(NameTag("ABC"), NameTag("abc"));
+    EXPECT_NE(NameTag("col/x.tga"), NameTag("col_x.tga"));
 }
 
 TEST(Paths, TemporaryNamesCountUp)

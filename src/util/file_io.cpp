@@ -1,10 +1,20 @@
 #include "util/file_io.h"
 
+#include "util/paths.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace corvane {
 namespace {
@@ -27,6 +37,24 @@ long long FileSize(FILE* f)
         return -1;
 #endif
     return static_cast<long long>(st.st_size);
+}
+
+uint32_t ProcessId()
+{
+#ifdef _WIN32
+    return static_cast<uint32_t>(_getpid());
+#else
+    return static_cast<uint32_t>(::getpid());
+#endif
+}
+
+// The folder part of a path, "." when it has none.
+std::string FolderOf(const std::string& path)
+{
+    for (size_t i = path.size(); i-- > 0;)
+        if (IsPathBreak(path[i]))
+            return i == 0 ? path.substr(0, 1) : path.substr(0, i);
+    return ".";
 }
 
 } // namespace
@@ -60,14 +88,53 @@ FileReadResult ReadWholeFile(const std::string& path, FileBytes& out)
     return {};
 }
 
-bool WriteWholeFile(const std::string& path, const void* data, size_t size)
+FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
-        return false;
-    if (size)
-        std::fwrite(data, 1, size, file.get());
-    return true;
+        return {FileWriteStatus::CreateFailed, errno ? errno : EIO};
+    errno = 0;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    const bool flushed = written && std::fflush(file) == 0;
+    int error = errno;
+    // Closing can be where a full disk or a network folder reports itself.
+    const bool closed = std::fclose(file) == 0;
+    if (!error)
+        error = errno;
+    if (written && flushed && closed)
+        return {};
+    return {FileWriteStatus::WriteFailed, error ? error : ENOSPC};
+}
+
+std::string StagingPathFor(const std::string& finalPath)
+{
+    return MakeTempFileName(FolderOf(finalPath), ProcessId(), ExtensionOf(finalPath));
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to, int& error)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from), std::filesystem::path(to), ec);
+    error = ec.value();
+    return !ec;
+}
+
+FileWriteResult WriteFileWhole(const std::string& path, const void* data, size_t size)
+{
+    const std::string staging = StagingPathFor(path);
+    FileWriteResult result = WriteWholeFile(staging, data, size);
+    if (result && !ReplaceFile(staging, path, result.error))
+        result.status = FileWriteStatus::WriteFailed;
+    if (!result)
+        std::remove(staging.c_str());
+    return result;
+}
+
+std::string WriteFailureText(const std::string& path, const FileWriteResult& result)
+{
+    const char* what = result.status == FileWriteStatus::CreateFailed ? "Cannot create file " : "Cannot write file ";
+    return what + path + (result.error ? ": " + ErrorText(result.error) : std::string());
 }
 
 std::string ErrorText(int error)

@@ -11,6 +11,7 @@ namespace {
 std::atomic<uint32_t> tempCounter{0};
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsReservedDeviceName(std::string_view name)
 {
@@ -67,13 +68,57 @@ std::string SafeFileName(std::string_view name)
 {
     std::string out(name);
     for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/\\|?*", c))
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr("<>:\"/\\|?*", c))
             c = '_';
-    if (!out.empty() && out.find_first_not_of('.') == std::string::npos)
-        std::fill(out.begin(), out.end(), '_');
+    for (char& c : out) {
+        if (c != '.')
+            break;
+        c = '_';
+    }
     if (IsReservedDeviceName(out))
         out.insert(out.begin(), '_');
     return out;
+}
+
+std::string NameTag(std::string_view name)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash ^= static_cast<uint8_t>(Lower(c));
+        hash *= 16777619u;
+    }
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(hash));
+    return digits;
+}
+
+std::string UniqueFileNames::BaseFor(std::string_view name)
+{
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), Lower);
+    if (const auto it = given_.find(folded); it != given_.end())
+        return it->second;
+
+    const std::string safe = SafeFileName(name);
+    std::string base = safe.substr(0, safe.size() - ExtensionOf(safe).size());
+    const auto heldByOther = [&](const std::string& candidate) {
+        std::string key(candidate);
+        std::transform(key.begin(), key.end(), key.begin(), Lower);
+        const auto it = holders_.find(key);
+        return it != holders_.end() && it->second != folded;
+    };
+    if (heldByOther(base)) {
+        const std::string tagged = base + "~" + NameTag(name);
+        base = tagged;
+        // Two names whose tags agree as well: count on until one is free.
+        for (int n = 2; heldByOther(base); ++n)
+            base = tagged + "-" + std::to_string(n);
+    }
+    std::string key(base);
+    std::transform(key.begin(), key.end(), key.begin(), Lower);
+    holders_[key] = folded;
+    given_[folded] = base;
+    return base;
 }
 
 std::string MakeTempFileName(std::string_view tempFolder, uint32_t windowId, std::string_view suffix)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -32,12 +33,33 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // A name taken from a file, made safe to use as one plain file name inside a
-// folder on any system: path separators and the characters Windows does not
-// allow in file names become '_', a name made only of dots becomes as many
-// '_', and a reserved device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, with
-// or without an extension, in any letter case) gets a '_' in front. Other
-// names are returned unchanged.
+// folder on any system: path separators, control characters (DEL included)
+// and the characters Windows does not allow in file names become '_', so do
+// leading dots (no hidden files, no "." or ".."), and a reserved device name
+// (CON, PRN, AUX, NUL, COM0-9, LPT0-9, with or without an extension, in any
+// letter case) gets a '_' in front. Other names are returned unchanged.
 std::string SafeFileName(std::string_view name);
+
+// File names for names taken from files, given out within one folder so that
+// two different names never share a file. A name is made safe
+// (SafeFileName) and loses its extension; when that base is already held by
+// a different name (compared without regard to letter case, as Windows
+// compares file names), "~" and 8 hexadecimal digits of a hash of the name
+// follow it. The same name always gets the same base, and the suffix depends
+// only on the name, so it is stable from one run to the next.
+class UniqueFileNames {
+public:
+    // The base file name, without extension, for `name`.
+    std::string BaseFor(std::string_view name);
+
+private:
+    std::map<std::string, std::string> holders_; // folded base -> folded name
+    std::map<std::string, std::string> given_;   // folded name -> base
+};
+
+// A short stable tag of `name`: FNV-1a of its bytes with A-Z lowered, as 8
+// upper-case hexadecimal digits.
+std::string NameTag(std::string_view name);
 
 // A temporary file name: `tempFolder` with a separator appended when it does
 // not end with one, then "~", `windowId` and a counter as 8 upper-case
