@@ -1,4 +1,5 @@
 #include "image/image_check.h"
+#include "support/crafted_images.h"
 #include "support/load.h"
 #include "support/texture_fixtures.h"
 #include "utf/utf_file.h"
@@ -8,6 +9,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 
 namespace corvane {
 namespace {
@@ -47,7 +50,7 @@ TEST(ImageCheck, DdsHeadersThatLieAreRejected)
         {"header size", [](Bytes& b) { PatchU32(b, 4, 128); }},
         {"pixel format size", [](Bytes& b) { PatchU32(b, 76, 24); }},
         {"width 0", [](Bytes& b) { PatchU32(b, 16, 0); }},
-        {"height over the cap", [](Bytes& b) { PatchU32(b, 12, 16385); }},
+        {"height over the cap", [](Bytes& b) { PatchU32(b, 12, kMaxImageSide + 1); }},
         {"larger than the data", [](Bytes& b) { PatchU32(b, 12, 64); }},
         {"volume deeper than the data", [](Bytes& b) { PatchU32(b, 24, 2); }},
         {"linear size below the top level", [](Bytes& b) { PatchU32(b, 20, 256); }},
@@ -85,7 +88,7 @@ TEST(ImageCheck, TargaHeadersThatLieAreRejected)
         {"unknown image type", trueColour, [](Bytes& b) { b[2] = 4; }},
         {"no image data", trueColour, [](Bytes& b) { b[2] = 0; }},
         {"width 0", trueColour, [](Bytes& b) { PatchU16(b, 12, 0); }},
-        {"height over the cap", trueColour, [](Bytes& b) { PatchU16(b, 14, 16385); }},
+        {"height over the cap", trueColour, [](Bytes& b) { PatchU16(b, 14, kMaxImageSide + 1); }},
         {"pixel size", trueColour, [](Bytes& b) { b[16] = 12; }},
         {"image id past the end", trueColour, [](Bytes& b) { b[0] = 255; }},
         {"colour map past the end", mapped, [](Bytes& b) { PatchU16(b, 5, 2000); }},
@@ -98,6 +101,43 @@ TEST(ImageCheck, TargaHeadersThatLieAreRejected)
         c.change(bad);
         EXPECT_FALSE(Tga(bad)) << c.what;
     }
+}
+
+TEST(ImageCheck, AdmitsEveryKindGameTexturesUse)
+{
+    for (const testing::NamedImage& image : testing::AdmittedImageKinds())
+        EXPECT_EQ(ImageProblem(image.extension, image.file), "") << image.name;
+}
+
+TEST(ImageCheck, RefusesKindsTheImageLibraryMishandles)
+{
+    for (const testing::NamedImage& image : testing::RefusedImageKinds())
+        EXPECT_NE(ImageProblem(image.extension, image.file), "") << image.name;
+
+    // The reason says what is not supported.
+    const std::map<std::string, std::string> reasons = {
+        {"ATI2 volume 3x5x3 with odd sides", "DDS volume textures are not supported"},
+        {"DXT1 cube map with all faces", "DDS cube maps are not supported"},
+        {"float or 16-bit integer format 113 with a pitch",
+         "DDS compression 0x71 is not supported (only DXT1, DXT3 and DXT5)"},
+        {"DXT2 (premultiplied alpha)", "DDS compression 'DXT2' is not supported (only DXT1, DXT3 and DXT5)"},
+        {"32-bit luminance with A2B10G10R10 masks",
+         "DDS pixel format with flags 0x20001 is not supported (only RGB, with or without alpha)"},
+        {"8-bit uncompressed",
+         "DDS 8-bit pixels with masks 0xE0, 0x1C, 0x3, 0x0 are not supported (only 16-, 24- and 32-bit RGB and ARGB)"},
+        {"DXT1 wider than the cap", "DDS size 4097 x 4 is not supported (sides from 1 to 4096)"},
+        {"colour-mapped with a 15-bit map", "Targa colour map of 15-bit entries is not supported (only 24 and 32)"},
+        {"true colour 15-bit", "Targa 15-bit pixels are not supported for image type 2"},
+        {"type 32 (Huffman)", "Targa image type 32 is not supported (only 1, 2, 3, 9, 10 and 11)"},
+    };
+    size_t checked = 0;
+    for (const testing::NamedImage& image : testing::RefusedImageKinds())
+        if (const auto it = reasons.find(image.name); it != reasons.end()) {
+            EXPECT_EQ(ImageProblem(image.extension, image.file), it->second) << image.name;
+            ++checked;
+        }
+    EXPECT_EQ(checked, reasons.size());
+    EXPECT_EQ(DdsProblem(Bytes(20, 0)), "DDS file ends before its header: 128 bytes needed, 20 present");
 }
 
 TEST(ImageCheck, RunLengthPacketsMustEndInsideTheImage)
@@ -120,9 +160,11 @@ TEST(ImageCheck, RunLengthPacketsMustEndInsideTheImage)
     EXPECT_FALSE(Tga(image({0x07, 1, 2, 3})));                               // raw pixels missing
 }
 
+// Every texture of the real files is admitted. The kinds found are printed,
+// so a new file's kinds can be seen at a glance.
 TEST(ImageCheck, EveryTextureInTheRealLibrariesPasses)
 {
-    int images = 0;
+    std::map<std::string, int> kinds;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_REALDATA, ec)) {
         TUTFFile tree;
@@ -133,12 +175,26 @@ TEST(ImageCheck, EveryTextureInTheRealLibrariesPasses)
             const bool mips = node.Name() == "MIPS", mip0 = node.Name() == "MIP0";
             if (!mips && !mip0)
                 continue;
-            EXPECT_TRUE(ImageFitsItsData(mips ? ".DDS" : ".TGA", node.Data())) << entry.path() << " node " << i;
-            ++images;
+            const auto data = node.Data();
+            EXPECT_EQ(ImageProblem(mips ? ".DDS" : ".TGA", data), "") << entry.path() << " node " << i;
+            std::string kind;
+            if (mips && data.size() >= 128) {
+                const Bytes head(data.begin(), data.begin() + 128);
+                kind = "DDS " + ((testing::GetU32(head, 80) & 4) ? std::string(reinterpret_cast<const char*>(data.data()) + 84, 4)
+                                           : std::to_string(testing::GetU32(head, 88)) + "-bit RGB") +
+                       ((testing::GetU32(head, 112) & 0x200) ? " cube map" : "") +
+                       (testing::GetU32(head, 28) > 1 ? " with mips" : "");
+            } else if (mip0 && data.size() >= 18) {
+                kind = "Targa type " + std::to_string(data[2]) + ", " + std::to_string(data[16]) + "-bit pixels" +
+                       (data[1] ? ", " + std::to_string(data[7]) + "-bit colour map" : "");
+            }
+            ++kinds[kind];
         }
     }
-    if (images == 0)
+    if (kinds.empty())
         GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    for (const auto& [kind, count] : kinds)
+        std::cout << "  " << count << " x " << kind << "\n";
 }
 
 } // namespace

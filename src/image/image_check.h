@@ -1,36 +1,53 @@
-// Checks that a DDS or Targa file's header agrees with its length before the
-// file is handed to an image library. DevIL's readers trust these headers
-// (sizes, mip counts, colour maps, run lengths) and read or write outside
-// their buffers when a file lies; a file that fails here is treated as one
-// that cannot be loaded.
+// Decides which DDS and Targa files may be handed to the image library.
+// DevIL's readers trust their headers (sizes, mip counts, colour maps, run
+// lengths, pixel formats) and read or write outside their buffers on many
+// kinds they claim to support, so only the kinds that game textures use are
+// admitted, and only when the header agrees with the file's length. A file
+// refused here is treated as one that cannot be loaded.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace corvane {
 
-// The largest width, height or depth accepted.
-inline constexpr uint32_t kMaxImageSide = 16384;
+// The largest width or height admitted, for DDS and Targa alike. Game
+// textures stay at or below 1024; a 4096 x 4096 image of 32-bit pixels is
+// 64 MB, which the 32-bit host can still hold next to its copies.
+inline constexpr uint32_t kMaxImageSide = 4096;
 
-// A DDS file: magic "DDS ", header and pixel-format sizes, a pixel format
-// whose size is known (DXT1-5, ATI1/ATI2, the 16- and 32-bit float and
-// 16-bit integer formats, uncompressed 8/16/24/32-bit RGB, luminance or
-// alpha), sides from 1 to kMaxImageSide, a stated linear size that covers the
-// top-level image, and the top-level image and its whole mip chain (for
-// every face of a cube map, every slice of a volume) inside the file.
-bool DdsFitsItsData(std::span<const uint8_t> file);
+// DDS files admitted: magic "DDS ", header and pixel-format sizes as
+// written; a 2-D texture (no volume) or a cube map with all six faces;
+// DXT1, DXT3 or DXT5 compression, or uncompressed 16-bit (5:6:5, 1:5:5:5,
+// 4:4:4:4), 24-bit (8:8:8) or 32-bit (8:8:8:8 in either channel order) RGB
+// with or without alpha; sides from 1 to kMaxImageSide; a mip count no
+// larger than the halvings of the larger side; a stated linear size or row
+// pitch that covers the top level; and the whole mip chain, for every face,
+// inside the file. Returns why the file is refused, or an empty text.
+std::string DdsProblem(std::span<const uint8_t> file);
 
-// A Targa file: a known image type (colour-mapped, true-colour or grey, plain
-// or run-length encoded), pixel and colour-map entry sizes of those types,
-// sides from 1 to kMaxImageSide, the image id, colour map and pixel data
+// Targa files admitted: image types 1, 2, 3 (colour-mapped, true colour,
+// grey) and their run-length forms 9, 10, 11; 8-bit indices for
+// colour-mapped images, 16-, 24- or 32-bit true colour, 8-bit grey; a colour
+// map, when there is one, of 24- or 32-bit entries starting at index 0;
+// sides from 1 to kMaxImageSide; the image id, colour map and pixel data
 // inside the file, run-length packets that end within the image, and
-// colour-map indices inside the colour map.
-bool TargaFitsItsData(std::span<const uint8_t> file);
+// colour-map indices inside the map. Returns why the file is refused, or an
+// empty text.
+std::string TargaProblem(std::span<const uint8_t> file);
 
 // Picks the check by the file's extension, without regard to case: ".DDS"
 // and ".TGA". Files of any other type pass.
-bool ImageFitsItsData(std::string_view extension, std::span<const uint8_t> file);
+std::string ImageProblem(std::string_view extension, std::span<const uint8_t> file);
+
+// The same checks as yes or no.
+inline bool DdsFitsItsData(std::span<const uint8_t> file) { return DdsProblem(file).empty(); }
+inline bool TargaFitsItsData(std::span<const uint8_t> file) { return TargaProblem(file).empty(); }
+inline bool ImageFitsItsData(std::string_view extension, std::span<const uint8_t> file)
+{
+    return ImageProblem(extension, file).empty();
+}
 
 } // namespace corvane
