@@ -13,11 +13,14 @@
 #include "support/utf_writer.h"
 #include "util/errors.h"
 #include "util/file_io.h"
+#include "util/paths.h"
 
 #include <IL/il.h>
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,36 +223,90 @@ TEST(TextureExtraction, FileNamesStayInsideTheFolder)
     Folders folders;
     const fs::path dotted = folders.dir.Path() / "my.tex";
     fs::create_directories(dotted);
-    const std::string library = WriteLibrary(
-        folders.dir, "ship.mat", {{"detail", tga, false}, {"..\\..\\evil.tga", tga, false}, {"NUL.tga", tga, false}});
+    const std::string library = WriteLibrary(folders.dir, "ship.mat",
+                                             {{"detail", tga, false},
+                                              {"..\\..\\evil.tga", tga, false},
+                                              {"NUL.tga", tga, false},
+                                              {".hidden.tga", tga, false},
+                                              {"del\x7F.tga", tga, false}});
     TextureExtractor extractor({dotted.string(), TextureFormat::Bmp, true}, folders.files, folders.images);
 
     EXPECT_EQ(extractor.Extract(MaterialOf(library, "detail")), (dotted / "detail.BMP").string());
-    EXPECT_EQ(extractor.Extract(MaterialOf(library, "..\\..\\evil.tga")), (dotted / ".._.._evil.BMP").string());
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "..\\..\\evil.tga")), (dotted / "___.._evil.BMP").string());
     EXPECT_EQ(extractor.Extract(MaterialOf(library, "NUL.tga")), (dotted / "_NUL.BMP").string());
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, ".hidden.tga")), (dotted / "_hidden.BMP").string());
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "del\x7F.tga")), (dotted / "del_.BMP").string());
     // Not in the library: the bare name, and nothing written.
     EXPECT_EQ(extractor.Extract(MaterialOf(library, "missing.tga")), "missing.tga");
 
-    EXPECT_EQ(Listing(dotted), (std::vector<std::string>{".._.._evil.BMP", ".._.._evil.TGA", "_NUL.BMP",
-                                                         "_NUL.TGA", "detail.BMP", "detail.TGA"}));
+    EXPECT_EQ(Listing(dotted), (std::vector<std::string>{"_NUL.BMP", "_NUL.TGA", "___.._evil.BMP", "___.._evil.TGA",
+                                                         "_hidden.BMP", "_hidden.TGA", "del_.BMP", "del_.TGA",
+                                                         "detail.BMP", "detail.TGA"}));
     EXPECT_EQ(Listing(folders.dir.Path()), (std::vector<std::string>{"my.tex", "ship.mat", "tex", "tmp"}));
+    EXPECT_TRUE(extractor.Problems().empty());
+}
+
+// Different texture names that would make one file name get one file each;
+// one texture named in another letter case is the same texture and file.
+TEST(TextureExtraction, CollidingNamesGiveSeparateFiles)
+{
+    const Bytes red = testing::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
+    const Bytes blue = testing::BuildTgaQuadrants(false, 8, {Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}});
+    const Bytes green = testing::BuildTgaQuadrants(false, 8, {Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}});
+    Folders folders;
+    const std::string library = WriteLibrary(
+        folders.dir, "ship.mat",
+        {{"col/x.tga", red, false}, {"col_x.tga", blue, false}, {"hull.tga", red, false}, {"hull.dds", green, false}});
+    TextureExtractor extractor(folders.Options(TextureFormat::Targa), folders.files, folders.images);
+
+    const std::string first = extractor.Extract(MaterialOf(library, "col/x.tga"));
+    const std::string second = extractor.Extract(MaterialOf(library, "col_x.tga"));
+    const std::string hull = extractor.Extract(MaterialOf(library, "hull.tga"));
+    const std::string hullDds = extractor.Extract(MaterialOf(library, "hull.dds"));
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "COL/X.TGA")), first);
+    EXPECT_EQ(first, (folders.textures / "col_x.TGA").string());
+    EXPECT_EQ(second, (folders.textures / ("col_x~" + NameTag("col_x.tga") + ".TGA")).string());
+    EXPECT_EQ(hull, (folders.textures / "hull.TGA").string());
+    EXPECT_EQ(hullDds, (folders.textures / ("hull~" + NameTag("hull.dds") + ".TGA")).string());
+    EXPECT_EQ(FileContent(first), red);
+    EXPECT_EQ(FileContent(second), blue);
+    EXPECT_EQ(FileContent(hullDds), green);
+    EXPECT_EQ(Listing(folders.textures).size(), 4u);
 }
 
 TEST(TextureExtraction, ImagesThatCannotBeLoaded)
 {
     Bytes lying = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32);
     testing::PatchU32(lying, 12, 4096); // taller than its data
+    Bytes volume = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32);
+    testing::PatchU32(volume, 112, 0x200000);
     Folders folders;
-    const std::string library = WriteLibrary(folders.dir, "ship.mat", {{"Bad.tga", lying}, {"Empty.tga", {}}});
+    const std::string library = WriteLibrary(
+        folders.dir, "ship.mat",
+        {{"Bad.tga", lying}, {"Volume.tga", volume}, {"Empty.tga", {}}, {"EmptyTarga.tga", {}, false}});
 
-    // Targa or BMP output: nothing written, the host material still names the
-    // target, and the problem is reported.
-    TextureExtractor targa(folders.Options(TextureFormat::Targa), folders.files, folders.images);
-    EXPECT_EQ(targa.Extract(MaterialOf(library, "Bad.tga")), (folders.textures / "Bad.TGA").string());
-    EXPECT_EQ(targa.Extract(MaterialOf(library, "Empty.tga")), (folders.textures / "Empty.TGA").string());
-    EXPECT_EQ(targa.Problems().size(), 2u);
-    EXPECT_TRUE(Listing(folders.textures).empty());
-    EXPECT_TRUE(Listing(folders.temp).empty());
+    // Targa or BMP output: nothing written, the host material gets the bare
+    // texture name, and each problem is reported with its reason.
+    for (const bool keepSource : {false, true}) {
+        TextureExtractor targa(folders.Options(TextureFormat::Targa, keepSource), folders.files, folders.images);
+        for (const std::string name : {"Bad.tga", "Volume.tga", "Empty.tga", "EmptyTarga.tga"})
+            EXPECT_EQ(targa.Extract(MaterialOf(library, name)), name);
+        ASSERT_EQ(targa.Problems().size(), 4u);
+        const std::string bad = (folders.textures / "Bad.TGA").string();
+        EXPECT_EQ(targa.Problems()[0], "Bad.tga: the DDS image in " + library +
+                                           ": DDS linear size 512 is smaller than its top level; " + bad +
+                                           " was not written");
+        EXPECT_NE(targa.Problems()[1].find("DDS volume textures are not supported"), std::string::npos);
+        EXPECT_EQ(targa.Problems()[2], "Empty.tga: its image node in " + library + " holds no data; " +
+                                           (folders.textures / "Empty.TGA").string() + " was not written");
+        EXPECT_NE(targa.Problems()[3].find("holds no data"), std::string::npos);
+        // With the library's own files kept, those are written whole.
+        const std::vector<std::string> kept = {"Bad.DDS", "Volume.DDS"};
+        EXPECT_EQ(Listing(folders.textures), keepSource ? kept : std::vector<std::string>{});
+        EXPECT_TRUE(Listing(folders.temp).empty());
+        fs::remove_all(folders.textures);
+        fs::create_directories(folders.textures);
+    }
 
     // JPEG output: the import stops with the error, after the materials made
     // before it and before any mesh; the temporary files are gone.
@@ -276,6 +333,171 @@ TEST(TextureExtraction, ImagesThatCannotBeLoaded)
     EXPECT_TRUE(model.meshes.empty());
     EXPECT_TRUE(Listing(folders.textures).empty());
     EXPECT_TRUE(Listing(folders.temp).empty());
+}
+
+// File services on a disk that fills up: every write past `room` bytes in
+// all stops short, as a full disk does, after writing what fitted.
+class FullDiskFiles final : public FileServices {
+public:
+    FullDiskFiles(std::string temp, size_t room) : real_(std::move(temp)), room_(room) {}
+    std::string TempFolder() override { return real_.TempFolder(); }
+    uint32_t TempNameId() override { return real_.TempNameId(); }
+    bool CreateNew(const std::string& path) override { return real_.CreateNew(path); }
+    bool Copy(const std::string& from, const std::string& to) override { return real_.Copy(from, to); }
+    bool Remove(const std::string& path) override { return real_.Remove(path); }
+    bool Replace(const std::string& from, const std::string& to, int& error) override
+    {
+        return real_.Replace(from, to, error);
+    }
+    FileWriteResult Write(const std::string& path, const void* data, size_t size) override
+    {
+        const size_t fits = std::min(size, room_);
+        room_ -= fits;
+        WriteWholeFile(path, data, fits);
+        if (fits < size)
+            return {FileWriteStatus::WriteFailed, ENOSPC};
+        return {};
+    }
+
+private:
+    NativeFileServices real_;
+    size_t room_;
+};
+
+// DevIL on a full disk: the target is saved, then cut short, and the save
+// reports it.
+class FullDiskImages final : public ImageServices {
+public:
+    bool LoadAndSave(const std::string& source, const std::string& target) override
+    {
+        if (!real_.LoadAndSave(source, target))
+            return false;
+        fs::resize_file(target, fs::file_size(target) / 2);
+        throw EFCreateError(WriteFailureText(target, {FileWriteStatus::WriteFailed, ENOSPC}));
+    }
+    void WriteJpegFromBmp(const std::string& bmp, const std::string& jpeg) override
+    {
+        real_.WriteJpegFromBmp(bmp, jpeg);
+        fs::resize_file(jpeg, 0);
+        throw EFCreateError(WriteFailureText(jpeg, {FileWriteStatus::WriteFailed, ENOSPC}));
+    }
+
+private:
+    NativeImageServices real_;
+};
+
+// A texture that cannot be written is reported by name and reason, the host
+// material does not name a file, a file already under the final name is left
+// as it was, and no temporary file stays behind.
+TEST(TextureExtraction, TexturesThatCannotBeWritten)
+{
+    const Bytes dds = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 16);
+    const Bytes tga = testing::BuildTgaQuadrants(false, 16);
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string longName(300, 'n');
+    const struct {
+        const char* what;
+        TextureFormat format;
+        bool keepSource;
+        bool fullDisk;       // writes through the file services stop short
+        bool fullDiskImages; // the image library's saves stop short
+        std::string texture;
+        Bytes data;
+        bool isDds;
+        const char* reason;
+    } cases[] = {
+        {"a 300-character name", TextureFormat::Targa, false, false, false, longName + ".tga", dds, true,
+         "File name too long"},
+        {"a 300-character name, copied", TextureFormat::Targa, false, false, false, longName + ".tga", tga, false,
+         "File name too long"},
+        {"a full disk, Targa copied", TextureFormat::Targa, false, true, false, "Hull.tga", tga, false,
+         "No space left on device"},
+        {"a full disk, source kept", TextureFormat::Bmp, true, true, false, "Hull.tga", dds, true,
+         "No space left on device"},
+        {"a full disk for the temporary source", TextureFormat::Bmp, false, true, false, "Hull.tga", dds, true,
+         "No space left on device"},
+        {"a full disk, DDS converted", TextureFormat::Targa, false, false, true, "Hull.tga", dds, true,
+         "No space left on device"},
+        {"a full disk, JPEG", TextureFormat::Jpeg, false, false, true, "Hull.tga", dds, true,
+         "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders folders;
+        const std::string library = WriteLibrary(folders.dir, "ship.mat", {{c.texture, c.data, c.isDds}});
+        const std::string target = ReplaceExtension(JoinPath(folders.textures.string(), SafeFileName(c.texture)),
+                                                    TargetExtension(c.format));
+        if (c.texture.size() < 255)
+            testing::WriteFile(target, old);
+        FullDiskFiles fullFiles(folders.temp.string(), 10);
+        FullDiskImages fullImages;
+        FileServices& files = c.fullDisk ? static_cast<FileServices&>(fullFiles) : folders.files;
+        ImageServices& images = c.fullDiskImages ? static_cast<ImageServices&>(fullImages) : folders.images;
+        TextureExtractor extractor(folders.Options(c.format, c.keepSource), files, images);
+
+        EXPECT_EQ(extractor.Extract(MaterialOf(library, c.texture)), c.texture);
+        ASSERT_EQ(extractor.Problems().size(), 1u);
+        const std::string& problem = extractor.Problems()[0];
+        EXPECT_TRUE(problem.starts_with(c.texture + ": ")) << problem;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_TRUE(problem.ends_with(target + " was not written")) << problem;
+        if (c.texture.size() < 255) {
+            EXPECT_EQ(FileContent(target), old);
+            EXPECT_EQ(Listing(folders.textures), std::vector<std::string>{fs::path(target).filename().string()});
+        } else {
+            EXPECT_TRUE(Listing(folders.textures).empty());
+        }
+        EXPECT_TRUE(Listing(folders.temp).empty());
+    }
+}
+
+TEST(TextureExtraction, AMissingFolderIsReportedPerTexture)
+{
+    Folders folders;
+    const std::string library = WriteLibrary(folders.dir, "ship.mat",
+                                             {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)},
+                                              {"B.tga", testing::BuildTgaQuadrants(false, 8), false}});
+    const std::string gone = (folders.dir.Path() / "gone").string();
+    TextureExtractor extractor({gone, TextureFormat::Targa, false}, folders.files, folders.images);
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "A.tga")), "A.tga");
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "B.tga")), "B.tga");
+    ASSERT_EQ(extractor.Problems().size(), 2u);
+    EXPECT_NE(extractor.Problems()[0].find("No such file or directory"), std::string::npos) << extractor.Problems()[0];
+    EXPECT_TRUE(Listing(folders.temp).empty());
+}
+
+// An interrupt stops before the next texture; what was written is whole,
+// and nothing temporary stays.
+TEST(TextureExtraction, StopsBeforeTheNextTexture)
+{
+    Folders folders;
+    const std::string library = WriteLibrary(folders.dir, "ship.mat",
+                                             {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)},
+                                              {"B.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)}});
+    std::atomic<bool> stop{false};
+    ExtractionOptions options = folders.Options(TextureFormat::Bmp);
+    options.Stop = &stop;
+    TextureExtractor extractor(options, folders.files, folders.images);
+    EXPECT_EQ(extractor.Extract(MaterialOf(library, "A.tga")), (folders.textures / "A.BMP").string());
+    stop = true;
+    EXPECT_THROW(extractor.Extract(MaterialOf(library, "B.tga")), ExtractionStopped);
+    EXPECT_EQ(Listing(folders.textures), std::vector<std::string>{"A.BMP"});
+    ExpectQuadrants((folders.textures / "A.BMP").string(), 8, 8);
+    EXPECT_TRUE(Listing(folders.temp).empty());
+}
+
+// Files published under their final names get the permissions any new file
+// gets, though they were made as private temporary files.
+TEST(TextureExtraction, WrittenFilesAreNotPrivate)
+{
+    Folders folders;
+    const std::string library =
+        WriteLibrary(folders.dir, "ship.mat", {{"A.tga", testing::BuildTgaQuadrants(false, 8), false}});
+    TextureExtractor extractor(folders.Options(TextureFormat::Targa), folders.files, folders.images);
+    const std::string written = extractor.Extract(MaterialOf(library, "A.tga"));
+    const std::string reference = folders.dir.File("reference");
+    testing::WriteFile(reference, {1});
+    EXPECT_EQ(fs::status(written).permissions(), fs::status(reference).permissions());
 }
 
 TEST(TextureExtraction, OneLibraryLoadPerRunAndNoStandInFromAnother)

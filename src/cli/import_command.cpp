@@ -4,10 +4,12 @@
 #include "cli/commands.h"
 #include "cli/importer_steps.h"
 
+#include "convert/runner.h"
 #include "host/memory_model.h"
 #include "image/native_services.h"
 #include "import/error_text.h"
 #include "import/host_import.h"
+#include "util/file_io.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -58,13 +60,11 @@ bool WriteDump(const ImportArgs& args, const host::MemoryModel& model)
         std::fwrite(text.data(), 1, text.size(), stdout);
         return true;
     }
-    std::FILE* file = std::fopen(args.dump->c_str(), "wb");
-    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file)
-        written = std::fclose(file) == 0 && written;
+    // Whole or not at all: a dump cut short by a full disk never replaces one.
+    const FileWriteResult written = WriteFileWhole(*args.dump, text.data(), text.size());
     if (!written)
-        std::cerr << *args.dump << ": could not write the dump\n";
-    return written;
+        std::cerr << "could not write the dump: " << WriteFailureText(*args.dump, written) << "\n";
+    return static_cast<bool>(written);
 }
 
 void PrintSummary(const host::MemoryModel& model)
@@ -97,6 +97,10 @@ int RunImport(const ImportArgs& args)
         }
         options.Extract = true;
         options.Extraction = {*args.extract, FormatOf(args.format), args.keepSource};
+        // An interrupt stops before the next texture; what is under way
+        // finishes or is removed, so nothing partial is left in the folder.
+        convert::InstallInterruptHandlers();
+        options.Extraction.Stop = &convert::InterruptFlag();
     }
 
     auto session = std::make_unique<ImportSession>();
@@ -115,10 +119,22 @@ int RunImport(const ImportArgs& args)
     try {
         const ImportReport report = BuildHostModel(*session, options, library, model.Handle(), {&files, &images});
         for (const std::string& problem : report.TextureProblems)
-            std::cerr << "warning: " << problem << "\n";
+            std::cerr << "texture not written: " << problem << "\n";
+        if (!report.TextureProblems.empty()) {
+            std::cerr << report.TextureProblems.size() << " texture" << (report.TextureProblems.size() == 1 ? "" : "s")
+                      << " not written; their materials name the bare texture\n";
+            result = kExitFailed;
+        }
+    } catch (const ExtractionStopped& e) {
+        std::cerr << "interrupted: " << e.Message() << "\n";
+        return 130;
     } catch (const Exception& e) {
         std::cerr << HandlerErrorText(e) << "\n";
         result = kExitFailed;
+    }
+    if (options.Extract && convert::InterruptFlag()) {
+        std::cerr << "interrupted\n";
+        return 130;
     }
     if (args.dump) {
         if (!WriteDump(args, model))

@@ -5,6 +5,7 @@
 #include "util/file_io.h"
 #include "util/paths.h"
 
+#include <cerrno>
 #include <span>
 
 namespace corvane {
@@ -15,44 +16,62 @@ namespace {
 // written.
 constexpr int kTempNameTries = 64;
 
-// Whether the file at `path` may be handed to the image library.
-bool SourcePassesCheck(const std::string& path)
+// Why the file at `path` may not be handed to the image library, or empty.
+std::string SourceProblem(const std::string& path)
 {
     FileBytes bytes;
-    if (ReadWholeFile(path, bytes).status != FileReadStatus::Ok)
-        return false;
-    return ImageFitsItsData(ExtensionOf(path), std::span<const uint8_t>(bytes.data.get(), bytes.size));
+    if (const FileReadResult read = ReadWholeFile(path, bytes); read.status != FileReadStatus::Ok)
+        return "cannot read " + path + ": " + ErrorText(read.error);
+    return ImageProblem(ExtensionOf(path), std::span<const uint8_t>(bytes.data.get(), bytes.size));
 }
 
 } // namespace
 
-TempFile::TempFile(FileServices& files, std::string_view suffix) : files_(files)
+TempFile::TempFile(FileServices& files, std::string_view suffix) : TempFile(files, files.TempFolder(), suffix) {}
+
+TempFile::TempFile(FileServices& files, std::string_view folder, std::string_view suffix) : files_(files)
 {
-    const std::string folder = files.TempFolder();
     const uint32_t id = files.TempNameId();
+    int error = 0;
     for (int i = 0; i < kTempNameTries; ++i) {
         path_ = MakeTempFileName(folder, id, suffix);
+        errno = 0;
         if (files.CreateNew(path_))
             return;
+        error = errno;
+        if (error != EEXIST && error != 0)
+            break; // another name would fail the same way
     }
-    ThrowCannotCreateFile(path_);
+    if (error == 0 || error == EEXIST)
+        ThrowCannotCreateFile(path_);
+    throw EFCreateError("Cannot create file " + path_ + ": " + ErrorText(error));
 }
 
 TempFile::~TempFile()
 {
-    files_.Remove(path_);
+    if (!moved_)
+        files_.Remove(path_);
+}
+
+bool TempFile::MoveTo(const std::string& target, int& error)
+{
+    moved_ = files_.Replace(path_, target, error);
+    return moved_;
 }
 
 bool ConvertTexture(const std::string& source, const std::string& target, FileServices& files,
-                    ImageServices& images)
+                    ImageServices& images, std::string* whyNot)
 {
     if (ExtensionOf(target) != ".JPG") {
-        if (!SourcePassesCheck(source))
-            return false;
-        return images.LoadAndSave(source, target);
+        std::string problem = SourceProblem(source);
+        if (problem.empty() && !images.LoadAndSave(source, target))
+            problem = "the image library could not load it";
+        if (whyNot)
+            *whyNot = problem;
+        return problem.empty();
     }
     TempFile bitmap(files, ".BMP");
-    if (!ConvertTexture(source, bitmap.Path(), files, images))
+    if (!ConvertTexture(source, bitmap.Path(), files, images, whyNot))
         throw Exception("Error while converting " + std::string(ExtensionOf(source)) + " to " +
                         std::string(ExtensionOf(target)) + ": Could not load source file.");
     images.WriteJpegFromBmp(bitmap.Path(), target);

@@ -16,27 +16,36 @@ namespace corvane {
 class TempFile {
 public:
     TempFile(FileServices& files, std::string_view suffix);
+    // The same in `folder` instead: a file staged beside the one it becomes.
+    TempFile(FileServices& files, std::string_view folder, std::string_view suffix);
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     const std::string& Path() const { return path_; }
 
+    // Renames the file over `target` (FileServices::Replace); from then on it
+    // is not this object's to delete. False with `error` set when the rename
+    // fails; the file is then still deleted when the object goes.
+    bool MoveTo(const std::string& target, int& error);
+
 private:
     FileServices& files_;
     std::string path_;
+    bool moved_ = false;
 };
 
 // Converts the image file `source` into the type that `target`'s extension
 // names and writes it there. Targa and BMP targets (any extension but
 // ".JPG") go through the image services' load and save; the result is false
-// when the source cannot be loaded or fails the header check of
-// image/image_check.h, and true otherwise. A ".JPG" target goes through a
-// temporary BMP file and the JPEG writer; a source that cannot be loaded then
-// raises an Exception "Error while converting <source extension> to .JPG:
-// Could not load source file." The temporary file is gone afterwards on
-// every path.
+// when the source cannot be read, fails the header check of
+// image/image_check.h or cannot be loaded, with `whyNot` (when given) set to
+// the reason, and true otherwise. A ".JPG" target goes through a temporary
+// BMP file and the JPEG writer; a source that cannot be loaded then raises
+// an Exception "Error while converting <source extension> to .JPG: Could not
+// load source file." Errors of writing the target propagate from the image
+// services. The temporary file is gone afterwards on every path.
 bool ConvertTexture(const std::string& source, const std::string& target, FileServices& files,
-                    ImageServices& images);
+                    ImageServices& images, std::string* whyNot = nullptr);
 
 } // namespace corvane

@@ -6,7 +6,10 @@
 #include <IL/il.h>
 #include <turbojpeg.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -50,6 +53,33 @@ bool NativeFileServices::Remove(const std::string& path)
     return ::unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+// The process's file-creation mask, read without changing it (umask() would
+// change it for every thread for a moment). 022 when it cannot be read.
+mode_t CurrentUmask()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    unsigned mask = 022;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(mask);
+}
+
+} // namespace
+
+bool NativeFileServices::Replace(const std::string& from, const std::string& to, int& error)
+{
+    static const mode_t mask = CurrentUmask();
+    ::chmod(from.c_str(), 0666 & ~mask);
+    return ReplaceFile(from, to, error);
+}
+
 bool NativeImageServices::LoadAndSave(const std::string& source, const std::string& target)
 {
     ilInit();
@@ -64,9 +94,24 @@ bool NativeImageServices::LoadAndSave(const std::string& source, const std::stri
         ilDeleteImages(1, &image);
         return false;
     }
-    ilEnable(IL_FILE_OVERWRITE);
-    ilSaveImage(target.c_str());
+    // Saved through a file of our own so that every write is checked: DevIL
+    // does not tell a full disk from success.
+    errno = 0;
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (!file) {
+        ilDeleteImages(1, &image);
+        throw EFCreateError(WriteFailureText(target, {FileWriteStatus::CreateFailed, errno}));
+    }
+    errno = 0;
+    const bool encoded = ilSaveF(ilTypeFromExt(target.c_str()), file) != 0;
     ilDeleteImages(1, &image);
+    const bool written = !std::ferror(file) && std::fflush(file) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!encoded && written && closed)
+        throw EFCreateError("Cannot write file " + target + ": the image could not be encoded");
+    if (!written || !closed)
+        throw EFCreateError(WriteFailureText(target, {FileWriteStatus::WriteFailed, error ? error : errno}));
     return true;
 }
 
@@ -94,8 +139,8 @@ void NativeImageServices::WriteJpegFromBmp(const std::string& bmp, const std::st
     std::unique_ptr<unsigned char, Freer> jpegBytes(out);
     if (rc != 0)
         throw Exception(std::string("Could not encode JPEG: ") + tjGetErrorStr2(compressor.get()));
-    if (!WriteWholeFile(jpeg, jpegBytes.get(), outSize))
-        ThrowCannotCreateFile(jpeg);
+    if (const FileWriteResult written = WriteWholeFile(jpeg, jpegBytes.get(), outSize); !written)
+        throw EFCreateError(WriteFailureText(jpeg, written));
 }
 
 } // namespace corvane

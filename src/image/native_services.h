@@ -20,6 +20,10 @@ public:
     bool CreateNew(const std::string& path) override;
     bool Copy(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    // Before the move, gives `from` the permissions a newly created file
+    // gets (0666 less the umask): temporary files are made private, but a
+    // file that is published under its final name should not stay so.
+    bool Replace(const std::string& from, const std::string& to, int& error) override;
 
 private:
     std::string tempFolder_;

@@ -4,6 +4,9 @@
 // a JPEG writer).
 #pragma once
 
+#include "util/file_io.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +28,19 @@ public:
     virtual bool Copy(const std::string& from, const std::string& to) = 0;
     // Deletes a file; false on failure.
     virtual bool Remove(const std::string& path) = 0;
+
+    // Writes `size` bytes to the file at `path`, creating or truncating it,
+    // with every step checked (WriteWholeFile, util/file_io.h).
+    virtual FileWriteResult Write(const std::string& path, const void* data, size_t size)
+    {
+        return WriteWholeFile(path, data, size);
+    }
+    // Moves `from` over `to`, replacing a file there, in one step; false with
+    // `error` set (an errno value) on failure.
+    virtual bool Replace(const std::string& from, const std::string& to, int& error)
+    {
+        return ReplaceFile(from, to, error);
+    }
 };
 
 class ImageServices {
@@ -35,7 +51,9 @@ public:
     // following its extension in any letter case (".DDS", ".TGA", ".BMP"),
     // replacing an existing target. Rows keep their order: the picture's top
     // stays at the top. Returns false when the source cannot be loaded, true
-    // otherwise, whether or not the save succeeded.
+    // otherwise. An implementation that can tell a failed or short save
+    // throws EFCreateError naming the target (WriteFailureText); a target
+    // that failed part way may be left for the caller to remove.
     virtual bool LoadAndSave(const std::string& source, const std::string& target) = 0;
 
     // Reads the BMP file `bmp` and writes it to `jpeg` as a JPEG file with

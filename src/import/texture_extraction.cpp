@@ -1,7 +1,7 @@
 #include "import/texture_extraction.h"
 
 #include "image/convert.h"
-#include "util/paths.h"
+#include "util/file_io.h"
 
 #include <optional>
 
@@ -27,8 +27,69 @@ TextureExtractor::TextureExtractor(ExtractionOptions options, FileServices& file
 {
 }
 
+namespace {
+
+// `message` with the staging file's path replaced by the final one, which is
+// the name the user knows.
+std::string WithFinalName(std::string message, const std::optional<TempFile>& staged, const std::string& path)
+{
+    if (staged)
+        for (size_t at; (at = message.find(staged->Path())) != std::string::npos;)
+            message.replace(at, staged->Path().size(), path);
+    return message;
+}
+
+} // namespace
+
+void TextureExtractor::Problem(const std::string& texture, const std::string& reason, const std::string& target)
+{
+    problems_.push_back(texture + ": " + reason + "; " + target + " was not written");
+}
+
+bool TextureExtractor::Publish(const std::string& texture, std::span<const uint8_t> data, const std::string& path,
+                               const std::string& target)
+{
+    std::optional<TempFile> staged;
+    try {
+        staged.emplace(files_, options_.TextureFolder, ExtensionOf(path));
+        int error = 0;
+        if (const FileWriteResult written = files_.Write(staged->Path(), data.data(), data.size()); !written)
+            Problem(texture, WriteFailureText(path, written), target);
+        else if (!staged->MoveTo(path, error))
+            Problem(texture, WriteFailureText(path, {FileWriteStatus::WriteFailed, error}), target);
+        else
+            return true;
+    } catch (const EFCreateError& e) {
+        Problem(texture, WithFinalName(e.Message(), staged, path), target);
+    }
+    return false;
+}
+
+bool TextureExtractor::ConvertInto(const std::string& texture, const std::string& library, const std::string& source,
+                                   const std::string& target)
+{
+    std::optional<TempFile> staged;
+    try {
+        staged.emplace(files_, options_.TextureFolder, ExtensionOf(target));
+        std::string whyNot;
+        int error = 0;
+        if (!ConvertTexture(source, staged->Path(), files_, images_, &whyNot))
+            Problem(texture, "the " + std::string(ExtensionOf(source).substr(1)) + " image in " + library + ": " + whyNot,
+                    target);
+        else if (!staged->MoveTo(target, error))
+            Problem(texture, WriteFailureText(target, {FileWriteStatus::WriteFailed, error}), target);
+        else
+            return true;
+    } catch (const EFCreateError& e) {
+        Problem(texture, WithFinalName(e.Message(), staged, target), target);
+    }
+    return false;
+}
+
 std::string TextureExtractor::Extract(const TMaterial& material)
 {
+    if (options_.Stop && options_.Stop->load())
+        throw ExtractionStopped();
     const std::string& name = material.TextureName;
     const std::string target = TargetExtension(options_.Format);
 
@@ -51,26 +112,31 @@ std::string TextureExtractor::Extract(const TMaterial& material)
     if (node == -1)
         return name;
 
-    const std::string inFolder = JoinPath(options_.TextureFolder, SafeFileName(name));
-    std::optional<TempFile> temp;
-    std::string sourceFile;
-    if (options_.KeepSource) {
-        sourceFile = ReplaceExtension(inFolder, source);
-    } else {
-        temp.emplace(files_, source);
-        sourceFile = temp->Path();
+    const std::string inFolder = JoinPath(options_.TextureFolder, names_.BaseFor(name));
+    const std::string targetFile = inFolder + target;
+    const std::span<const uint8_t> data = library_.NodeAt(node).Data();
+    if (data.empty()) {
+        Problem(name, "its image node in " + material.LibraryFile + " holds no data", targetFile);
+        return name;
     }
-    library_.NodeAt(node).SaveDataToFile(sourceFile);
 
-    const std::string targetFile = ReplaceExtension(inFolder, target);
-    if (source != target) {
-        if (!ConvertTexture(sourceFile, targetFile, files_, images_))
-            problems_.push_back(name + ": the " + source + " image in " + material.LibraryFile +
-                                " could not be loaded; " + targetFile + " was not written");
-    } else if (sourceFile != targetFile) {
-        files_.Copy(sourceFile, targetFile);
+    if (options_.KeepSource) {
+        const std::string sourceFile = inFolder + source;
+        if (!Publish(name, data, sourceFile, targetFile))
+            return name;
+        if (source == target)
+            return targetFile; // the library's own file is the target
+        return ConvertInto(name, material.LibraryFile, sourceFile, targetFile) ? targetFile : name;
     }
-    return targetFile;
+    if (source == target)
+        return Publish(name, data, targetFile, targetFile) ? targetFile : name;
+
+    TempFile temp(files_, source);
+    if (const FileWriteResult written = files_.Write(temp.Path(), data.data(), data.size()); !written) {
+        Problem(name, WriteFailureText(temp.Path(), written), targetFile);
+        return name;
+    }
+    return ConvertInto(name, material.LibraryFile, temp.Path(), targetFile) ? targetFile : name;
 }
 
 } // namespace corvane

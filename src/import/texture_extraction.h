@@ -3,9 +3,13 @@
 #pragma once
 
 #include "image/services.h"
+#include "util/errors.h"
+#include "util/paths.h"
 #include "utf/utf_file.h"
 #include "vmesh/vmesh.h"
 
+#include <atomic>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,14 @@ struct ExtractionOptions {
     std::string TextureFolder;
     TextureFormat Format = TextureFormat::Targa;
     bool KeepSource = false; // also keep the library's own image file in the folder
+    // When given and set, extraction stops before the next texture by
+    // throwing ExtractionStopped (a user's interrupt).
+    const std::atomic<bool>* Stop = nullptr;
+};
+
+class ExtractionStopped : public Exception {
+public:
+    ExtractionStopped() : Exception("Texture extraction stopped before it was complete") {}
 };
 
 // One run of extraction: it keeps the material library it loaded last, so a
@@ -30,18 +42,36 @@ public:
 
     // Extracts the texture of `material` (its TextureName is not empty) and
     // returns what the host material's diffuse texture becomes: the path of
-    // the target file, or the bare texture name when the library holds no
-    // image for it. The file name in the folder is the texture name made safe
-    // (SafeFileName, util/paths.h) with the target's extension. Errors of
-    // reading the library, of creating files and of JPEG conversion end the
-    // extraction; temporary files are gone on every path.
+    // the target file when it was written, otherwise the bare texture name.
+    // The file name in the folder is the texture name made safe and unique
+    // within this run (UniqueFileNames, util/paths.h) with the target's
+    // extension. Every file in the folder is written under a temporary name
+    // beside it and renamed into place only when whole, so a final name
+    // holds either its old file or a complete new one.
+    //
+    // A texture whose image is empty, not of a supported kind, cannot be
+    // loaded (Targa or BMP output) or cannot be written (name too long,
+    // folder missing, disk full) is added to Problems() and the extraction
+    // goes on. Errors of reading the library, of creating files in the
+    // temporary folder and of loading a JPEG conversion's source end it;
+    // temporary files are gone on every path.
     std::string Extract(const TMaterial& material);
 
-    // Textures whose image could not be converted (the host material still
-    // names the target file), as "texture name: reason".
+    // Textures that were not written, as "texture name: reason".
     const std::vector<std::string>& Problems() const { return problems_; }
 
 private:
+    // Writes `data` to `path` through a staged file; false, and a problem
+    // for `texture` saying that `target` was not written, when it fails.
+    bool Publish(const std::string& texture, std::span<const uint8_t> data, const std::string& path,
+                 const std::string& target);
+    // Converts `source` to `target` through a staged file; false (and a
+    // problem) when it fails.
+    bool ConvertInto(const std::string& texture, const std::string& library, const std::string& source,
+                     const std::string& target);
+    void Problem(const std::string& texture, const std::string& reason, const std::string& target);
+
+    UniqueFileNames names_;
     ExtractionOptions options_;
     FileServices& files_;
     ImageServices& images_;
