@@ -440,7 +440,7 @@ TEST(TextureExtraction, TexturesThatCannotBeWritten)
         const std::string& problem = extractor.Problems()[0];
         EXPECT_TRUE(problem.starts_with(c.texture + ": ")) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
-        EXPECT_TRUE(problem.ends_with(target + " was not written")) << problem;
+        EXPECT_NE(problem.find(target), std::string::npos) << problem;
         if (c.texture.size() < 255) {
             EXPECT_EQ(FileContent(target), old);
             EXPECT_EQ(Listing(folders.textures), std::vector<std::string>{fs::path(target).filename().string()});

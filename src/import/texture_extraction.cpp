@@ -43,7 +43,11 @@ std::string WithFinalName(std::string message, const std::optional<TempFile>& st
 
 void TextureExtractor::Problem(const std::string& texture, const std::string& reason, const std::string& target)
 {
-    problems_.push_back(texture + ": " + reason + "; " + target + " was not written");
+    // A reason that names the target already says it was not written.
+    if (reason.find(target) != std::string::npos)
+        problems_.push_back(texture + ": " + reason);
+    else
+        problems_.push_back(texture + ": " + reason + "; " + target + " was not written");
 }
 
 bool TextureExtractor::Publish(const std::string& texture, std::span<const uint8_t> data, const std::string& path,
