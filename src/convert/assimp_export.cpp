@@ -149,8 +149,8 @@ aiMaterial* ToAssimp(const SceneMaterial& s, ExportFormat format, const Embedded
     m->AddProperty(&name, AI_MATKEY_NAME);
     AddColour(*m, s.ambient, AI_MATKEY_COLOR_AMBIENT);
     AddColour(*m, s.diffuse, AI_MATKEY_COLOR_DIFFUSE);
-    // glTF's base colour carries the opacity in its alpha.
-    const std::array<float, 4> base{s.diffuse[0], s.diffuse[1], s.diffuse[2], s.opacity};
+    // glTF's writer multiplies the base colour's alpha by the opacity.
+    const std::array<float, 4> base{s.diffuse[0], s.diffuse[1], s.diffuse[2], 1.0f};
     AddColour(*m, base, AI_MATKEY_BASE_COLOR);
     // A black specular colour adds nothing, and glTF would write it through
     // a deprecated extension.
