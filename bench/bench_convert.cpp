@@ -1,8 +1,11 @@
 // Prints how `corvane convert` scales from one job to two on a folder of
-// generated models, and how indexing a folder of generated material
-// libraries compares with reading the same bytes. Each figure is the
-// fastest of a few runs; the ratios are what to compare.
-//   usage: corvane_bench_convert [CORVANE]   (default: the corvane built beside it)
+// generated models and on the real models (the set repeated to about two
+// seconds of work), how fast the real models convert to glb against reading
+// their files, and how indexing a folder of generated material libraries
+// compares with reading the same bytes. Each figure is the fastest of a few
+// runs; the ratios are what to compare.
+//   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER]]
+//   (defaults: the corvane built beside it, the folder of real game files)
 #include "convert/material_index.h"
 #include "timing.h"
 #include "support/images.h"
@@ -126,13 +129,79 @@ void Row(const char* what, double seconds, double baseline, const char* note)
     std::printf("  %-46s %9.1f ms   %6.2fx   %s\n", what, seconds * 1e3, seconds / baseline, note);
 }
 
+std::vector<std::string> ModelsIn(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".cmp" || ext == ".3db"))
+            files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The real models to glb with their textures: once for models and bytes per
+// second, then the set repeated (copies in subfolders) to about two seconds
+// of one job's work, with one job and with two.
+void RealModels(const std::string& corvane, const fs::path& real, const fs::path& work)
+{
+    const std::vector<std::string> files = real.empty() || !fs::exists(real) ? std::vector<std::string>() : ModelsIn(real);
+    if (files.empty()) {
+        std::printf("real models: none found (give their folder as the second argument)\n\n");
+        return;
+    }
+    uint64_t bytes = 0;
+    const double read = FastestSeconds(5, [&] { bytes = ReadAll(files); });
+    auto convert = [&](const fs::path& in, const char* jobs, double& cpu) {
+        cpu = 1e30;
+        return FastestSeconds(3, [&] {
+            fs::remove_all(work / "out");
+            // Models that fail to convert count as the work they took.
+            Run({corvane, "convert", in.string(), "-o", (work / "out").string(), "--game-dir", real.string(),
+                 "--jobs", jobs});
+            cpu = std::min(cpu, childCpuSeconds);
+        });
+    };
+    fs::create_directories(work / "once");
+    for (const std::string& f : files)
+        fs::copy_file(f, work / "once" / fs::path(f).filename());
+    double cpu = 0;
+    const double once = convert(work / "once", "1", cpu);
+    const int repeats = std::max(1, int(std::ceil(2.0 / once)));
+    for (int r = 0; r < repeats; ++r) {
+        const fs::path copy = work / "repeated" / ("copy" + std::to_string(r));
+        fs::create_directories(copy);
+        for (const std::string& f : files)
+            fs::copy_file(f, copy / fs::path(f).filename());
+    }
+    double cpu1 = 0, cpu2 = 0;
+    const double one = convert(work / "repeated", "1", cpu1), two = convert(work / "repeated", "2", cpu2);
+
+    std::printf("corvane convert: the %zu real models of %s (%.2f MB) to glb with embedded PNG textures\n",
+                files.size(), real.string().c_str(), bytes / 1048576.0);
+    Row("read the model files", read, read, "");
+    Row("convert, --jobs 1", once, read, "");
+    std::printf("  %.1f models/s, %.2f MB/s of model files\n", files.size() / once, bytes / 1048576.0 / once);
+    std::printf("the same set %d times over (%zu models):\n", repeats, files.size() * repeats);
+    Row("convert, --jobs 1", one, one, "");
+    Row("convert, --jobs 2", two, one, "");
+    double load = 0;
+    getloadavg(&load, 1);
+    std::printf("  speed-up of --jobs 2 over --jobs 1: %.2fx (target at least 1.7x); processor time %.1f ms and "
+                "%.1f ms (%.2fx); load average now %.1f\n\n",
+                one / two, cpu1 * 1e3, cpu2 * 1e3, cpu2 / cpu1, load);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string corvane =
         argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "corvane").string();
+    const fs::path real = argc > 2 ? fs::path(argv[2]) : fs::path(CORVANE_REALDATA);
     TempDir dir;
+    RealModels(corvane, real, dir.Path() / "real");
     const fs::path models = dir.Path() / "models", libraries = dir.Path() / "libraries";
     fs::create_directories(models);
     std::vector<std::string> modelFiles, libraryFiles;
