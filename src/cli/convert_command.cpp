@@ -209,7 +209,7 @@ int ExitCodeOf(const RunTotals& totals)
 // move into place by renaming.
 std::string WorkFolder(const fs::path& outputRoot)
 {
-    return (outputRoot / (".corvane-work-" + std::to_string(getpid()))).string();
+    return (outputRoot / (std::string(kWorkFolderPrefix) + std::to_string(getpid()))).string();
 }
 
 int RunConvert(const ConvertOptions& o)
@@ -253,6 +253,8 @@ int RunConvert(const ConvertOptions& o)
 
     // Where each input goes; a second input with the same output fails.
     const fs::path root(o.out);
+    if (const size_t removed = RemoveLeftoversOfEndedRuns(root.string()))
+        std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << root.string() << "\n";
     const std::string extension(FormatExtension(*format));
     std::vector<fs::path> outputs;
     std::map<fs::path, size_t> firstWithOutput;
@@ -361,6 +363,8 @@ int RunPreview(const PreviewOptions& o)
 
     // Textures go to a private folder beside the picture and leave with it.
     const fs::path outFolder = fs::absolute(o.out).parent_path();
+    if (const size_t removed = RemoveLeftoversOfEndedRuns(outFolder.string()))
+        std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << outFolder.string() << "\n";
     const std::string work = WorkFolder(outFolder);
     std::vector<Image> pictures(inputs.size());
     std::vector<std::string> labels;

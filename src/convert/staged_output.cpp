@@ -3,7 +3,10 @@
 #include "util/errors.h"
 #include "util/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <signal.h>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -36,6 +39,54 @@ bool IsTemporaryName(std::string_view fileName)
            fileName.substr(fileName.size() - kTemporarySuffix.size()) == kTemporarySuffix;
 }
 
+namespace {
+
+// The process id in a leftover's name: after the work folder prefix, or
+// between the last '.' before the suffix and the '-' of the counter.
+std::optional<pid_t> OwnerOf(std::string_view name)
+{
+    std::string_view digits;
+    if (name.substr(0, kWorkFolderPrefix.size()) == kWorkFolderPrefix) {
+        digits = name.substr(kWorkFolderPrefix.size());
+    } else if (IsTemporaryName(name)) {
+        const std::string_view stem = name.substr(0, name.size() - kTemporarySuffix.size());
+        const size_t dot = stem.rfind('.');
+        const size_t dash = stem.rfind('-');
+        if (dot == std::string_view::npos || dash == std::string_view::npos || dash < dot)
+            return std::nullopt;
+        digits = stem.substr(dot + 1, dash - dot - 1);
+    } else {
+        return std::nullopt;
+    }
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+bool Running(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+size_t RemoveLeftoversOfEndedRuns(const std::string& folder)
+{
+    size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::optional<pid_t> owner = OwnerOf(name);
+        if (!owner || *owner == getpid() || Running(*owner))
+            continue;
+        std::error_code removeError;
+        if (fs::remove_all(it->path(), removeError) > 0 && !removeError)
+            ++removed;
+    }
+    return removed;
+}
+
 StagedOutput::~StagedOutput()
 {
     for (size_t i = published_; i < temporaries_.size(); ++i)
@@ -58,12 +109,12 @@ void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
     const std::string temporary = NewTemporary(finalPath);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
-        throw EFCreateError("Cannot create file " + temporary + ": " + ErrorText(errno));
+        throw EFCreateError("Cannot create file " + finalPath + ": " + ErrorText(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
-        throw EFCreateError("Cannot write file " + temporary + ": " + ErrorText(written ? errno : writeError));
+        throw EFCreateError("Cannot write file " + finalPath + ": " + ErrorText(written ? errno : writeError));
 }
 
 void StagedOutput::Publish(const std::atomic<bool>* stop)

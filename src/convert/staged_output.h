@@ -64,4 +64,12 @@ private:
 // Whether a name is one of the temporaries above (for tests and clean-up).
 bool IsTemporaryName(std::string_view fileName);
 
+// The prefix of a run's private work folder, followed by its process id.
+inline constexpr std::string_view kWorkFolderPrefix = ".corvane-work-";
+
+// Removes, directly inside `folder`, the work folders and temporaries that
+// runs which no longer exist left behind (killed before they could clean
+// up). Returns how many it removed.
+size_t RemoveLeftoversOfEndedRuns(const std::string& folder);
+
 } // namespace corvane::convert

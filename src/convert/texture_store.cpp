@@ -236,6 +236,9 @@ std::string TextureStore::Provide(const std::string& library, const std::string&
         StagedOutput output(true);
         output.Add(path, encoded->bytes);
         output.Publish();
+    } catch (const Exception& e) {
+        notes.push_back("texture " + texture + " of " + library + " was not written: " + e.Message());
+        return {};
     } catch (const std::exception& e) {
         notes.push_back("texture " + texture + " of " + library + " was not written: " + e.what());
         return {};

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -81,6 +83,40 @@ TEST(StagedOutput, UnwritableFolderIsAnError)
     testing::WriteFile(dir.File("blocker"), {1});
     StagedOutput output(false);
     EXPECT_THROW(output.Add(dir.File("blocker/model.glb"), "x"), EFCreateError);
+}
+
+TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
+{
+    testing::TempDir dir;
+    // A child that has ended and been reaped: its id names no process.
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended), alive = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool folder;
+        bool removed;
+    } cases[] = {
+        {".corvane-work-" + gone, true, true},
+        {".hull.PNG." + gone + "-3.corvane-part", false, true},
+        {".corvane-work-" + alive, true, false},                    // a run still going
+        {".hull.PNG." + alive + "-0.corvane-part", false, false},
+        {".corvane-work-" + std::to_string(getpid()), true, false}, // this run's own
+        {".corvane-work-x12", true, false},                         // not ours
+        {"model.glb", false, false},
+    };
+    for (const auto& c : cases) {
+        if (c.folder)
+            fs::create_directories(dir.Path() / c.name / "extract");
+        else
+            testing::WriteFile(dir.File(c.name), {1});
+    }
+    EXPECT_EQ(RemoveLeftoversOfEndedRuns(dir.Path().string()), 2u);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir.Path() / c.name), !c.removed) << c.name;
 }
 
 // Two parts: a hull with a textured box at the root, and a turret turned a

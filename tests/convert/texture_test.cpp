@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <signal.h>
+#include <sys/resource.h>
 #include <fstream>
 #include <optional>
 
@@ -251,6 +253,44 @@ TEST(ConvertedTextures, TextureThatCannotBeHadIsNamedWithItsReason)
     EXPECT_NE(notes.find("texture glass.tga: its image node in " + dir.File("a.mat") + " holds no data"),
               std::string::npos) << notes;
     EXPECT_TRUE(store.Written().empty());
+}
+
+// A write that runs out of room (a file size limit stands in for a full
+// disk) leaves no file under a final name, no temporary, and says which
+// texture and why; a later run with room writes it.
+TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
+{
+    TempDir dir;
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)}});
+    const fs::path out = dir.Path() / "out";
+    TextureStore store(TextureChoice::Png);
+    std::vector<std::string> notes;
+    ASSERT_TRUE(store.Get(dir.File("a.mat"), "hull.tga", notes)); // decoded before the limit
+    {
+        struct sigaction ignore {}, before {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &before);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit tiny = old;
+        tiny.rlim_cur = 20;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        EXPECT_EQ(store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes), "");
+        setrlimit(RLIMIT_FSIZE, &old);
+        sigaction(SIGXFSZ, &before, nullptr);
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("texture hull.tga of " + dir.File("a.mat") + " was not written: "), std::string::npos)
+        << notes[0];
+    EXPECT_NE(notes[0].find("too large"), std::string::npos) << notes[0]; // EFBIG's text
+    EXPECT_TRUE(FilesIn(out).empty());
+    EXPECT_TRUE(store.Written().empty());
+
+    notes.clear();
+    const std::string file = store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes);
+    EXPECT_FALSE(file.empty());
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(store.Written(), std::vector<std::string>{file});
 }
 
 TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
