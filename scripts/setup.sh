@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config googletest libgtest-dev libgmock-dev
  libbenchmark-dev libdevil-dev libturbojpeg0-dev libjpeg62-turbo-dev libassimp-dev libcli11-dev libosmesa6-dev
- python3-pil libpng-dev nodejs npm"
+ python3-pil libpng-dev nodejs npm nlohmann-json3-dev"
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -1,5 +1,6 @@
 #include "convert/assimp_export.h"
 
+#include "convert/gltf_tidy.h"
 #include "convert/texture_store.h"
 #include "convert/utf8_names.h"
 #include "convert/gltf_json.h"
@@ -431,11 +432,11 @@ std::vector<std::pair<std::string, std::string>> ExportToMemory(const Scene& sce
             continue;
         if (format == ExportFormat::Obj)
             bytes = WithObjectLines(bytes);
-        else if (format == ExportFormat::Gltf && anyExtras)
-            bytes = WithNodeExtras(bytes, extras);
-        else if (format == ExportFormat::Glb && anyExtras)
+        else if (format == ExportFormat::Gltf)
+            bytes = TidyGltfJson(anyExtras ? WithNodeExtras(bytes, extras) : bytes);
+        else if (format == ExportFormat::Glb)
             if (const std::optional<std::string> json = GlbJson(bytes))
-                bytes = WithGlbJson(bytes, WithNodeExtras(*json, extras));
+                bytes = WithGlbJson(bytes, TidyGltfJson(anyExtras ? WithNodeExtras(*json, extras) : *json));
     }
     // The file asked for goes last, so it appears only after what it refers to.
     std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });

@@ -128,7 +128,16 @@ std::optional<Pixels> DiffuseImage(const aiScene* scene, const aiMaterial* mater
         return std::nullopt;
     if (const aiTexture* embedded = scene->GetEmbeddedTexture(path.C_Str()))
         return DecodePngOrJpeg({reinterpret_cast<const uint8_t*>(embedded->pcData), embedded->mWidth});
-    const fs::path file = fs::path(modelPath).parent_path() / path.C_Str();
+    // glTF names files by URI, which assimp passes on as written.
+    std::string name;
+    for (const char* p = path.C_Str(); *p; ++p)
+        if (p[0] == '%' && std::isxdigit(static_cast<unsigned char>(p[1])) && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+            name += static_cast<char>(std::stoi(std::string(p + 1, 2), nullptr, 16));
+            p += 2;
+        } else {
+            name += *p;
+        }
+    const fs::path file = fs::path(modelPath).parent_path() / name;
     std::ifstream in(file, std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return DecodePngOrJpeg(bytes);
@@ -291,6 +300,33 @@ TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
     EXPECT_FALSE(file.empty());
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(store.Written(), std::vector<std::string>{file});
+}
+
+// A texture name with a space, '#', '%' and a Latin-1 letter: the glTF
+// names its file by a valid URI in valid UTF-8 JSON, the file is there, and
+// the Khronos validator finds nothing wrong (it must be installed: the test
+// fails without node and npm).
+TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
+{
+    TempDir dir;
+    const std::string name = "hull #2 100%\xE9.tga";
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, name, Targa(kRed, kBlue, false)}});
+    const fs::path out = dir.Path() / "out";
+    TextureStore store(TextureChoice::Png);
+    for (const ExportFormat format : {ExportFormat::Gltf, ExportFormat::Glb}) {
+        const Converted c = Convert(dir, dir.File("a.mat"), format, out, store);
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile(c.path, 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+        const std::optional<Pixels> image = DiffuseImage(back, MaterialNamed(back, "sample_hull"), c.path);
+        ASSERT_TRUE(image) << c.path;
+    }
+    const std::vector<std::string> files = FilesIn(out);
+    const std::vector<std::string> expected = {"model.bin", "model.glb", "model.gltf", "hull_#2_100%\xC3\xA9.PNG"};
+    EXPECT_EQ(WithoutHash(files), WithoutHash(expected));
+    const std::string command = std::string(CORVANE_SOURCE_DIR) + "/tests/gltf/validate.sh '" + CORVANE_BUILD_DIR +
+                                "' '" + out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
