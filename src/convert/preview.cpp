@@ -143,11 +143,25 @@ void DrawScene(const Scene& scene, Textures& textures)
             if (texture) {
                 glEnable(GL_TEXTURE_2D);
                 glBindTexture(GL_TEXTURE_2D, texture);
-                glColor4f(1, 1, 1, 1);
             } else {
                 glDisable(GL_TEXTURE_2D);
-                const auto& d = material ? material->diffuse : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
-                glColor4f(d[0], d[1], d[2], 1.0f);
+            }
+            // The colour times the texture, as glTF's base colour; cut out
+            // or blended by alpha as the material says.
+            const auto& d = material ? material->diffuse : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
+            const AlphaMode alpha = material ? material->alphaMode : AlphaMode::Opaque;
+            glColor4f(d[0], d[1], d[2], alpha == AlphaMode::Blend ? material->opacity : 1.0f);
+            if (alpha == AlphaMode::Mask) {
+                glEnable(GL_ALPHA_TEST);
+                glAlphaFunc(GL_GEQUAL, material->alphaCutoff);
+            } else {
+                glDisable(GL_ALPHA_TEST);
+            }
+            if (alpha == AlphaMode::Blend) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                glDisable(GL_BLEND);
             }
             glBegin(GL_TRIANGLES);
             for (const auto& t : mesh.triangles)

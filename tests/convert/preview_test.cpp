@@ -77,7 +77,10 @@ TEST(Preview, ThreeViewsLitAndTextured)
 
     // Textured: the top view shows the game's v = 0 edge (z = -1, the far
     // side, drawn at the top) red and the other half blue.
-    const Image textured = RenderPreview(Square("bands.png"), dir.Path().string(), size);
+    // The colour multiplies the image, as glTF's base colour does.
+    Scene bands = Square("bands.png");
+    bands.materials[0].diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Image textured = RenderPreview(bands, dir.Path().string(), size);
     const auto upper = Pixel(textured, 2 * size + size / 2, size / 2 - 12);
     const auto lower = Pixel(textured, 2 * size + size / 2, size / 2 + 12);
     EXPECT_GT(upper[0], upper[2] + 40);
