@@ -58,14 +58,20 @@ std::optional<int> LevelNumber(std::string_view folderName)
     return n;
 }
 
-ObjectLevels ReadObjectLevels(const TUTFFile& file, std::string_view rootFolder)
+std::string ObjectRootPath(std::string_view rootFolder)
 {
-    ObjectLevels object;
     std::string root;
     if (!rootFolder.empty()) {
         root = "\\";
         root += rootFolder;
     }
+    return root;
+}
+
+ObjectLevels ReadObjectLevels(const TUTFFile& file, std::string_view rootFolder)
+{
+    ObjectLevels object;
+    const std::string root = ObjectRootPath(rootFolder);
     const std::string base = root + "\\MultiLevel";
     const int32_t multiLevel = file.FindNode(base);
     if (multiLevel < 0 || file.NodeAt(multiLevel).IsLeaf()) {

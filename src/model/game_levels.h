@@ -36,6 +36,11 @@ struct ObjectLevels {
 // their path.
 ObjectLevels ReadObjectLevels(const TUTFFile& file, std::string_view rootFolder);
 
+// The path of an object's root folder: a backslash and the part's file
+// name, or empty for the file's root (whose children are then found as
+// backslash and name).
+std::string ObjectRootPath(std::string_view rootFolder);
+
 // The N of a level folder's name "LevelN" (any letter case), or nothing.
 std::optional<int> LevelNumber(std::string_view folderName);
 

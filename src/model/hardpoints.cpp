@@ -1,5 +1,7 @@
 #include "model/hardpoints.h"
 
+#include "model/game_levels.h"
+
 #include <cstring>
 #include <span>
 
@@ -60,12 +62,7 @@ void ReadKind(const TUTFFile& file, const std::string& path, bool revolute, Hard
 Hardpoints ReadHardpoints(const TUTFFile& file, std::string_view rootFolder)
 {
     Hardpoints out;
-    std::string base;
-    if (!rootFolder.empty()) {
-        base = "\\";
-        base += rootFolder;
-    }
-    base += "\\Hardpoints";
+    const std::string base = ObjectRootPath(rootFolder) + "\\Hardpoints";
     ReadKind(file, base + "\\Fixed", false, out);
     ReadKind(file, base + "\\Revolute", true, out);
     return out;

@@ -2,6 +2,9 @@
 
 #include "utf/child_chain.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace corvane::model {
 namespace {
 
@@ -24,12 +27,21 @@ void ReadMeshRefs(const TUTFFile& file, Part& part)
     }
 }
 
-// Parents from the last record naming each part.
+// Parents from the last record naming each part. Names are looked up in a
+// map and loops found in one pass, so that a chain of many thousand parts
+// costs time in proportion to its length.
 void PlaceParts(const TUTFFile& file, Compound& compound)
 {
+    std::unordered_map<std::string_view, int> first; // object name -> first part of that name
+    for (size_t i = compound.parts.size(); i-- > 0;)
+        first[compound.parts[i].objectName] = static_cast<int>(i);
+    auto find = [&](const std::string& name) {
+        const auto it = first.find(name);
+        return it == first.end() ? -1 : it->second;
+    };
     for (size_t r = 0; r < compound.constructs.size(); ++r) {
         const ConstructRecord& record = compound.constructs[r];
-        const int part = compound.Find(record.part);
+        const int part = find(record.part);
         if (part < 0) {
             compound.problems.push_back(record.Where(file) + " places part '" + record.part +
                                         "', which the model does not have; ignored");
@@ -37,27 +49,43 @@ void PlaceParts(const TUTFFile& file, Compound& compound)
         }
         Part& p = compound.parts[static_cast<size_t>(part)];
         p.placement = static_cast<int>(r);
-        p.parent = compound.Find(record.parent);
+        p.parent = find(record.parent);
         if (p.parent < 0)
             compound.problems.push_back(record.Where(file) + " hangs part '" + record.part + "' on '" +
                                         record.parent + "', which the model does not have; placed at the root");
     }
 
-    // Break each loop of parent links at the first part found on it.
+    // Each part has one parent, so loops are disjoint; each is broken at its
+    // first part in list order. Parts are visited once: 1 marks the path of
+    // the current walk, 2 a part whose way to the root is settled.
     const size_t count = compound.parts.size();
-    for (size_t i = 0; i < count; ++i) {
-        int at = compound.parts[i].parent;
-        for (size_t steps = 0; at >= 0 && steps < count; ++steps) {
-            if (at == static_cast<int>(i)) {
-                Part& p = compound.parts[i];
-                compound.problems.push_back("part '" + p.objectName + "' hangs on '" +
-                                            compound.constructs[static_cast<size_t>(p.placement)].parent +
-                                            "', whose parents lead back to it; placed at the root");
-                p.parent = -1;
-                break;
-            }
+    std::vector<uint8_t> state(count, 0);
+    std::vector<size_t> cuts;
+    for (size_t start = 0; start < count; ++start) {
+        std::vector<size_t> path;
+        int at = static_cast<int>(start);
+        while (at >= 0 && state[static_cast<size_t>(at)] == 0) {
+            state[static_cast<size_t>(at)] = 1;
+            path.push_back(static_cast<size_t>(at));
             at = compound.parts[static_cast<size_t>(at)].parent;
         }
+        if (at >= 0 && state[static_cast<size_t>(at)] == 1) {
+            // The walk came back to its own path: the loop runs from `at` on.
+            size_t lowest = static_cast<size_t>(at);
+            for (auto it = std::find(path.begin(), path.end(), static_cast<size_t>(at)); it != path.end(); ++it)
+                lowest = std::min(lowest, *it);
+            cuts.push_back(lowest);
+        }
+        for (size_t p : path)
+            state[p] = 2;
+    }
+    std::sort(cuts.begin(), cuts.end());
+    for (size_t i : cuts) {
+        Part& p = compound.parts[i];
+        compound.problems.push_back("part '" + p.objectName + "' hangs on '" +
+                                    compound.constructs[static_cast<size_t>(p.placement)].parent +
+                                    "', whose parents lead back to it; placed at the root");
+        p.parent = -1;
     }
 }
 

@@ -127,6 +127,36 @@ TEST(Compound, ConstructRecordsHangPartsOnTheirParents)
     EXPECT_EQ(c.problems[2], "part 'D' hangs on 'D', whose parents lead back to it; placed at the root");
 }
 
+// Loops of two and three parts, and a part hanging on a loop: each loop is
+// broken at its first part in list order, the rest keep their parents.
+TEST(Compound, EachLoopOfParentsIsBrokenAtItsFirstPart)
+{
+    UtfWriter w;
+    const int cmpnd = w.Folder(0, "Cmpnd");
+    for (const char* name : {"Root", "T", "C", "A", "B", "E", "F"})
+        w.Text(w.Folder(cmpnd, std::string("Part_") + name), "Object name", name);
+    Bytes fix;
+    for (const Bytes& r : {testing::BuildConstruct("C", "T", {}), testing::BuildConstruct("C", "A", {}),
+                           testing::BuildConstruct("A", "B", {}), testing::BuildConstruct("B", "C", {}),
+                           testing::BuildConstruct("E", "F", {}), testing::BuildConstruct("F", "E", {})})
+        fix.insert(fix.end(), r.begin(), r.end());
+    w.Data(w.Folder(cmpnd, "Cons"), "Fix", fix);
+
+    TUTFFile file;
+    const Compound c = Read(w, file);
+    ASSERT_EQ(c.parts.size(), 7u);
+    const int T = 1, C = 2, A = 3, B = 4, E = 5, F = 6;
+    EXPECT_EQ(c.parts[T].parent, C);
+    EXPECT_EQ(c.parts[C].parent, -1); // first of C, A, B
+    EXPECT_EQ(c.parts[A].parent, C);
+    EXPECT_EQ(c.parts[B].parent, A);
+    EXPECT_EQ(c.parts[E].parent, -1); // first of E, F
+    EXPECT_EQ(c.parts[F].parent, E);
+    ASSERT_EQ(c.problems.size(), 2u);
+    EXPECT_EQ(c.problems[0], "part 'C' hangs on 'B', whose parents lead back to it; placed at the root");
+    EXPECT_EQ(c.problems[1], "part 'E' hangs on 'F', whose parents lead back to it; placed at the root");
+}
+
 TEST(Compound, FileWithoutCompoundOrConstructs)
 {
     UtfWriter plain;
