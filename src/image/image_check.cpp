@@ -204,9 +204,9 @@ std::string TargaProblem(std::span<const uint8_t> file)
         return "Targa colour map type " + std::to_string(mapType) + " is not supported";
     if (kind == kTgaMapped && mapType != 1)
         return "Targa colour-mapped image without a colour map";
-    const bool pixelsFit = kind == kTgaMapped ? pixelBits == 8
-                           : kind == kTgaTrue ? pixelBits == 16 || pixelBits == 24 || pixelBits == 32
-                                              : pixelBits == 8;
+    const bool pixelsFit = (kind == kTgaMapped && pixelBits == 8) ||
+                           (kind == kTgaTrue && (pixelBits == 16 || pixelBits == 24 || pixelBits == 32)) ||
+                           (kind == kTgaGrey && pixelBits == 8);
     if (!pixelsFit)
         return "Targa " + std::to_string(pixelBits) + "-bit pixels are not supported for image type " +
                std::to_string(type);

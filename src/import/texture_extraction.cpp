@@ -3,6 +3,7 @@
 #include "image/convert.h"
 #include "util/file_io.h"
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -50,15 +51,15 @@ void TextureExtractor::Problem(const std::string& texture, const std::string& re
         problems_.push_back(texture + ": " + reason + "; " + target + " was not written");
 }
 
-bool TextureExtractor::Publish(const std::string& texture, std::span<const uint8_t> data, const std::string& path,
-                               const std::string& target)
+bool TextureExtractor::Stage(const std::string& texture, const std::string& path, const std::string& target,
+                             const std::function<std::string(const std::string& staged)>& produce)
 {
     std::optional<TempFile> staged;
     try {
         staged.emplace(files_, options_.TextureFolder, ExtensionOf(path));
         int error = 0;
-        if (const FileWriteResult written = files_.Write(staged->Path(), data.data(), data.size()); !written)
-            Problem(texture, WriteFailureText(path, written), target);
+        if (const std::string problem = produce(staged->Path()); !problem.empty())
+            Problem(texture, problem, target);
         else if (!staged->MoveTo(path, error))
             Problem(texture, WriteFailureText(path, {FileWriteStatus::WriteFailed, error}), target);
         else
@@ -69,25 +70,24 @@ bool TextureExtractor::Publish(const std::string& texture, std::span<const uint8
     return false;
 }
 
+bool TextureExtractor::Publish(const std::string& texture, std::span<const uint8_t> data, const std::string& path,
+                               const std::string& target)
+{
+    return Stage(texture, path, target, [&](const std::string& staged) {
+        const FileWriteResult written = files_.Write(staged, data.data(), data.size());
+        return written ? std::string() : WriteFailureText(path, written);
+    });
+}
+
 bool TextureExtractor::ConvertInto(const std::string& texture, const std::string& library, const std::string& source,
                                    const std::string& target)
 {
-    std::optional<TempFile> staged;
-    try {
-        staged.emplace(files_, options_.TextureFolder, ExtensionOf(target));
+    return Stage(texture, target, target, [&](const std::string& staged) {
         std::string whyNot;
-        int error = 0;
-        if (!ConvertTexture(source, staged->Path(), files_, images_, &whyNot))
-            Problem(texture, "the " + std::string(ExtensionOf(source).substr(1)) + " image in " + library + ": " + whyNot,
-                    target);
-        else if (!staged->MoveTo(target, error))
-            Problem(texture, WriteFailureText(target, {FileWriteStatus::WriteFailed, error}), target);
-        else
-            return true;
-    } catch (const EFCreateError& e) {
-        Problem(texture, WithFinalName(e.Message(), staged, target), target);
-    }
-    return false;
+        if (ConvertTexture(source, staged, files_, images_, &whyNot))
+            return std::string();
+        return "the " + std::string(ExtensionOf(source).substr(1)) + " image in " + library + ": " + whyNot;
+    });
 }
 
 std::string TextureExtractor::Extract(const TMaterial& material)

@@ -9,6 +9,7 @@
 #include "vmesh/vmesh.h"
 
 #include <atomic>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ public:
     const std::vector<std::string>& Problems() const { return problems_; }
 
 private:
+    // Makes `path` through a file staged beside it in the texture folder:
+    // `produce` writes the staged file and returns why it could not (empty
+    // when it did); then the file is renamed into place. False, and a
+    // problem for `texture` saying that `target` was not written, when any
+    // step fails; the staged file is gone on every path.
+    bool Stage(const std::string& texture, const std::string& path, const std::string& target,
+               const std::function<std::string(const std::string& staged)>& produce);
     // Writes `data` to `path` through a staged file; false, and a problem
     // for `texture` saying that `target` was not written, when it fails.
     bool Publish(const std::string& texture, std::span<const uint8_t> data, const std::string& path,
