@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace corvane::convert {
@@ -286,8 +287,9 @@ TEST(GameLevel, HardpointsAreNodesUnderTheirParts)
     EXPECT_EQ(FindNode(bare->mRootNode, "HpTurret01"), nullptr);
 }
 
-// A chain of parts, each hung on the one before.
-std::string WriteChain(const TempDir& dir, int depth)
+// A chain of parts, each hung on the one before, one unit higher (or at
+// `position`).
+std::string WriteChain(const TempDir& dir, int depth, std::array<float, 3> position = {0, 1, 0})
 {
     Block block;
     const testing::MeshRef ref = block.Add("chain.vms", 1);
@@ -301,7 +303,7 @@ std::string WriteChain(const TempDir& dir, int depth)
         w.Text(part, "File name", name + ".3db");
         w.Text(part, "Object name", name);
         if (i > 0) {
-            const Bytes r = BuildConstruct(i == 1 ? "Root" : "P" + std::to_string(i - 1), name, {0, 1, 0}, 176);
+            const Bytes r = BuildConstruct(i == 1 ? "Root" : "P" + std::to_string(i - 1), name, position, 176);
             records.insert(records.end(), r.begin(), r.end());
         }
     }
@@ -329,6 +331,23 @@ TEST(GameLevel, PartChainsDeeperThanTheLimitAreRefused)
                   std::string::npos)
             << e.Message();
     }
+}
+
+TEST(GameLevel, AConstructOfNonFiniteNumbersPlacesItsPartAtItsParent)
+{
+    TempDir dir;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ModelConversion converted =
+        ConvertModel(WriteChain(dir, 3, {0, nan, 0}), {}, [](int, const std::string&) { return std::string(); },
+                     nullptr);
+    const Scene& scene = converted.levels.at(0).scene;
+    ASSERT_GE(scene.nodes.size(), 3u);
+    EXPECT_TRUE(scene.nodes[1].transform.IsIdentity());
+    EXPECT_TRUE(scene.nodes[2].transform.IsIdentity());
+    EXPECT_TRUE(HasNote(converted.notes,
+                        "part P1: its construct record holds a non-finite number; placed at its parent's origin"));
+    EXPECT_TRUE(HasNote(converted.notes, "part P2: its construct record"));
+    EXPECT_NO_THROW(ExportToMemory(scene, ExportFormat::Glb, dir.File("chain.glb")));
 }
 
 } // namespace
