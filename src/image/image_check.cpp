@@ -212,9 +212,10 @@ std::string TargaProblem(std::span<const uint8_t> file)
                std::to_string(type);
     if (mapType == 1 && mapBits != 24 && mapBits != 32)
         return "Targa colour map of " + std::to_string(mapBits) + "-bit entries is not supported (only 24 and 32)";
-    if (mapType == 1 && (mapLength == 0 || mapFirst != 0))
+    // 8-bit indices reach 256 entries; DevIL's savers overrun on longer maps.
+    if (mapType == 1 && (mapLength == 0 || mapLength > 256 || mapFirst != 0))
         return "Targa colour map starting at " + std::to_string(mapFirst) + " with " + std::to_string(mapLength) +
-               " entries is not supported";
+               " entries is not supported (only 1 to 256 from 0)";
     if (std::string problem = SideProblem("Targa", width, height); !problem.empty())
         return problem;
 

@@ -31,7 +31,7 @@ std::string DdsProblem(std::span<const uint8_t> file);
 // Targa files admitted: image types 1, 2, 3 (colour-mapped, true colour,
 // grey) and their run-length forms 9, 10, 11; 8-bit indices for
 // colour-mapped images, 16-, 24- or 32-bit true colour, 8-bit grey; a colour
-// map, when there is one, of 24- or 32-bit entries starting at index 0;
+// map, when there is one, of 1 to 256 24- or 32-bit entries from index 0;
 // sides from 1 to kMaxImageSide; the image id, colour map and pixel data
 // inside the file, run-length packets that end within the image, and
 // colour-map indices inside the map. Returns why the file is refused, or an

@@ -219,6 +219,7 @@ std::vector<NamedImage> RefusedImageKinds()
         tga("colour-mapped with a 16-bit map" + form, {type, 8, 16, 256});
         tga("colour-mapped with 16-bit indices" + form, {type, 16, 24, 256});
     }
+    tga("run-length colour-mapped with a map of 258 entries", {9, 8, 24, 258});
     tga("true colour 15-bit", {2, 15});
     tga("true colour 8-bit", {2, 8});
     tga("true colour with a 15-bit map", {2, 24, 15, 4});
