@@ -329,7 +329,10 @@ int RunConvert(const ConvertOptions& o)
         display, &InterruptFlag());
 
     std::cout << "converted " << totals.done << " of " << Plural(inputs.size(), "model") << " ("
-              << Plural(filesWritten, "file") << ", " << Plural(store.Written().size(), "texture") << ", "
+              << Plural(filesWritten, "file") << ", "
+              << (settings.embedTextures ? std::string("textures inside them")
+                                         : Plural(store.Written().size(), "texture"))
+              << ", "
               << FormatBytes(totals.bytesRead) << " read); " << totals.skipped << " skipped, " << totals.failed
               << " failed";
     if (totals.interrupted)

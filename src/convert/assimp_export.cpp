@@ -433,10 +433,10 @@ std::vector<std::pair<std::string, std::string>> ExportToMemory(const Scene& sce
         if (format == ExportFormat::Obj)
             bytes = WithObjectLines(bytes);
         else if (format == ExportFormat::Gltf)
-            bytes = TidyGltfJson(anyExtras ? WithNodeExtras(bytes, extras) : bytes);
+            bytes = TidyGltfJson(anyExtras ? WithNodeExtras(bytes, extras) : bytes, true);
         else if (format == ExportFormat::Glb)
             if (const std::optional<std::string> json = GlbJson(bytes))
-                bytes = WithGlbJson(bytes, TidyGltfJson(anyExtras ? WithNodeExtras(*json, extras) : *json));
+                bytes = WithGlbJson(bytes, TidyGltfJson(anyExtras ? WithNodeExtras(*json, extras) : *json, false));
     }
     // The file asked for goes last, so it appears only after what it refers to.
     std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });

@@ -46,13 +46,13 @@ void Tidy(json& document)
 
 } // namespace
 
-std::string TidyGltfJson(const std::string& text)
+std::string TidyGltfJson(const std::string& text, bool indented)
 {
     json document = json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object())
         return text;
     Tidy(document);
-    return document.dump(2);
+    return indented ? document.dump(2) : document.dump();
 }
 
 } // namespace corvane::convert

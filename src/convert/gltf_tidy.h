@@ -10,6 +10,7 @@ namespace corvane::convert {
 
 // `json`: a glTF file's JSON (a .gltf, or the JSON chunk of a .glb, see
 // gltf_json.h). Returns it with the declarations corrected.
-std::string TidyGltfJson(const std::string& json);
+// `indented`: laid out for reading (a .gltf); otherwise compact (a .glb).
+std::string TidyGltfJson(const std::string& json, bool indented);
 
 } // namespace corvane::convert

@@ -1,4 +1,5 @@
 #include "convert/assimp_export.h"
+#include "convert/gltf_tidy.h"
 #include "convert/staged_output.h"
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
@@ -255,6 +256,39 @@ TEST(AssimpExport, ExistingOutputIsKeptWithoutOverwrite)
     EXPECT_EQ(ReadText(path), "old");
     WriteScene(SampleScene(), ExportFormat::Gltf, path, true);
     EXPECT_NE(ReadText(path), "old");
+}
+
+// assimp's glTF writer declares extensions nothing uses; only used ones stay.
+TEST(AssimpExport, GltfDeclaresOnlyExtensionsItUses)
+{
+    const struct {
+        const char* json;
+        const char* declared; // what "extensionsUsed" becomes; "" for none
+    } cases[] = {
+        {R"({"extensionsUsed":["KHR_materials_volume","FB_ngon_encoding"],"materials":[{"name":"m"}]})", ""},
+        {R"({"extensionsUsed":["KHR_texture_transform","FB_ngon_encoding"],"extensionsRequired":["FB_ngon_encoding"],
+             "materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0,
+             "extensions":{"KHR_texture_transform":{}}}}}]})",
+         R"(["KHR_texture_transform"])"},
+    };
+    for (const auto& c : cases) {
+        const std::string tidy = TidyGltfJson(c.json, false);
+        const size_t at = tidy.find("\"extensionsUsed\":");
+        const std::string declared =
+            at == std::string::npos ? "" : tidy.substr(at + 17, tidy.find(']', at) - at - 16);
+        EXPECT_EQ(declared, c.declared) << tidy;
+        EXPECT_EQ(tidy.find("extensionsRequired"), std::string::npos) << tidy;
+    }
+
+    // And what the writer gives for a scene.
+    testing::TempDir dir;
+    for (const ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf}) {
+        const std::string path = dir.File("ship" + std::string(FormatExtension(format)));
+        WriteScene(SampleScene(), format, path, true);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find("extensionsUsed"), std::string::npos) << path;
+    }
 }
 
 TEST(AssimpExport, FormatNames)
