@@ -329,6 +329,25 @@ TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// A texture name longer than a file name may be is cut, not lost: the
+// content hash keeps cut names apart.
+TEST(ConvertedTextures, OverlongTextureNameIsCutToAFileName)
+{
+    TempDir dir;
+    const std::string name = std::string(300, 'h') + ".tga";
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, name, Targa(kRed, kBlue, false)}});
+    TextureStore store(TextureChoice::Png);
+    const Converted c = Convert(dir, dir.File("a.mat"), ExportFormat::Gltf, dir.Path() / "out", store);
+    ASSERT_EQ(store.Written().size(), 1u);
+    const std::string file = fs::path(store.Written()[0]).filename().string();
+    EXPECT_LE(file.size(), 200u);
+    EXPECT_EQ(file.substr(0, 10), "hhhhhhhhhh");
+    Assimp::Importer importer;
+    const aiScene* back = importer.ReadFile(c.path, 0);
+    ASSERT_NE(back, nullptr) << importer.GetErrorString();
+    EXPECT_TRUE(DiffuseImage(back, MaterialNamed(back, "sample_hull"), c.path));
+}
+
 TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
 {
     const Rgba clear{255, 255, 255, 0};
