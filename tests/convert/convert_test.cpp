@@ -321,6 +321,25 @@ TEST(ConvertCommand, UsageErrors)
     EXPECT_TRUE(FilesIn(sample.dir.File("out")).empty());
 }
 
+// A model whose output folder cannot be made fails with that reason; the
+// others still convert.
+TEST(ConvertCommand, OutputFolderThatCannotBeMadeFailsItsModel)
+{
+    Sample sample;
+    const fs::path in = sample.dir.Path() / "in";
+    fs::create_directories(in / "ships");
+    fs::copy_file(sample.model, in / "a.cmp");
+    fs::copy_file(sample.model, in / "ships" / "b.cmp");
+    const fs::path out = sample.dir.Path() / "out";
+    fs::create_directories(out);
+    testing::WriteFile((out / "ships").string(), Bytes{'x'}); // a file where the folder would go
+    const Result r = Corvane({"convert", in.string(), "-o", out.string(), "--mat", sample.library}, sample.dir);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot create the output folder " + (out / "ships").string() + ": "), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(fs::exists(out / "a.glb")) << r.output;
+}
+
 TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
 {
     Sample sample;
