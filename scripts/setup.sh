@@ -11,7 +11,12 @@ export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config googletest libgtest-dev libgmock-dev
  libbenchmark-dev libdevil-dev libturbojpeg0-dev libjpeg62-turbo-dev libassimp-dev libcli11-dev libosmesa6-dev
- python3-pil libpng-dev nodejs npm nlohmann-json3-dev"
+ python3-pil libpng-dev nlohmann-json3-dev"
+# Node.js and npm run the glTF validator; a machine whose Node.js comes from
+# elsewhere (NodeSource's package holds npm itself, and conflicts with
+# Debian's npm) keeps its own.
+command -v node >/dev/null || native_pkgs="$native_pkgs nodejs"
+command -v npm >/dev/null || native_pkgs="$native_pkgs npm"
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
