@@ -313,7 +313,7 @@ TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
     WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, name, Targa(kRed, kBlue, false)}});
     const fs::path out = dir.Path() / "out";
     TextureStore store(TextureChoice::Png);
-    for (const ExportFormat format : {ExportFormat::Gltf, ExportFormat::Glb}) {
+    for (const ExportFormat format : {ExportFormat::Gltf, ExportFormat::Glb, ExportFormat::Dae, ExportFormat::Obj}) {
         const Converted c = Convert(dir, dir.File("a.mat"), format, out, store);
         Assimp::Importer importer;
         const aiScene* back = importer.ReadFile(c.path, 0);
@@ -322,7 +322,8 @@ TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
         ASSERT_TRUE(image) << c.path;
     }
     const std::vector<std::string> files = FilesIn(out);
-    const std::vector<std::string> expected = {"model.bin", "model.glb", "model.gltf", "hull_#2_100%\xC3\xA9.PNG"};
+    const std::vector<std::string> expected = {"model.bin", "model.dae", "model.glb", "model.gltf", "model.mtl",
+                                               "model.obj", "hull_#2_100%\xC3\xA9.PNG"};
     EXPECT_EQ(WithoutHash(files), WithoutHash(expected));
     const std::string command = std::string(CORVANE_SOURCE_DIR) + "/tests/gltf/validate.sh '" + CORVANE_BUILD_DIR +
                                 "' '" + out.string() + "' 2>&1";
