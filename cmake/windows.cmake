@@ -47,6 +47,12 @@ add_library(corvane_dialog STATIC
 target_link_libraries(corvane_dialog PUBLIC corvane_app corvane_win_bindings corvane_core
     comctl32 comdlg32 shell32 shlwapi ole32 gdi32 user32 advapi32)
 
+# Nothing includes a layer above its own: checked at every build.
+add_custom_target(windows_layers ALL
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/windows_layers.cmake
+    COMMENT "Checking that no include runs up the Windows layers")
+add_dependencies(corvane_app windows_layers)
+
 add_library(corvane_plugin STATIC
     src/plugin/crc_resource.cpp
     src/plugin/execute.cpp

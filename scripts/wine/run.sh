@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs a Windows test program under Wine: run.sh 32|64 PROGRAM [ARGS...].
-# Expects the prefix and wineserver that scripts/wine/session.sh started.
+# Expects the prefix (WT_PREFIX) and wineserver that scripts/wine/ctest.sh
+# made ready; ctest calls it for every Windows test program.
 bits=$1; shift
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wt-env.sh"
