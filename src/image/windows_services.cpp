@@ -4,6 +4,8 @@
 
 #include <gdiplus.h>
 
+#include <cerrno>
+
 #include <memory>
 #include <vector>
 
@@ -144,6 +146,35 @@ bool WindowsFileServices::Copy(const std::string& from, const std::string& to)
 }
 
 bool WindowsFileServices::Remove(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool WindowsFileServices::Replace(const std::string& from, const std::string& to, int& error)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = 0;
+        return true;
+    }
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        error = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        error = EACCES;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        error = ENOSPC;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        error = ENAMETOOLONG;
+        break;
+    default:
+        error = EIO;
+        break;
+    }
+    return false;
+}
 
 DevilLibrary::DevilLibrary(const std::string& pluginFolder)
 {

@@ -2,9 +2,12 @@
 // Targa and BMP through DevIL.dll (bound at first use), JPEG through GDI+.
 #pragma once
 
-#include "image/services.h"
-
 #include <windows.h>
+// windows.h makes "ReplaceFile" stand for ReplaceFileA; the file services
+// have a function of that name of their own.
+#undef ReplaceFile
+
+#include "image/services.h"
 
 #include <cstdint>
 #include <exception>
@@ -20,6 +23,9 @@ public:
     bool CreateNew(const std::string& path) override;
     bool Copy(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    // Through the Windows API, so that paths stay in the ANSI code page the
+    // rest of the plug-in uses.
+    bool Replace(const std::string& from, const std::string& to, int& error) override;
 };
 
 // DevIL's functions as its Windows release exports them: undecorated names,

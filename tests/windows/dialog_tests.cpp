@@ -120,6 +120,14 @@ struct World {
         fs::create_directories(path);
         return path;
     }
+    // A folder whose name is given in the ANSI code page, as the folder
+    // browser hands names to the plug-in (the name may lie outside ASCII).
+    std::string AnsiFolder(const std::string& name)
+    {
+        const std::string path = dir.Path().string() + "\\" + name;
+        CreateDirectoryA(path.c_str(), nullptr);
+        return path;
+    }
     std::string Model() const { return models + "\\" + kSampleModelName; }
     std::string Library() const { return models + "\\" + kSampleLibraryName; }
     std::string Write(const std::string& name, const Bytes& bytes) const
@@ -880,7 +888,8 @@ void ImportGroup(World& world)
     // BMP with the stored files kept, level 1, libraries chosen through the
     // file field's neighbour: scan only, no scale.
     msModel* second = StandIn_NewModel();
-    const std::string bmpFolder = world.Folder("textures bmp");
+    const std::string bmpFolder = world.AnsiFolder("textures \xE9 bmp");
+    Check(Exists(bmpFolder), "a texture folder named outside ASCII", bmpFolder);
     result = RunImport(host, second, [&](Dialog& d) {
         OpenSample(d, world, 1, {world.Library()});
         AnswerFolderBrowser(d, bmpFolder);
@@ -890,7 +899,7 @@ void ImportGroup(World& world)
     });
     Check(Exists(bmpFolder + "\\sample_hull.DDS") && Exists(bmpFolder + "\\sample_hull.BMP") &&
               Exists(bmpFolder + "\\sample_glass.TGA") && Exists(bmpFolder + "\\sample_glass.BMP"),
-          "BMP with the stored files kept: both forms in the folder");
+          "BMP with the stored files kept: both forms in the folder, whose name lies outside ASCII");
     ImportOptions bmp;
     bmp.Extract = true;
     bmp.Extraction = {bmpFolder, TextureFormat::Bmp, true};
@@ -1030,6 +1039,7 @@ void ErrorsGroup(World& world)
     const std::string partial = StandIn_DumpModel(partly, 0);
     Check(partial.find("Group1") != std::string::npos && Exists(noDds + "\\sample_glass.TGA"),
           "... with the meshes and the texture that could be written", partial.substr(0, 600));
+    CheckEqual(Join(MissingTextureFiles(partial)), std::string(), "... and no host material names a file that is not there");
     StandIn_FreeModel(partly);
 
     // A DevIL.dll built with wide-character file names is caught when it is

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <vector>
 
@@ -70,6 +71,26 @@ TEST(WindowsFileServices, MakesCopiesAndDeletesFiles)
     EXPECT_TRUE(files.Remove(a));
     EXPECT_FALSE(Exists(a));
     EXPECT_FALSE(files.Remove(a));
+}
+
+TEST(WindowsFileServices, ReplacesFilesByTheirAnsiNames)
+{
+    testing::TempDir dir;
+    WindowsFileServices files;
+    // A name outside ASCII, in the ANSI code page as the dialog hands names on.
+    const std::string folder = dir.Path().string();
+    const std::string staged = folder + "\\staged.bin", accented = folder + "\\r\xE9sum\xE9.bin";
+    ASSERT_TRUE(files.CreateNew(accented)) << "the ANSI code page holds the name";
+    ASSERT_TRUE(files.CreateNew(staged));
+    testing::WriteFile(staged, Bytes{7, 8});
+    int error = -1;
+    EXPECT_TRUE(files.Replace(staged, accented, error)) << "an existing target is replaced";
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(Exists(staged));
+    EXPECT_EQ(ReadAll(accented), "\x07\x08");
+    EXPECT_FALSE(files.Replace(staged, accented, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(files.Remove(accented));
 }
 
 // The test program's folder holds no DevIL.dll; the stand-in lives in
