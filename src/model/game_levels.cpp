@@ -60,10 +60,12 @@ std::optional<int> LevelNumber(std::string_view folderName)
 
 std::string ObjectRootPath(std::string_view rootFolder)
 {
+    // Built in one piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // appending to a string that was just assigned "\\".
     std::string root;
     if (!rootFolder.empty()) {
-        root = "\\";
-        root += rootFolder;
+        root.resize(rootFolder.size() + 1, '\\');
+        rootFolder.copy(root.data() + 1, rootFolder.size());
     }
     return root;
 }
