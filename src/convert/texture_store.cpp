@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -26,6 +27,10 @@ namespace {
 // (which adds about 30 characters) stay within the usual 255-byte limit; the
 // content hash keeps cut names apart.
 constexpr size_t kMaxStemBytes = 150;
+
+// Libraries kept read: enough for the models under way at once to share
+// theirs, few enough that a run over a whole game does not hold them all.
+constexpr size_t kLibrariesKept = 8;
 
 struct Decoded {
     std::shared_ptr<const EncodedTexture> texture;
@@ -95,7 +100,11 @@ std::string_view TextureExtension(TextureChoice choice)
 struct TextureStore::Impl {
     TextureChoice choice;
     std::mutex lock; // guards the maps; the work is done outside it
+    // The libraries read most recently, newest last; a library drops out
+    // when others have been read since, and is freed once no texture is
+    // being made from it.
     std::map<std::string, std::shared_future<std::shared_ptr<Library>>> libraries;
+    std::deque<std::string> libraryOrder;
     std::map<std::pair<std::string, std::string>, std::shared_future<Decoded>> textures;
     std::mutex placing;
     std::set<std::string> present; // files of this run's textures known to be whole
@@ -112,10 +121,16 @@ std::shared_ptr<Library> TextureStore::Impl::LoadLibrary(const std::string& path
     {
         std::lock_guard guard(lock);
         const auto it = libraries.find(path);
-        if (it != libraries.end())
+        if (it != libraries.end()) {
             future = it->second;
-        else
+        } else {
             libraries.emplace(path, promise.get_future().share());
+            libraryOrder.push_back(path);
+            if (libraryOrder.size() > kLibrariesKept) {
+                libraries.erase(libraryOrder.front());
+                libraryOrder.pop_front();
+            }
+        }
     }
     if (future.valid())
         return future.get();
