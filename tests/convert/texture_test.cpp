@@ -5,6 +5,7 @@
 #include "convert/assimp_export.h"
 #include "convert/model_conversion.h"
 #include "convert/texture_codec.h"
+#include "support/images.h"
 #include "support/sample_model.h"
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
@@ -57,6 +58,7 @@ struct LibraryMaterial {
     std::string texture;      // Dt_name, or Et_name for emissive types
     Bytes image;              // its Targa
     bool emissiveTexture = false;
+    bool dds = false;         // the image is a DDS, stored under "MIPS"
 };
 
 void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& materials)
@@ -81,7 +83,7 @@ void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& m
         }
         if (!m.texture.empty()) {
             w.Text(node, m.emissiveTexture ? "Et_name" : "Dt_name", m.texture);
-            w.Data(w.Folder(textures, m.texture), "MIP0", m.image);
+            w.Data(w.Folder(textures, m.texture), m.dds ? "MIPS" : "MIP0", m.image);
         }
     }
     testing::WriteFile(path, w.Build());
@@ -151,24 +153,36 @@ Rgba At(const Pixels& p, int x, int y)
 
 constexpr Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
 
-TEST(ConvertedTextures, FirstStoredTargaRowIsAtTheTopWhateverTheOriginBit)
+TEST(ConvertedTextures, FirstStoredRowIsAtTheTopWhateverTheOriginBit)
 {
-    for (const bool topLeft : {false, true})
+    // Targa with either origin bit, and a DDS (a red block row above a blue one).
+    const struct {
+        const char* what;
+        Bytes image;
+        bool dds;
+    } images[] = {
+        {"Targa, bottom-left", Targa(kRed, kBlue, false), false},
+        {"Targa, top-left", Targa(kRed, kBlue, true), false},
+        {"DDS", testing::BuildDdsDxt1Checker(4, 8, {255, 0, 0}, {0, 0, 255}), true},
+    };
+    for (const auto& image : images)
         for (const ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf}) {
-            SCOPED_TRACE(std::string(topLeft ? "top-left" : "bottom-left") + " " +
-                         std::string(FormatExtension(format)));
+            SCOPED_TRACE(std::string(image.what) + " " + std::string(FormatExtension(format)));
             TempDir dir;
-            WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, topLeft)}});
+            LibraryMaterial hull{"sample_hull", "DcDt", {}, {}, "hull.tga", image.image};
+            hull.dds = image.dds;
+            WriteLibrary(dir.File("a.mat"), {hull});
             TextureStore store(TextureChoice::Png);
             const Converted c = Convert(dir, dir.File("a.mat"), format, dir.Path() / "out", store);
             Assimp::Importer importer;
             const aiScene* back = importer.ReadFile(c.path, 0);
             ASSERT_NE(back, nullptr) << importer.GetErrorString();
-            const std::optional<Pixels> image = DiffuseImage(back, MaterialNamed(back, "sample_hull"), c.path);
-            ASSERT_TRUE(image);
-            // glTF's v = 0 is the image's top row.
-            EXPECT_EQ(At(*image, 1, 0), kRed);
-            EXPECT_EQ(At(*image, 1, 3), kBlue);
+            const std::optional<Pixels> pixels = DiffuseImage(back, MaterialNamed(back, "sample_hull"), c.path);
+            ASSERT_TRUE(pixels);
+            // glTF's v = 0 is the image's top row (DXT1 rounds colours a little).
+            const Rgba top = At(*pixels, 1, 0), bottom = At(*pixels, 1, pixels->height - 1);
+            EXPECT_TRUE(top.r > 240 && top.b < 16) << int(top.r) << " " << int(top.b);
+            EXPECT_TRUE(bottom.b > 240 && bottom.r < 16) << int(bottom.r) << " " << int(bottom.b);
         }
 }
 
