@@ -107,14 +107,8 @@ std::string StagedOutput::NewTemporary(const std::string& finalPath)
 void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
 {
     const std::string temporary = NewTemporary(finalPath);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        throw EFCreateError("Cannot create file " + finalPath + ": " + ErrorText(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        throw EFCreateError("Cannot write file " + finalPath + ": " + ErrorText(written ? errno : writeError));
+    if (const FileWriteResult written = WriteWholeFile(temporary, bytes.data(), bytes.size()); !written)
+        throw EFCreateError(WriteFailureText(finalPath, written));
 }
 
 void StagedOutput::Publish(const std::atomic<bool>* stop)

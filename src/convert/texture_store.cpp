@@ -1,6 +1,5 @@
 #include "convert/texture_store.h"
 
-#include "convert/staged_output.h"
 #include "convert/texture_codec.h"
 #include "convert/utf8_names.h"
 #include "utf/utf_file.h"
@@ -247,15 +246,9 @@ std::string TextureStore::Provide(const std::string& library, const std::string&
         impl_->present.insert(path);
         return path;
     }
-    try {
-        StagedOutput output(true);
-        output.Add(path, encoded->bytes);
-        output.Publish();
-    } catch (const Exception& e) {
-        notes.push_back("texture " + texture + " of " + library + " was not written: " + e.Message());
-        return {};
-    } catch (const std::exception& e) {
-        notes.push_back("texture " + texture + " of " + library + " was not written: " + e.what());
+    if (const FileWriteResult written = WriteFileWhole(path, encoded->bytes.data(), encoded->bytes.size()); !written) {
+        notes.push_back("texture " + texture + " of " + library + " was not written: " +
+                        WriteFailureText(path, written));
         return {};
     }
     impl_->present.insert(path);
