@@ -30,6 +30,7 @@ constexpr size_t kMaxStemBytes = 150;
 // Libraries kept read: enough for the models under way at once to share
 // theirs, few enough that a run over a whole game does not hold them all.
 constexpr size_t kLibrariesKept = 8;
+constexpr size_t kTextureBytesKept = size_t(256) << 20;
 
 struct Decoded {
     std::shared_ptr<const EncodedTexture> texture;
@@ -104,7 +105,14 @@ struct TextureStore::Impl {
     // being made from it.
     std::map<std::string, std::shared_future<std::shared_ptr<Library>>> libraries;
     std::deque<std::string> libraryOrder;
+    // Textures made so far, each once; the oldest are let go (and made again
+    // if asked for) once their bytes pass kTextureBytesKept, so that a run
+    // over a whole game keeps memory in bounds.
     std::map<std::pair<std::string, std::string>, std::shared_future<Decoded>> textures;
+    std::deque<std::pair<std::pair<std::string, std::string>, size_t>> textureOrder; // key, bytes
+    size_t textureBytes = 0;
+
+    void Kept(const std::pair<std::string, std::string>& key, size_t bytes);
     std::mutex placing;
     std::set<std::string> present; // files of this run's textures known to be whole
     std::set<std::string> written;
@@ -139,6 +147,18 @@ std::shared_ptr<Library> TextureStore::Impl::LoadLibrary(const std::string& path
         library->problem = "cannot read the library " + path + ": " + library->file.LastProblem();
     promise.set_value(library);
     return library;
+}
+
+void TextureStore::Impl::Kept(const std::pair<std::string, std::string>& key, size_t bytes)
+{
+    std::lock_guard guard(lock);
+    textureOrder.emplace_back(key, bytes);
+    textureBytes += bytes;
+    while (textureBytes > kTextureBytesKept && textureOrder.size() > 1) {
+        textures.erase(textureOrder.front().first);
+        textureBytes -= textureOrder.front().second;
+        textureOrder.pop_front();
+    }
 }
 
 Decoded TextureStore::Impl::Make(const std::string& libraryPath, const std::string& texture)
@@ -213,11 +233,15 @@ std::shared_ptr<const EncodedTexture> TextureStore::Get(const std::string& libra
         }
     }
     if (mine) {
+        Decoded made;
         try {
-            promise.set_value(s.Make(library, texture));
+            made = s.Make(library, texture);
         } catch (const std::exception& e) {
-            promise.set_value({nullptr, e.what()});
+            made = {nullptr, e.what()};
         }
+        const size_t bytes = made.texture ? made.texture->bytes.size() : 0;
+        promise.set_value(std::move(made));
+        s.Kept({library, texture}, bytes);
     }
     const Decoded& decoded = future.get();
     if (!decoded.texture)
