@@ -71,7 +71,7 @@ target_link_libraries(msCorvane PRIVATE corvane_plugin)
 # plug-in finds it).
 add_library(msModelLib SHARED tests/windows/standin_msmodellib.cpp)
 set_target_properties(msModelLib PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
-target_link_libraries(msModelLib PRIVATE corvane_core)
+target_link_libraries(msModelLib PRIVATE corvane_core corvane_memory_model)
 
 add_library(DevIL SHARED tests/windows/standin_devil.cpp)
 set_target_properties(DevIL PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)

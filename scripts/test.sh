@@ -91,6 +91,7 @@ if scripts/build.sh fuzz -j "$jobs" --target fuzz_seeds && programs=$(fuzz_progr
         case $name in
             fuzz_utf_file) seed_dir=$seeds/utf ;;
             fuzz_vmesh_stream) seed_dir=$seeds/vmesh ;;
+            fuzz_import) seed_dir=$seeds/utf ;; # the whole import starts from model files
             *) seed_dir=$seeds/${name#fuzz_} ;;
         esac
         corpus=build/fuzz/corpus/${name#fuzz_}

@@ -1,0 +1,156 @@
+// The importer and the converter read a model the same way: for every level
+// of every real game file and of the generated sample, the plug-in's import
+// and the converter's run give the same parts, the same groups with the
+// same host meshes, and the same materials with the same texture names.
+#include "convert/material_index.h"
+#include "convert/model_conversion.h"
+#include "host/memory_model.h"
+#include "import/host_import.h"
+#include "import/material_scan.h"
+#include "import/open_model.h"
+#include "import/resolve_level.h"
+#include "model/parts.h"
+#include "support/sample_model.h"
+#include "support/temp_dir.h"
+#include "util/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace corvane::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Imported {
+    host::MemoryModel model;
+    ImportReport report;
+    std::string error; // why the import stopped, when it did
+};
+
+// The plug-in's way: open, pick the level, resolve it, scan every library
+// of the folder in the index's order, press OK.
+std::unique_ptr<Imported> Import(const std::string& path, int level, const std::vector<std::string>& libraries)
+{
+    auto out = std::make_unique<Imported>();
+    ImportSession session;
+    if (LoadModelFile(session, path).kind != ModelOpenOutcome::Kind::Opened) {
+        out->error = "not opened";
+        return out;
+    }
+    session.SelectedLevel = level;
+    try {
+        ResolveLevel(session);
+        for (const std::string& library : libraries)
+            ScanLibrary(session, library);
+        host::MemoryModelLibrary library;
+        out->report = BuildHostModel(session, ImportOptions{}, library, out->model.Handle());
+    } catch (const Exception& e) {
+        out->error = e.Message();
+    }
+    return out;
+}
+
+size_t Triangles(const host::MemoryModel& model)
+{
+    size_t n = 0;
+    for (const host::MemoryMesh& m : model.meshes)
+        n += m.triangles.size();
+    return n;
+}
+
+void ExpectAgreement(const std::string& path, const std::string& folder)
+{
+    SCOPED_TRACE(path);
+    const MaterialIndex index = MaterialIndex::Build(folder, 1);
+    ImportSession probe;
+    ASSERT_EQ(LoadModelFile(probe, path).kind, ModelOpenOutcome::Kind::Opened);
+    const model::Compound compound = model::ReadCompound(probe.UTFFile);
+
+    for (int level = 0; level < static_cast<int>(probe.Levels.size()); ++level) {
+        SCOPED_TRACE("level " + probe.Levels[level].text);
+        const std::unique_ptr<Imported> imported = Import(path, level, index.Libraries());
+
+        ModelSettings settings;
+        settings.level = {LevelChoice::Kind::Index, {}, level};
+        settings.index = &index;
+        settings.textures = TextureChoice::None;
+        ModelConversion converted;
+        try {
+            converted = ConvertModel(path, settings, [](int, const std::string&) { return std::string(); }, nullptr);
+        } catch (const std::exception& e) {
+            // The converter refuses a level only when the import has nothing to show for it.
+            EXPECT_TRUE(!imported->error.empty() || Triangles(imported->model) == 0) << e.what();
+            continue;
+        }
+        ASSERT_TRUE(imported->error.empty()) << imported->error;
+        ASSERT_EQ(converted.levels.size(), 1u);
+        const ConvertedLevel& c = converted.levels[0];
+        const host::MemoryModel& mine = imported->model;
+        const host::MemoryModel& theirs = *c.model;
+
+        // Materials and texture names.
+        ASSERT_EQ(theirs.materials.size(), mine.materials.size());
+        for (size_t m = 0; m < mine.materials.size(); ++m) {
+            EXPECT_EQ(theirs.materials[m].name, mine.materials[m].name);
+            EXPECT_EQ(theirs.materials[m].diffuseTexture, mine.materials[m].diffuseTexture) << mine.materials[m].name;
+        }
+
+        // Groups and the host meshes each made.
+        EXPECT_EQ(c.groups, imported->report.Groups.size());
+        ASSERT_EQ(theirs.meshes.size(), mine.meshes.size());
+        for (size_t m = 0; m < mine.meshes.size(); ++m) {
+            EXPECT_EQ(theirs.meshes[m].vertices.size(), mine.meshes[m].vertices.size()) << "host mesh " << m;
+            EXPECT_EQ(theirs.meshes[m].triangles.size(), mine.meshes[m].triangles.size()) << "host mesh " << m;
+            EXPECT_EQ(theirs.meshes[m].materialIndex, mine.meshes[m].materialIndex) << "host mesh " << m;
+        }
+
+        // Parts: a scene node per part, in the compound's order, and each
+        // group's meshes (those with triangles) on the node of its name.
+        for (const model::Part& part : compound.parts) {
+            const auto node = std::find_if(c.scene.nodes.begin(), c.scene.nodes.end(),
+                                           [&](const SceneNode& n) { return n.name == part.objectName; });
+            EXPECT_NE(node, c.scene.nodes.end()) << "part " << part.objectName;
+        }
+        for (const GroupMeshes& group : imported->report.Groups) {
+            size_t withTriangles = 0;
+            for (int32_t m = group.firstMesh; m < group.firstMesh + group.meshCount; ++m)
+                withTriangles += mine.meshes[static_cast<size_t>(m)].triangles.empty() ? 0 : 1;
+            const auto node = std::find_if(c.scene.nodes.begin(), c.scene.nodes.end(), [&](const SceneNode& n) {
+                return n.name == group.name && n.meshes.size() == withTriangles;
+            });
+            EXPECT_NE(node, c.scene.nodes.end()) << "group " << group.name << " with " << withTriangles << " meshes";
+        }
+    }
+}
+
+TEST(ImporterAndConverter, AgreeOnTheSample)
+{
+    testing::TempDir dir;
+    testing::WriteSample(dir.Path().string());
+    ExpectAgreement(dir.File(testing::kSampleModelName), dir.Path().string());
+}
+
+TEST(ImporterAndConverter, AgreeOnEveryRealFile)
+{
+    const fs::path real = CORVANE_REALDATA;
+    if (!fs::is_directory(real))
+        GTEST_SKIP() << "no real game files at " << real;
+    size_t models = 0;
+    for (const auto& entry : fs::directory_iterator(real)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cmp" && ext != ".3db")
+            continue;
+        ImportSession probe;
+        if (LoadModelFile(probe, entry.path().string()).kind != ModelOpenOutcome::Kind::Opened)
+            continue; // a file without mesh data: neither side has anything to compare
+        ExpectAgreement(entry.path().string(), real.string());
+        ++models;
+    }
+    if (models == 0)
+        GTEST_SKIP() << "no model files at " << real;
+}
+
+} // namespace
+} // namespace corvane::convert
