@@ -26,6 +26,6 @@ $corvane preview "$out/corvane_sample.cmp" --mat "$out/corvane_sample.mat" -o "$
 
 echo
 echo "== files written in out/"
-(cd "$out" && ls -l corvane_sample.gltf corvane_sample.bin sample_hull.PNG sample_glass.PNG corvane_sample_preview.png)
+(cd "$out" && ls -l corvane_sample.gltf corvane_sample.bin sample_hull_*.PNG sample_glass_*.PNG corvane_sample_preview.png)
 echo
 echo "Open out/corvane_sample.gltf in Blender: File > Import > glTF 2.0."
