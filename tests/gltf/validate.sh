@@ -14,11 +14,14 @@ done
 if [ ! -f "$prefix/node_modules/gltf-validator/package.json" ] ||
    ! grep -q "\"version\": \"$version\"" "$prefix/node_modules/gltf-validator/package.json"; then
     mkdir -p "$prefix"
-    # A lock directory keeps two tests from installing at once.
-    until mkdir "$prefix/.installing" 2>/dev/null; do sleep 1; done
-    trap 'rmdir "$prefix/.installing"' EXIT
-    if [ ! -f "$prefix/node_modules/gltf-validator/package.json" ]; then
+    # A lock keeps two tests from installing at once; the system drops it
+    # when its holder ends, however it ends.
+    exec 9>"$prefix/.install.lock"
+    flock 9
+    if [ ! -f "$prefix/node_modules/gltf-validator/package.json" ] ||
+       ! grep -q "\"version\": \"$version\"" "$prefix/node_modules/gltf-validator/package.json"; then
         npm install --silent --no-audit --no-fund --prefix "$prefix" "gltf-validator@$version" >&2
     fi
+    exec 9>&-
 fi
 NODE_PATH=$prefix/node_modules exec node "$here/validate.js" "$@"
