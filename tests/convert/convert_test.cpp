@@ -5,9 +5,12 @@
 #include "convert/model_conversion.h"
 #include "convert/staged_output.h"
 #include "support/images.h"
+#include "support/import_fixtures.h"
 #include "support/sample_model.h"
 #include "support/temp_dir.h"
+#include "support/texture_fixtures.h"
 #include "support/utf_writer.h"
+#include "util/crc.h"
 
 #include "convert/readback.h"
 
@@ -391,6 +394,68 @@ TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
     }
     EXPECT_GT(models, 0u);
     EXPECT_LT(models, 300u);
+}
+
+// Interrupted while extracting many textures: `import` stops after the
+// texture under way, exits with 130, and leaves only whole files: every
+// texture in the folder complete, no staging file there, nothing in the
+// temporary folder.
+TEST(ImportCommand, InterruptedExtractionLeavesOnlyWholeFiles)
+{
+    TempDir dir;
+    const int count = 300;
+    std::vector<uint32_t> ids;
+    std::vector<testing::LibraryMaterial> materials;
+    testing::UtfWriter library;
+    const int textures = library.Folder(0, "texture library");
+    const Bytes image = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 256);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "m" + std::to_string(i), texture = "t" + std::to_string(i) + ".tga";
+        ids.push_back(generate_crc(name));
+        materials.push_back({name, texture});
+        library.Data(library.Folder(textures, texture), "MIPS", image);
+    }
+    testing::AddMaterialLibrary(library, materials, {});
+    testing::UtfWriter model;
+    model.Data(model.Folder(model.Folder(0, "VMeshLibrary"), "many.vms"), "VMeshData", testing::TriangleBlock(ids));
+    testing::WriteFile(dir.File("many.3db"), model.Build());
+    testing::WriteFile(dir.File("many.mat"), library.Build());
+    const fs::path tex = dir.Path() / "tex", tmp = dir.Path() / "tmp";
+    fs::create_directories(tex);
+    fs::create_directories(tmp);
+
+    const char* oldTmp = getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const std::string log = dir.File("import.log");
+    const pid_t pid = Start({"import", dir.File("many.3db"), "--mat", dir.File("many.mat"), "--extract",
+                             tex.string(), "--format", "bmp"},
+                            log);
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    for (int wait = 0; wait < 2000 && FilesIn(tex).size() < 3; ++wait) // a few textures in place
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGINT);
+    const Result r = Finish(pid, log);
+    // Interrupted after a few of 300 textures: it cannot have finished.
+    EXPECT_EQ(r.exitCode, 130) << r.output;
+
+    const std::vector<std::string> written = FilesIn(tex);
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), static_cast<size_t>(count));
+    std::uintmax_t size = 0;
+    for (const std::string& name : written) {
+        EXPECT_NE(name[0], '~') << name; // a staging file
+        EXPECT_EQ(fs::path(name).extension(), ".BMP") << name;
+        const std::uintmax_t bytes = fs::file_size(tex / name);
+        if (size == 0)
+            size = bytes;
+        EXPECT_EQ(bytes, size) << name << ": every texture is the same picture, so a whole file has one size";
+    }
+    EXPECT_GT(size, 256u * 256u * 3u);
+    EXPECT_TRUE(FilesIn(tmp).empty());
 }
 
 } // namespace
