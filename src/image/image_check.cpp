@@ -1,4 +1,5 @@
 #include "image/image_check.h"
+#include "util/byte_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,12 +9,6 @@
 namespace corvane {
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 constexpr uint32_t FourCC(const char (&c)[5])
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8 |
@@ -72,7 +67,7 @@ constexpr RgbLayout kRgbLayouts[] = {
 // refused.
 std::string DdsFormatOf(const uint8_t* pf, DdsFormat& format)
 {
-    const uint32_t flags = U32(pf), fourCC = U32(pf + 4), bits = U32(pf + 8);
+    const uint32_t flags = ReadLE32(pf), fourCC = ReadLE32(pf + 4), bits = ReadLE32(pf + 8);
     if (flags & kPfFourCC) {
         switch (fourCC) {
         case FourCC("DXT1"):
@@ -88,7 +83,7 @@ std::string DdsFormatOf(const uint8_t* pf, DdsFormat& format)
     }
     if (!(flags & kPfRgb) || (flags & ~(kPfRgb | kPfAlphaPixels)) != 0)
         return "DDS pixel format with flags " + Hex(flags) + " is not supported (only RGB, with or without alpha)";
-    const uint32_t red = U32(pf + 12), green = U32(pf + 16), blue = U32(pf + 20), alpha = U32(pf + 24);
+    const uint32_t red = ReadLE32(pf + 12), green = ReadLE32(pf + 16), blue = ReadLE32(pf + 20), alpha = ReadLE32(pf + 24);
     for (const RgbLayout& l : kRgbLayouts)
         if (l.bits == bits && l.red == red && l.green == green && l.blue == blue && (alpha == 0 || alpha == l.alpha)) {
             format = {0, bits / 8};
@@ -131,15 +126,15 @@ std::string DdsProblem(std::span<const uint8_t> file)
     const uint8_t* h = file.data();
     if (std::memcmp(h, "DDS ", 4) != 0)
         return "not a DDS file: it does not start with \"DDS \"";
-    if (U32(h + 4) != 124 || U32(h + 76) != 32)
+    if (ReadLE32(h + 4) != 124 || ReadLE32(h + 76) != 32)
         return "DDS header or pixel format of the wrong size";
-    const uint32_t flags = U32(h + 8);
-    const uint32_t height = U32(h + 12), width = U32(h + 16), linearSize = U32(h + 20);
-    const uint32_t mipCount = std::max(U32(h + 28), 1u);
-    const uint32_t caps2 = U32(h + 112);
+    const uint32_t flags = ReadLE32(h + 8);
+    const uint32_t height = ReadLE32(h + 12), width = ReadLE32(h + 16), linearSize = ReadLE32(h + 20);
+    const uint32_t mipCount = std::max(ReadLE32(h + 28), 1u);
+    const uint32_t caps2 = ReadLE32(h + 112);
 
     // A depth above 1 is read as a volume whether or not the flags say so.
-    if ((caps2 & kCaps2Volume) || U32(h + 24) > 1)
+    if ((caps2 & kCaps2Volume) || ReadLE32(h + 24) > 1)
         return "DDS volume textures are not supported";
     if (caps2 & kCaps2Cubemap)
         return "DDS cube maps are not supported";
@@ -192,9 +187,9 @@ std::string TargaProblem(std::span<const uint8_t> file)
         return Short("Targa", kHeader, file.size(), "header");
     const uint8_t* h = file.data();
     const uint8_t idLength = h[0], mapType = h[1], type = h[2];
-    const uint16_t mapFirst = U16(h + 3), mapLength = U16(h + 5);
+    const uint16_t mapFirst = ReadLE16(h + 3), mapLength = ReadLE16(h + 5);
     const uint8_t mapBits = h[7];
-    const uint16_t width = U16(h + 12), height = U16(h + 14);
+    const uint16_t width = ReadLE16(h + 12), height = ReadLE16(h + 14);
     const uint8_t pixelBits = h[16];
 
     const uint8_t kind = type & ~kTgaRle;

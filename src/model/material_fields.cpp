@@ -1,6 +1,5 @@
 #include "model/material_fields.h"
-
-#include <cstring>
+#include "util/byte_reader.h"
 
 namespace corvane::model {
 namespace {
@@ -12,11 +11,8 @@ std::optional<std::array<float, N>> Floats(std::span<const uint8_t> data)
     if (data.size() < N * 4)
         return std::nullopt;
     std::array<float, N> values{};
-    for (size_t i = 0; i < N; ++i) {
-        const uint32_t bits = uint32_t(data[i * 4]) | uint32_t(data[i * 4 + 1]) << 8 |
-                              uint32_t(data[i * 4 + 2]) << 16 | uint32_t(data[i * 4 + 3]) << 24;
-        std::memcpy(&values[i], &bits, 4);
-    }
+    for (size_t i = 0; i < N; ++i)
+        values[i] = ReadLEFloat(data.data() + i * 4);
     return values;
 }
 
@@ -70,8 +66,7 @@ MaterialFields ReadMaterialFields(const TUTFFile& library, int32_t material)
     for (auto [name, target] : {std::pair{"Dt_flags", &fields.diffuseFlags}, std::pair{"Et_flags", &fields.emissiveFlags}})
         if (const auto flags = data(name)) {
             if (flags->size() >= 4)
-                *target = uint32_t((*flags)[0]) | uint32_t((*flags)[1]) << 8 | uint32_t((*flags)[2]) << 16 |
-                          uint32_t((*flags)[3]) << 24;
+                *target = ReadLE32(flags->data());
             else
                 unreadable(name, flags->size());
         }
