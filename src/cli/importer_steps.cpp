@@ -23,9 +23,8 @@ std::optional<int32_t> ChosenLevel(const ImporterArgs& args, const ImportSession
                 std::to_string(levels.size()) + " levels of detail, counted from 0";
         return std::nullopt;
     }
-    for (size_t i = 0; i < levels.size(); ++i)
-        if (levels[i].text == *args.lod)
-            return static_cast<int32_t>(i);
+    if (const int32_t found = FindListedLevel(session, *args.lod); found >= 0)
+        return found;
     error = "--lod " + *args.lod + ": the model has no level of detail of that name";
     return std::nullopt;
 }

@@ -35,9 +35,8 @@ int ChosenBlock(const ImportSession& session, const LevelChoice& choice)
     for (const ListItem& item : session.Levels)
         names += (names.empty() ? "" : ", ") + item.text;
     if (choice.kind == LevelChoice::Kind::BlockName) {
-        for (int i = 0; i < count; ++i)
-            if (session.Levels[i].text == choice.name)
-                return i;
+        if (const int32_t found = FindListedLevel(session, choice.name); found >= 0)
+            return found;
         throw Exception("no mesh block named '" + choice.name + "'; the file has: " + names);
     }
     if (choice.index < 0 || choice.index >= count)

@@ -30,4 +30,14 @@ struct ImportSession {
     std::vector<std::string> Notes; // what resolving the level passed over or replaced, and why
 };
 
+// The place in the session's level list of the level named `name` (compared
+// exactly, as the list shows it), or -1 when the list has no such level.
+inline int32_t FindListedLevel(const ImportSession& session, const std::string& name)
+{
+    for (size_t i = 0; i < session.Levels.size(); ++i)
+        if (session.Levels[i].text == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
 } // namespace corvane
