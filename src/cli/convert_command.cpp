@@ -133,15 +133,22 @@ std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptio
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+// The status line while a game folder's index is built: "indexing WHAT
+// done/all, bytes read  current file".
+void ShowIndexProgress(ProgressDisplay& display, const char* what, const model::FolderIndexProgress& p)
+{
+    display.Status(std::string("indexing ") + what + " " + std::to_string(p.filesDone) + "/" +
+                   std::to_string(p.files) + ", " + FormatBytes(p.bytesRead) + "  " + p.current);
+}
+
 // Builds the game folder's index when asked; null otherwise.
 std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, ProgressDisplay& display)
 {
     if (o.gameDir.empty())
         return nullptr;
     auto index = std::make_unique<MaterialIndex>(
-        MaterialIndex::Build(o.gameDir, o.jobs, [&](const IndexProgress& p) {
-            display.Status("indexing material libraries " + std::to_string(p.librariesDone) + "/" +
-                           std::to_string(p.libraries) + ", " + FormatBytes(p.bytesRead) + "  " + p.current);
+        MaterialIndex::Build(o.gameDir, o.jobs, [&](const model::FolderIndexProgress& p) {
+            ShowIndexProgress(display, "material libraries", p);
         }));
     display.End();
     for (const std::string& problem : index->Problems())
@@ -157,9 +164,8 @@ std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, P
     if (o.gameDir.empty())
         return nullptr;
     auto index = std::make_unique<model::MeshBlockIndex>(
-        model::MeshBlockIndex::Build(o.gameDir, [&](const model::MeshBlockIndexProgress& p) {
-            display.Status("indexing mesh blocks " + std::to_string(p.filesDone) + "/" + std::to_string(p.files) +
-                           ", " + FormatBytes(p.bytesRead) + "  " + p.current);
+        model::MeshBlockIndex::Build(o.gameDir, [&](const model::FolderIndexProgress& p) {
+            ShowIndexProgress(display, "mesh blocks", p);
         }));
     display.End();
     for (const std::string& problem : index->Problems())

@@ -2,29 +2,15 @@
 
 #include "convert/parallel.h"
 #include "model/material_library.h"
-#include "utf/names.h"
 #include "utf/utf_file.h"
 #include "util/errors.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
 namespace corvane::convert {
 namespace fs = std::filesystem;
 namespace {
-
-std::string FoldAscii(std::string s)
-{
-    for (char& c : s)
-        c = FoldAsciiLetter(c);
-    return s;
-}
-
-bool IsLibraryName(const fs::path& path)
-{
-    return SameName(path.extension().string(), ".mat");
-}
 
 struct LibraryScan {
     std::vector<std::pair<uint32_t, IndexedMaterial>> materials; // in node order
@@ -65,44 +51,23 @@ LibraryScan ScanLibrary(const std::string& path)
 
 std::vector<std::string> FindMaterialLibraries(const std::string& folder)
 {
-    std::vector<std::pair<std::string, std::string>> found; // rank key, path
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    if (ec)
-        throw EFOpenError("Cannot read the folder " + folder + ": " + ec.message());
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        std::error_code typeError;
-        if (it->is_regular_file(typeError) && IsLibraryName(it->path())) {
-            const std::string relative = it->path().lexically_relative(folder).generic_string();
-            found.emplace_back(relative, it->path().string());
-        }
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        const std::string fa = FoldAscii(a.first), fb = FoldAscii(b.first);
-        return fa != fb ? fa < fb : a.first < b.first;
-    });
-    std::vector<std::string> paths;
-    for (auto& f : found)
-        paths.push_back(std::move(f.second));
-    return paths;
+    return model::FindFilesInRankOrder(folder, {".mat"});
 }
 
 MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
-                                   const std::function<void(const IndexProgress&)>& progress)
+                                   const std::function<void(const model::FolderIndexProgress&)>& progress)
 {
     MaterialIndex index;
     index.libraries_ = FindMaterialLibraries(folder);
     std::vector<LibraryScan> scans(index.libraries_.size());
     std::mutex progressLock;
-    IndexProgress state;
-    state.libraries = scans.size();
+    model::FolderIndexProgress state;
+    state.files = scans.size();
     ParallelFor(scans.size(), jobs, [&](size_t i) {
         scans[i] = ScanLibrary(index.libraries_[i]);
         if (progress) {
             std::lock_guard lock(progressLock);
-            ++state.librariesDone;
+            ++state.filesDone;
             state.bytesRead += scans[i].bytes;
             state.current = index.libraries_[i];
             progress(state);

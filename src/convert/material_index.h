@@ -12,6 +12,7 @@
 // that "Dt_name" names.
 #pragma once
 
+#include "model/game_folder.h"
 #include "vmesh/vmesh.h"
 
 #include <cstdint>
@@ -29,13 +30,6 @@ struct IndexedMaterial {
     std::string texture; // empty when the library lacks the texture
 };
 
-struct IndexProgress {
-    size_t librariesDone = 0;
-    size_t libraries = 0;
-    uint64_t bytesRead = 0;
-    std::string current;
-};
-
 class MaterialIndex {
 public:
     // Indexes the folder with up to `jobs` threads (0: one per processor).
@@ -43,7 +37,7 @@ public:
     // Problems() and otherwise passed over. `progress` is called after each
     // library, from any of the threads, one call at a time.
     static MaterialIndex Build(const std::string& folder, unsigned jobs,
-                               const std::function<void(const IndexProgress&)>& progress = {});
+                               const std::function<void(const model::FolderIndexProgress&)>& progress = {});
 
     const IndexedMaterial* Find(uint32_t id) const;
 

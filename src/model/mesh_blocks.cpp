@@ -4,50 +4,10 @@
 #include "util/errors.h"
 #include "utf/names.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace corvane::model {
 namespace fs = std::filesystem;
-namespace {
-
-bool IsMeshFileName(const fs::path& path)
-{
-    const std::string ext = path.extension().string();
-    return SameName(ext, ".vms") || SameName(ext, ".cmp") || SameName(ext, ".3db");
-}
-
-std::string FoldedKey(const std::string& path)
-{
-    std::string key = path;
-    for (char& c : key)
-        c = FoldAsciiLetter(c);
-    return key;
-}
-
-// The mesh files under `folder` in rank order.
-std::vector<fs::path> FindMeshFiles(const std::string& folder)
-{
-    std::vector<std::pair<std::string, fs::path>> found; // folded relative path, path
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_regular_file(typeError) && IsMeshFileName(it->path()))
-            found.emplace_back(FoldedKey(it->path().lexically_relative(folder).generic_string()), it->path());
-    }
-    if (ec)
-        throw EFOpenError("Cannot list the folder " + folder + ": " + ec.message());
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.generic_string() < b.second.generic_string();
-    });
-    std::vector<fs::path> files;
-    for (auto& f : found)
-        files.push_back(std::move(f.second));
-    return files;
-}
-
-} // namespace
 
 std::vector<MeshBlock> ListMeshBlocks(const TUTFFile& file)
 {
@@ -71,14 +31,13 @@ const MeshBlock* FindMeshBlock(const std::vector<MeshBlock>& blocks, uint32_t id
 }
 
 MeshBlockIndex MeshBlockIndex::Build(const std::string& folder,
-                                     const std::function<void(const MeshBlockIndexProgress&)>& progress)
+                                     const std::function<void(const FolderIndexProgress&)>& progress)
 {
     MeshBlockIndex index;
-    const std::vector<fs::path> files = FindMeshFiles(folder);
-    MeshBlockIndexProgress state;
+    const std::vector<std::string> files = FindFilesInRankOrder(folder, {".vms", ".cmp", ".3db"});
+    FolderIndexProgress state;
     state.files = files.size();
-    for (const fs::path& path : files) {
-        const std::string name = path.string();
+    for (const std::string& name : files) {
         TUTFFile file;
         try {
             if (!file.LoadFromFile(name))
@@ -89,7 +48,7 @@ MeshBlockIndex MeshBlockIndex::Build(const std::string& folder,
         for (const MeshBlock& block : ListMeshBlocks(file))
             index.entries_.try_emplace(block.id, Location{name, block.name});
         std::error_code ec;
-        const uintmax_t size = fs::file_size(path, ec);
+        const uintmax_t size = fs::file_size(name, ec);
         state.bytesRead += ec ? 0 : size;
         ++state.filesDone;
         state.current = name;

@@ -4,6 +4,7 @@
 // elsewhere in the game's data.
 #pragma once
 
+#include "model/game_folder.h"
 #include "utf/utf_file.h"
 
 #include <cstdint>
@@ -26,13 +27,6 @@ std::vector<MeshBlock> ListMeshBlocks(const TUTFFile& file);
 // The first block of `blocks` with this id, or null.
 const MeshBlock* FindMeshBlock(const std::vector<MeshBlock>& blocks, uint32_t id);
 
-struct MeshBlockIndexProgress {
-    size_t filesDone = 0;
-    size_t files = 0;
-    uint64_t bytesRead = 0;
-    std::string current;
-};
-
 // Where the blocks of every .vms, .cmp and .3db file under a folder are.
 // Files are ranked by their path relative to the folder (ASCII letters
 // folded, then byte by byte); where two files hold a block of the same id,
@@ -48,7 +42,7 @@ public:
     // Problems() and otherwise passed over. `progress` is called after each
     // file.
     static MeshBlockIndex Build(const std::string& folder,
-                                const std::function<void(const MeshBlockIndexProgress&)>& progress = {});
+                                const std::function<void(const FolderIndexProgress&)>& progress = {});
 
     const Location* Find(uint32_t id) const;
 
