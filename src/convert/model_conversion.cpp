@@ -93,7 +93,29 @@ struct ConversionContext {
     const PartTree& parts;
     TextureStore* store;
     ModelConversion& out;
+    // Read once for every level: each part's hardpoints (in part order),
+    // and the file root's when it has no parts. Empty when left out.
+    std::vector<model::Hardpoints> partHardpoints;
+    model::Hardpoints rootHardpoints;
 };
+
+// Reads the hardpoints the scene shows; the plug-in's placement has no part
+// nodes to hang them on.
+void ReadSceneHardpoints(ConversionContext& c)
+{
+    if (!c.settings.hardpoints || c.settings.placement == Placement::Plugin)
+        return;
+    auto read = [&](std::string_view rootFolder) {
+        model::Hardpoints h = model::ReadHardpoints(c.file, rootFolder);
+        for (const std::string& p : h.problems)
+            c.out.notes.push_back("hardpoint " + p);
+        return h;
+    };
+    for (const Part& part : c.parts.parts)
+        c.partHardpoints.push_back(read(part.fileName));
+    if (c.parts.parts.empty())
+        c.rootHardpoints = read("");
+}
 
 // The ids of the materials that the meshes of the block's groups use (of
 // every mesh when there are no groups).
@@ -183,20 +205,8 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
     input.parts = settings.placement == Placement::Plugin ? nullptr : &c.parts;
     input.name = fs::path(c.modelPath).stem().string();
     input.rootTransform = Transform::Scale(settings.scale[0], settings.scale[1], settings.scale[2]);
-    // Hardpoints hang on their part's node; the plug-in's placement has none.
-    if (settings.hardpoints && settings.placement != Placement::Plugin) {
-        auto read = [&](std::string_view rootFolder) {
-            model::Hardpoints h = model::ReadHardpoints(c.file, rootFolder);
-            if (c.out.levels.empty())
-                for (const std::string& p : h.problems)
-                    c.out.notes.push_back("hardpoint " + p);
-            return h;
-        };
-        for (const Part& part : c.parts.parts)
-            input.partHardpoints.push_back(read(part.fileName));
-        if (c.parts.parts.empty())
-            input.rootHardpoints = read("");
-    }
+    input.partHardpoints = c.partHardpoints;
+    input.rootHardpoints = c.rootHardpoints;
     level.scene = SceneFromHost(input, c.out.notes);
 
     // The scene's materials are the blocks' in turn; each block's are dressed
@@ -252,7 +262,8 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     out.notes.insert(out.notes.end(), parts.problems.begin(), parts.problems.end());
     CheckPartDepth(parts);
     RepairPartPlacements(parts, out.notes);
-    ConversionContext context{session.UTFFile, modelPath, settings, parts, store, out};
+    ConversionContext context{session.UTFFile, modelPath, settings, parts, store, out, {}, {}};
+    ReadSceneHardpoints(context);
 
     const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.UTFFile, parts);
     out.notes.insert(out.notes.end(), objects.problems.begin(), objects.problems.end());
