@@ -49,16 +49,11 @@ LibraryScan ScanLibrary(const std::string& path)
 
 } // namespace
 
-std::vector<std::string> FindMaterialLibraries(const std::string& folder)
-{
-    return model::FindFilesInRankOrder(folder, {".mat"});
-}
-
 MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
                                    const std::function<void(const model::FolderIndexProgress&)>& progress)
 {
     MaterialIndex index;
-    index.libraries_ = FindMaterialLibraries(folder);
+    index.libraries_ = model::FindFilesInRankOrder(folder, {".mat"});
     std::vector<LibraryScan> scans(index.libraries_.size());
     std::mutex progressLock;
     model::FolderIndexProgress state;

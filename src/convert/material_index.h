@@ -57,7 +57,4 @@ private:
     uint64_t bytesRead_ = 0;
 };
 
-// The libraries under `folder` in rank order (see above).
-std::vector<std::string> FindMaterialLibraries(const std::string& folder);
-
 } // namespace corvane::convert
