@@ -2,12 +2,12 @@
 // written as standard 3D files through assimp, or drawn to a picture.
 #include "cli/commands.h"
 
-#include "convert/assimp_export.h"
+#include "export/assimp_writer.h"
 #include "convert/material_index.h"
 #include "convert/model_conversion.h"
-#include "convert/preview.h"
-#include "convert/runner.h"
-#include "convert/staged_output.h"
+#include "preview/preview.h"
+#include "cli/job_runner.h"
+#include "export/staged_output.h"
 #include "utf/names.h"
 
 #include <unistd.h>
@@ -135,14 +135,14 @@ bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 // The status line while a game folder's index is built: "indexing WHAT
 // done/all, bytes read  current file".
-void ShowIndexProgress(ProgressDisplay& display, const char* what, const model::FolderIndexProgress& p)
+void ShowIndexProgress(cli::ProgressDisplay& display, const char* what, const model::FolderIndexProgress& p)
 {
     display.Status(std::string("indexing ") + what + " " + std::to_string(p.filesDone) + "/" +
-                   std::to_string(p.files) + ", " + FormatBytes(p.bytesRead) + "  " + p.current);
+                   std::to_string(p.files) + ", " + cli::FormatBytes(p.bytesRead) + "  " + p.current);
 }
 
 // Builds the game folder's index when asked; null otherwise.
-std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, ProgressDisplay& display)
+std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, cli::ProgressDisplay& display)
 {
     if (o.gameDir.empty())
         return nullptr;
@@ -159,7 +159,7 @@ std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, ProgressD
 }
 
 // Indexes the mesh blocks of the game folder when asked; null otherwise.
-std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, ProgressDisplay& display)
+std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, cli::ProgressDisplay& display)
 {
     if (o.gameDir.empty())
         return nullptr;
@@ -184,14 +184,14 @@ struct Prepared {
 };
 
 // 0 when ready; otherwise the exit code, with the reason printed.
-int Prepare(const char* command, const CommonOptions& o, ProgressDisplay& display, Prepared& prepared)
+int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& display, Prepared& prepared)
 {
     prepared.inputs = CollectInputs(o.inputs);
     if (prepared.inputs.empty()) {
         std::cerr << "corvane " << command << ": no .cmp or .3db files in " << o.inputs.front() << "\n";
         return kExitFailed;
     }
-    InstallInterruptHandlers();
+    cli::InstallInterruptHandlers();
     try {
         prepared.index = IndexGameFolder(o, display);
         prepared.blocks = IndexMeshBlocks(o, display);
@@ -204,7 +204,7 @@ int Prepare(const char* command, const CommonOptions& o, ProgressDisplay& displa
 
 std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
-int ExitCodeOf(const RunTotals& totals)
+int ExitCodeOf(const cli::RunTotals& totals)
 {
     if (totals.interrupted)
         return 130;
@@ -215,23 +215,23 @@ int ExitCodeOf(const RunTotals& totals)
 // move into place by renaming.
 std::string WorkFolder(const fs::path& outputRoot)
 {
-    return (outputRoot / (std::string(kWorkFolderPrefix) + std::to_string(getpid()))).string();
+    return (outputRoot / (std::string(exporter::kWorkFolderPrefix) + std::to_string(getpid()))).string();
 }
 
 int RunConvert(const ConvertOptions& o)
 {
-    const auto format = ParseExportFormat(o.format);
+    const auto format = exporter::ParseExportFormat(o.format);
     if (!format) {
         std::cerr << "corvane convert: --format must be glb, gltf, obj or dae, not '" << o.format << "'\n";
         return kExitUsage;
     }
-    const bool gltf = *format == ExportFormat::Glb || *format == ExportFormat::Gltf;
-    const auto textures = ParseTextureChoice(o.textures.empty() ? (gltf ? "png" : "tga") : o.textures);
+    const bool gltf = *format == exporter::ExportFormat::Glb || *format == exporter::ExportFormat::Gltf;
+    const auto textures = textures::ParseTextureChoice(o.textures.empty() ? (gltf ? "png" : "tga") : o.textures);
     if (!textures) {
         std::cerr << "corvane convert: --textures must be png, jpg, tga, bmp or none, not '" << o.textures << "'\n";
         return kExitUsage;
     }
-    if (*textures != TextureChoice::None && !FormatAllowsImageType(*format, TextureExtension(*textures))) {
+    if (*textures != textures::TextureChoice::None && !exporter::FormatAllowsImageType(*format, textures::TextureExtension(*textures))) {
         std::cerr << "corvane convert: glTF files can refer only to PNG and JPEG images; use --textures png, jpg "
                      "or none\n";
         return kExitUsage;
@@ -247,9 +247,9 @@ int RunConvert(const ConvertOptions& o)
     else if (o.placement == "flat")
         settings.placement = Placement::Flat;
     settings.textures = *textures;
-    settings.embedTextures = *format == ExportFormat::Glb;
+    settings.embedTextures = *format == exporter::ExportFormat::Glb;
 
-    ProgressDisplay display(stderr, StderrIsTerminal(), "models");
+    cli::ProgressDisplay display(stderr, StderrIsTerminal(), "models");
     Prepared prepared;
     if (const int failed = Prepare("convert", o, display, prepared))
         return failed;
@@ -259,9 +259,9 @@ int RunConvert(const ConvertOptions& o)
 
     // Where each input goes; a second input with the same output fails.
     const fs::path root(o.out);
-    if (const size_t removed = RemoveLeftoversOfEndedRuns(root.string()))
+    if (const size_t removed = exporter::RemoveLeftoversOfEndedRuns(root.string()))
         std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << root.string() << "\n";
-    const std::string extension(FormatExtension(*format));
+    const std::string extension(exporter::FormatExtension(*format));
     std::vector<fs::path> outputs;
     std::map<fs::path, size_t> firstWithOutput;
     std::vector<std::string> labels;
@@ -277,21 +277,21 @@ int RunConvert(const ConvertOptions& o)
         return path.string();
     };
 
-    TextureStore store(*textures);
+    textures::TextureStore store(*textures);
     std::mutex summaryLock;
     size_t filesWritten = 0;
-    const RunTotals totals = RunJobs(
+    const cli::RunTotals totals = cli::RunJobs(
         labels, o.jobs,
         [&](size_t i) {
-            JobReport report;
+            cli::JobReport report;
             if (const size_t first = firstWithOutput[outputs[i]]; first != i) {
-                report.outcome = JobReport::Outcome::Failed;
+                report.outcome = cli::JobReport::Outcome::Failed;
                 report.message = "its output would be the same as that of " + labels[first];
                 return report;
             }
             const bool many = settings.level.kind == LevelChoice::Kind::AllGame;
             if (!many && !o.overwrite && fs::exists(outputFor(i, 0, false))) {
-                report.outcome = JobReport::Outcome::Skipped;
+                report.outcome = cli::JobReport::Outcome::Skipped;
                 report.message = outputFor(i, 0, false) + " exists (use --overwrite to replace it)";
                 return report;
             }
@@ -299,7 +299,7 @@ int RunConvert(const ConvertOptions& o)
             std::error_code folderError;
             fs::create_directories(folder, folderError);
             if (folderError) {
-                report.outcome = JobReport::Outcome::Failed;
+                report.outcome = cli::JobReport::Outcome::Failed;
                 report.message = "cannot create the output folder " + folder.string() + ": " + folderError.message();
                 return report;
             }
@@ -313,16 +313,16 @@ int RunConvert(const ConvertOptions& o)
             for (const ConvertedLevel& level : model.levels) {
                 const std::string path = outputFor(i, level.levelIndex, many);
                 try {
-                    const auto files = WriteScene(level.scene, *format, path, o.overwrite, &InterruptFlag());
+                    const auto files = exporter::WriteScene(level.scene, *format, path, o.overwrite, &cli::InterruptFlag());
                     written.push_back(path);
                     std::lock_guard lock(summaryLock);
                     filesWritten += files.size();
-                } catch (const OutputExists& e) {
+                } catch (const exporter::OutputExists& e) {
                     skipped.push_back(e.what());
                 }
             }
             if (written.empty() && !skipped.empty()) {
-                report.outcome = JobReport::Outcome::Skipped;
+                report.outcome = cli::JobReport::Outcome::Skipped;
                 report.message = skipped.front();
                 return report;
             }
@@ -332,14 +332,14 @@ int RunConvert(const ConvertOptions& o)
                 report.message += (report.message.empty() ? "" : ", ") + w;
             return report;
         },
-        display, &InterruptFlag());
+        display, &cli::InterruptFlag());
 
     std::cout << "converted " << totals.done << " of " << Plural(inputs.size(), "model") << " ("
               << Plural(filesWritten, "file") << ", "
               << (settings.embedTextures ? std::string("textures inside them")
                                          : Plural(store.Written().size(), "texture"))
               << ", "
-              << FormatBytes(totals.bytesRead) << " read); " << totals.skipped << " skipped, " << totals.failed
+              << cli::FormatBytes(totals.bytesRead) << " read); " << totals.skipped << " skipped, " << totals.failed
               << " failed";
     if (totals.interrupted)
         std::cout << "; interrupted, " << totals.notStarted << " not started";
@@ -361,8 +361,8 @@ int RunPreview(const PreviewOptions& o)
     if (!chosen)
         return kExitUsage;
     ModelSettings& settings = *chosen;
-    settings.textures = TextureChoice::Png;
-    ProgressDisplay display(stderr, StderrIsTerminal(), "models");
+    settings.textures = textures::TextureChoice::Png;
+    cli::ProgressDisplay display(stderr, StderrIsTerminal(), "models");
     Prepared prepared;
     if (const int failed = Prepare("preview", o, display, prepared))
         return failed;
@@ -372,37 +372,37 @@ int RunPreview(const PreviewOptions& o)
 
     // Textures go to a private folder beside the picture and leave with it.
     const fs::path outFolder = fs::absolute(o.out).parent_path();
-    if (const size_t removed = RemoveLeftoversOfEndedRuns(outFolder.string()))
+    if (const size_t removed = exporter::RemoveLeftoversOfEndedRuns(outFolder.string()))
         std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << outFolder.string() << "\n";
     const std::string work = WorkFolder(outFolder);
-    std::vector<Image> pictures(inputs.size());
+    std::vector<preview::Image> pictures(inputs.size());
     std::vector<std::string> labels;
     for (const Input& input : inputs)
         labels.push_back(input.file.string());
-    RunTotals totals;
+    cli::RunTotals totals;
     {
-        TextureStore store(TextureChoice::Png);
-        totals = RunJobs(
+        textures::TextureStore store(textures::TextureChoice::Png);
+        totals = cli::RunJobs(
             labels, o.jobs,
             [&](size_t i) {
                 const std::string folder = work + "/" + std::to_string(i);
                 ModelConversion model =
                     ConvertModel(labels[i], settings, [&](int, const std::string&) { return folder; }, &store);
-                pictures[i] = RenderPreview(model.levels.front().scene, folder, o.size);
-                JobReport report;
+                pictures[i] = preview::RenderPreview(model.levels.front().scene, folder, o.size);
+                cli::JobReport report;
                 report.bytesRead = model.bytesRead;
                 report.notes = std::move(model.notes);
                 report.message = model.levels.front().levelName;
                 return report;
             },
-            display, &InterruptFlag());
+            display, &cli::InterruptFlag());
     }
     std::error_code ec;
     fs::remove_all(work, ec);
     if (totals.interrupted)
         return ExitCodeOf(totals);
 
-    std::vector<Image> rows;
+    std::vector<preview::Image> rows;
     for (size_t i = 0; i < pictures.size(); ++i)
         if (pictures[i].width) {
             if (inputs.size() > 1)
@@ -414,9 +414,9 @@ int RunPreview(const PreviewOptions& o)
         return kExitFailed;
     }
     try {
-        StagedOutput output(o.overwrite);
-        SavePng(rows.size() == 1 ? rows.front() : StackImages(rows), output.NewTemporary(o.out));
-        output.Publish(&InterruptFlag());
+        exporter::StagedOutput output(o.overwrite);
+        preview::SavePng(rows.size() == 1 ? rows.front() : preview::StackImages(rows), output.NewTemporary(o.out));
+        output.Publish(&cli::InterruptFlag());
     } catch (const std::exception& e) {
         std::cerr << "corvane preview: " << e.what() << "\n";
         return kExitFailed;

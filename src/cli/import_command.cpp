@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/importer_steps.h"
 
-#include "convert/runner.h"
+#include "cli/job_runner.h"
 #include "host/memory_model.h"
 #include "image/native_services.h"
 #include "import/error_text.h"
@@ -99,8 +99,8 @@ int RunImport(const ImportArgs& args)
         options.Extraction = {*args.extract, FormatOf(args.format), args.keepSource};
         // An interrupt stops before the next texture; what is under way
         // finishes or is removed, so nothing partial is left in the folder.
-        convert::InstallInterruptHandlers();
-        options.Extraction.Stop = &convert::InterruptFlag();
+        InstallInterruptHandlers();
+        options.Extraction.Stop = &InterruptFlag();
     }
 
     auto session = std::make_unique<ImportSession>();
@@ -132,7 +132,7 @@ int RunImport(const ImportArgs& args)
         std::cerr << HandlerErrorText(e) << "\n";
         result = kExitFailed;
     }
-    if (options.Extract && convert::InterruptFlag()) {
+    if (options.Extract && InterruptFlag()) {
         std::cerr << "interrupted\n";
         return 130;
     }

@@ -5,9 +5,9 @@
 namespace corvane::convert {
 namespace {
 
-SceneMesh MeshFromHost(const host::MemoryMesh& h, size_t& droppedTriangles)
+scene::SceneMesh MeshFromHost(const host::MemoryMesh& h, size_t& droppedTriangles)
 {
-    SceneMesh mesh;
+    scene::SceneMesh mesh;
     mesh.name = h.name;
     mesh.material = h.materialIndex;
     const size_t n = h.vertices.size();
@@ -32,9 +32,9 @@ SceneMesh MeshFromHost(const host::MemoryMesh& h, size_t& droppedTriangles)
     return mesh;
 }
 
-SceneMaterial MaterialFromHost(const host::MemoryMaterial& h)
+scene::SceneMaterial MaterialFromHost(const host::MemoryMaterial& h)
 {
-    SceneMaterial m;
+    scene::SceneMaterial m;
     m.name = h.name;
     m.ambient = h.ambient;
     m.diffuse = h.diffuse;
@@ -45,7 +45,7 @@ SceneMaterial MaterialFromHost(const host::MemoryMaterial& h)
     return m;
 }
 
-void AddHardpoints(Scene& scene, const model::Hardpoints& hardpoints, int parent)
+void AddHardpoints(scene::Scene& scene, const model::Hardpoints& hardpoints, int parent)
 {
     for (const model::Hardpoint& hp : hardpoints.points)
         scene.nodes.push_back(HardpointNode(hp, parent));
@@ -53,13 +53,13 @@ void AddHardpoints(Scene& scene, const model::Hardpoints& hardpoints, int parent
 
 } // namespace
 
-SceneNode HardpointNode(const model::Hardpoint& hp, int parent)
+scene::SceneNode HardpointNode(const model::Hardpoint& hp, int parent)
 {
-    SceneNode node;
+    scene::SceneNode node;
     node.name = hp.name;
     node.parent = parent;
-    node.transform = Transform::Translation(hp.position[0], hp.position[1], hp.position[2]) *
-                     Transform::FromRows(hp.orientation);
+    node.transform = scene::Transform::Translation(hp.position[0], hp.position[1], hp.position[2]) *
+                     scene::Transform::FromRows(hp.orientation);
     if (hp.revolute) {
         node.metadata["axis"] = {hp.axis[0], hp.axis[1], hp.axis[2]};
         node.metadata["min"] = {hp.min};
@@ -68,9 +68,9 @@ SceneNode HardpointNode(const model::Hardpoint& hp, int parent)
     return node;
 }
 
-Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes)
+scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes)
 {
-    Scene scene;
+    scene::Scene scene;
     scene.name = input.name;
     scene.rootTransform = input.rootTransform;
 
@@ -78,7 +78,7 @@ Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes
     const size_t partCount = input.parts ? input.parts->parts.size() : 0;
     for (size_t p = 0; p < partCount; ++p) {
         const Part& part = input.parts->parts[p];
-        SceneNode node;
+        scene::SceneNode node;
         node.name = part.objectName;
         node.parent = part.parent; // parts come first, so a part's index is its node's
         node.transform = part.Local();
@@ -101,7 +101,7 @@ Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes
             int node = part >= 0 && static_cast<size_t>(part) < partCount ? part : -1;
             if (node < 0) {
                 node = static_cast<int>(scene.nodes.size());
-                SceneNode added;
+                scene::SceneNode added;
                 added.name = group.name;
                 scene.nodes.push_back(std::move(added));
                 if (!rootHardpointsPlaced) {
@@ -112,7 +112,7 @@ Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes
             for (int64_t j = group.firstMesh; j < int64_t{group.firstMesh} + group.meshCount; ++j) {
                 if (j < 0 || static_cast<uint64_t>(j) >= model.meshes.size())
                     break;
-                SceneMesh mesh = MeshFromHost(model.meshes[static_cast<size_t>(j)], droppedTriangles);
+                scene::SceneMesh mesh = MeshFromHost(model.meshes[static_cast<size_t>(j)], droppedTriangles);
                 if (mesh.triangles.empty()) {
                     ++emptyMeshes;
                     continue;

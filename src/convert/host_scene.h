@@ -12,7 +12,7 @@
 #pragma once
 
 #include "convert/part_tree.h"
-#include "convert/scene.h"
+#include "scene/scene.h"
 #include "host/memory_model.h"
 #include "import/host_import.h"
 #include "model/hardpoints.h"
@@ -34,7 +34,7 @@ struct HostSceneInput {
     std::vector<HostBlock> blocks;
     const PartTree* parts = nullptr; // null: no part nodes
     std::string name;                // the scene's root node
-    Transform rootTransform;
+    scene::Transform rootTransform;
     // Hardpoints per part (indexed like the parts), and those of a file
     // without parts, which go on the node of its group.
     std::vector<model::Hardpoints> partHardpoints;
@@ -44,10 +44,10 @@ struct HostSceneInput {
 // Builds the scene. Meshes without triangles are left out (glTF cannot
 // hold them) and triangles that point past their mesh's vertices are
 // dropped, each with a note.
-Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes);
+scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes);
 
 // The node for a hardpoint: named as in the file, placed by its position
 // and orientation; a revolute one keeps its axis and limits as metadata.
-SceneNode HardpointNode(const model::Hardpoint& hardpoint, int parent);
+scene::SceneNode HardpointNode(const model::Hardpoint& hardpoint, int parent);
 
 } // namespace corvane::convert

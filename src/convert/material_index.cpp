@@ -1,6 +1,6 @@
 #include "convert/material_index.h"
 
-#include "convert/parallel.h"
+#include "util/parallel.h"
 #include "model/material_library.h"
 #include "utf/utf_file.h"
 #include "util/errors.h"

@@ -2,7 +2,7 @@
 
 #include "convert/game_level.h"
 #include "convert/host_scene.h"
-#include "convert/scene_repair.h"
+#include "scene/repair.h"
 #include "model/hardpoints.h"
 #include "convert/part_tree.h"
 #include "convert/scene_materials.h"
@@ -91,7 +91,7 @@ struct ConversionContext {
     const std::string& modelPath;
     const ModelSettings& settings;
     const PartTree& parts;
-    TextureStore* store;
+    textures::TextureStore* store;
     ModelConversion& out;
     // Read once for every level: each part's hardpoints (in part order),
     // and the file root's when it has no parts. Empty when left out.
@@ -204,7 +204,7 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
     }
     input.parts = settings.placement == Placement::Plugin ? nullptr : &c.parts;
     input.name = fs::path(c.modelPath).stem().string();
-    input.rootTransform = Transform::Scale(settings.scale[0], settings.scale[1], settings.scale[2]);
+    input.rootTransform = scene::Transform::Scale(settings.scale[0], settings.scale[1], settings.scale[2]);
     input.partHardpoints = c.partHardpoints;
     input.rootHardpoints = c.rootHardpoints;
     level.scene = SceneFromHost(input, c.out.notes);
@@ -212,22 +212,22 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
     // The scene's materials are the blocks' in turn; each block's are dressed
     // from its own material list.
     MaterialDressing dressing;
-    dressing.store = settings.textures != TextureChoice::None ? c.store : nullptr;
+    dressing.store = settings.textures != textures::TextureChoice::None ? c.store : nullptr;
     dressing.folder = folder;
     dressing.embed = settings.embedTextures;
     size_t base = 0;
     for (const BuiltBlock& b : blocks) {
         const size_t count = b.host.model->materials.size();
-        Scene slice;
+        scene::Scene slice;
         slice.materials.assign(std::make_move_iterator(level.scene.materials.begin() + base),
                                std::make_move_iterator(level.scene.materials.begin() + base + count));
         DressMaterials(slice, b.materials, dressing, c.out.notes);
         std::move(slice.materials.begin(), slice.materials.end(), level.scene.materials.begin() + base);
         base += count;
     }
-    RepairScene(level.scene, c.out.notes);
+    scene::RepairScene(level.scene, c.out.notes);
     if (settings.placement == Placement::Flat)
-        BakeWorldSpace(level.scene);
+        scene::BakeWorldSpace(level.scene);
     if (level.scene.meshes.empty())
         throw Exception(where + ": no triangles to convert");
 }
@@ -236,7 +236,7 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
 
 ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& settings,
                              const std::function<std::string(int, const std::string&)>& textureFolderFor,
-                             TextureStore* store)
+                             textures::TextureStore* store)
 {
     ModelConversion out;
     std::error_code ec;

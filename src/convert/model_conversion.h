@@ -5,10 +5,9 @@
 // next to the written files.
 #pragma once
 
-#include "convert/assimp_export.h"
 #include "convert/material_index.h"
-#include "convert/scene.h"
-#include "convert/texture_store.h"
+#include "scene/scene.h"
+#include "textures/store.h"
 #include "host/memory_model.h"
 #include "model/mesh_blocks.h"
 
@@ -50,14 +49,14 @@ struct ModelSettings {
     std::array<float, 3> scale{1.0f, 1.0f, 1.0f}; // factors per axis
     Placement placement = Placement::Tree;
     bool hardpoints = true;
-    TextureChoice textures = TextureChoice::Png;
+    textures::TextureChoice textures = textures::TextureChoice::Png;
     bool embedTextures = false;             // images go into the written file (GLB), not beside it
 };
 
 struct ConvertedLevel {
     std::string levelName;
     int levelIndex = 0; // the game level, or the block's place in the sorted list
-    Scene scene;
+    scene::Scene scene;
     std::vector<std::unique_ptr<host::MemoryModel>> models; // one per mesh block drawn from
     size_t groups = 0;
     size_t materialsFound = 0;
@@ -79,6 +78,6 @@ struct ModelConversion {
 // where when the model cannot be converted.
 ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& settings,
                              const std::function<std::string(int, const std::string&)>& textureFolderFor,
-                             TextureStore* store);
+                             textures::TextureStore* store);
 
 } // namespace corvane::convert

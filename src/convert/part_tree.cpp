@@ -2,9 +2,9 @@
 
 namespace corvane::convert {
 
-Transform Part::Local() const
+scene::Transform Part::Local() const
 {
-    return Transform::Translation(position[0], position[1], position[2]) * Transform::FromRows(rotation);
+    return scene::Transform::Translation(position[0], position[1], position[2]) * scene::Transform::FromRows(rotation);
 }
 
 int PartTree::Find(std::string_view objectName) const
@@ -15,9 +15,9 @@ int PartTree::Find(std::string_view objectName) const
     return -1;
 }
 
-Transform PartTree::World(int index) const
+scene::Transform PartTree::World(int index) const
 {
-    Transform world;
+    scene::Transform world;
     // Parent links are loop-free once read; the count bounds the walk anyway.
     for (size_t steps = 0; index >= 0 && steps <= parts.size(); ++steps) {
         world = parts[index].Local() * world;

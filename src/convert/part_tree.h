@@ -5,7 +5,7 @@
 // the part is hung on the root instead.
 #pragma once
 
-#include "convert/transform.h"
+#include "scene/transform.h"
 #include "model/parts.h"
 #include "utf/utf_file.h"
 
@@ -28,7 +28,7 @@ struct Part {
     std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows
 
     // Translation times rotation: the part's place in its parent.
-    Transform Local() const;
+    scene::Transform Local() const;
 };
 
 struct PartTree {
@@ -38,7 +38,7 @@ struct PartTree {
     // First part with exactly this object name, or -1.
     int Find(std::string_view objectName) const;
     // The part's transform in model space: its parent's times its own.
-    Transform World(int index) const;
+    scene::Transform World(int index) const;
 };
 
 // The part tree of a compound read from a model file. A file without

@@ -13,7 +13,7 @@ namespace {
 
 struct TextureRef {
     std::string file;
-    std::shared_ptr<const EncodedTexture> image;
+    std::shared_ptr<const textures::EncodedTexture> image;
     bool Empty() const { return file.empty(); }
 };
 
@@ -35,14 +35,14 @@ TextureRef Texture(const MaterialDressing& how, const std::string& library, cons
 
 } // namespace
 
-void DressMaterials(Scene& scene, const TMaterials& materials, const MaterialDressing& how,
+void DressMaterials(scene::Scene& scene, const TMaterials& materials, const MaterialDressing& how,
                     std::vector<std::string>& notes)
 {
     std::map<std::string, std::unique_ptr<TUTFFile>> libraries; // each read once per level
     const int32_t count = std::min<int32_t>(materials.Count(), static_cast<int32_t>(scene.materials.size()));
     for (int32_t i = 0; i < count; ++i) {
         const TMaterial& source = materials.Items(i);
-        SceneMaterial& m = scene.materials[i];
+        scene::SceneMaterial& m = scene.materials[i];
         if (!source.Found)
             continue;
         auto& library = libraries[source.LibraryFile];
@@ -89,9 +89,9 @@ void DressMaterials(Scene& scene, const TMaterials& materials, const MaterialDre
         const bool textureAlpha = !m.texture.empty() && shown.image && shown.image->hasAlpha;
         if (traits.translucent) {
             m.opacity = fields.opacity.value_or(1.0f);
-            m.alphaMode = AlphaMode::Blend;
+            m.alphaMode = scene::AlphaMode::Blend;
         } else if (textureAlpha) {
-            m.alphaMode = AlphaMode::Mask; // the game cuts out by the texture's alpha
+            m.alphaMode = scene::AlphaMode::Mask; // the game cuts out by the texture's alpha
         } else {
             m.opacity = 1.0f;
         }

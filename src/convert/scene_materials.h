@@ -3,8 +3,8 @@
 // textures, onto the scene's materials.
 #pragma once
 
-#include "convert/scene.h"
-#include "convert/texture_store.h"
+#include "scene/scene.h"
+#include "textures/store.h"
 #include "vmesh/vmesh.h"
 
 #include <string>
@@ -13,7 +13,7 @@
 namespace corvane::convert {
 
 struct MaterialDressing {
-    TextureStore* store = nullptr; // none: no textures
+    textures::TextureStore* store = nullptr; // none: no textures
     std::string folder;            // where texture files go, beside the written file
     bool embed = false;            // images go into the written file instead
 };
@@ -21,7 +21,7 @@ struct MaterialDressing {
 // Sets each found material's colours, alpha mode, sidedness and textures;
 // `materials` are indexed like the scene's materials. What cannot be had
 // goes to `notes`.
-void DressMaterials(Scene& scene, const TMaterials& materials, const MaterialDressing& how,
+void DressMaterials(scene::Scene& scene, const TMaterials& materials, const MaterialDressing& how,
                     std::vector<std::string>& notes);
 
 } // namespace corvane::convert

@@ -76,7 +76,7 @@ void ExpectAgreement(const std::string& path, const std::string& folder)
         ModelSettings settings;
         settings.level = {LevelChoice::Kind::BlockIndex, {}, level};
         settings.index = &index;
-        settings.textures = TextureChoice::None;
+        settings.textures = textures::TextureChoice::None;
         ModelConversion converted;
         try {
             converted = ConvertModel(path, settings, [](int, const std::string&) { return std::string(); }, nullptr);
@@ -111,12 +111,12 @@ void ExpectAgreement(const std::string& path, const std::string& folder)
         // Parts and groups: a scene node for every part and every group.
         for (const model::Part& part : compound.parts) {
             const auto node = std::find_if(c.scene.nodes.begin(), c.scene.nodes.end(),
-                                           [&](const SceneNode& n) { return n.name == part.objectName; });
+                                           [&](const scene::SceneNode& n) { return n.name == part.objectName; });
             EXPECT_NE(node, c.scene.nodes.end()) << "part " << part.objectName;
         }
         for (const GroupMeshes& group : imported->report.Groups) {
             const auto node = std::find_if(c.scene.nodes.begin(), c.scene.nodes.end(),
-                                           [&](const SceneNode& n) { return n.name == group.name; });
+                                           [&](const scene::SceneNode& n) { return n.name == group.name; });
             EXPECT_NE(node, c.scene.nodes.end()) << "group " << group.name;
         }
     }

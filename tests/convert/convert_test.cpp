@@ -1,9 +1,9 @@
 // Whole conversions: the importer's steps, the written files read back with
 // assimp and compared with the in-memory host model, and the command line
 // over folders with broken files, existing outputs and interruptions.
-#include "convert/assimp_export.h"
+#include "export/assimp_writer.h"
 #include "convert/model_conversion.h"
-#include "convert/staged_output.h"
+#include "export/staged_output.h"
 #include "support/images.h"
 #include "support/import_fixtures.h"
 #include "support/sample_model.h"
@@ -12,7 +12,7 @@
 #include "support/utf_writer.h"
 #include "util/crc.h"
 
-#include "convert/readback.h"
+#include "support/readback.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -53,7 +53,7 @@ struct Sample {
 // file against the host model: groups as nodes named after the parts, one
 // mesh per host mesh with its counts and (placed) positions, the materials'
 // names and texture files.
-void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
+void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
 {
     Sample sample;
     const fs::path out = sample.dir.Path() / "out";
@@ -62,7 +62,7 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
     settings.placement = flat ? Placement::Flat : Placement::Tree;
     const std::array<float, 3> scale = scaled ? std::array<float, 3>{2.0f, 1.0f, 0.5f} : std::array<float, 3>{1, 1, 1};
     settings.scale = scale;
-    TextureStore store(TextureChoice::Png);
+    textures::TextureStore store(textures::TextureChoice::Png);
     const ModelConversion converted =
         ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
     ASSERT_EQ(converted.levels.size(), 1u);
@@ -80,8 +80,8 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
     ASSERT_EQ(pluginConversion.levels[0].models.size(), 1u);
     const host::MemoryModel& reference = *pluginConversion.levels[0].models[0];
 
-    const std::string path = (out / ("corvane_sample" + std::string(FormatExtension(format)))).string();
-    WriteScene(level.scene, format, path, false);
+    const std::string path = (out / ("corvane_sample" + std::string(exporter::FormatExtension(format)))).string();
+    exporter::WriteScene(level.scene, format, path, false);
     Assimp::Importer importer;
     const aiScene* back = importer.ReadFile(path, 0);
     ASSERT_NE(back, nullptr) << importer.GetErrorString();
@@ -141,9 +141,9 @@ void ConvertAndCompare(bool flat, ExportFormat format, bool scaled)
     }
 }
 
-TEST(ConvertModel, GlbReadsBackLikeTheHostModel) { ConvertAndCompare(false, ExportFormat::Glb, false); }
-TEST(ConvertModel, ScaledPartTreeReadsBackLikeTheHostModel) { ConvertAndCompare(false, ExportFormat::Gltf, true); }
-TEST(ConvertModel, FlatScaledReadsBackLikeTheHostModel) { ConvertAndCompare(true, ExportFormat::Glb, true); }
+TEST(ConvertModel, GlbReadsBackLikeTheHostModel) { ConvertAndCompare(false, exporter::ExportFormat::Glb, false); }
+TEST(ConvertModel, ScaledPartTreeReadsBackLikeTheHostModel) { ConvertAndCompare(false, exporter::ExportFormat::Gltf, true); }
+TEST(ConvertModel, FlatScaledReadsBackLikeTheHostModel) { ConvertAndCompare(true, exporter::ExportFormat::Glb, true); }
 
 TEST(ConvertModel, LevelChoicesAndTheirErrors)
 {
@@ -198,12 +198,12 @@ TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
     const fs::path out = sample.dir.Path() / "a" / "b" / "out";
     ModelSettings settings;
     settings.libraries = {sample.dir.File("evil.mat")};
-    settings.textures = TextureChoice::Tga;
+    settings.textures = textures::TextureChoice::Tga;
     {
-        TextureStore store(TextureChoice::Tga);
+        textures::TextureStore store(textures::TextureChoice::Tga);
         const ModelConversion converted =
             ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
-        for (const SceneMaterial& m : converted.levels[0].scene.materials) {
+        for (const scene::SceneMaterial& m : converted.levels[0].scene.materials) {
             EXPECT_EQ(m.texture.find('/'), std::string::npos) << m.texture;
             EXPECT_TRUE(fs::exists(out / m.texture)) << m.texture;
         }
@@ -384,7 +384,7 @@ TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
     EXPECT_NE(r.output.find("interrupted"), std::string::npos) << r.output;
     size_t models = 0;
     for (const std::string& name : FilesIn(out)) {
-        EXPECT_FALSE(IsTemporaryName(fs::path(name).filename().string())) << name;
+        EXPECT_FALSE(exporter::IsTemporaryName(fs::path(name).filename().string())) << name;
         EXPECT_EQ(name.find(".corvane-work"), std::string::npos) << name;
         if (fs::path(name).extension() != ".glb")
             continue;

@@ -3,7 +3,7 @@
 // the game folder; hardpoints as nodes under their parts; limits on part
 // chains. Checked on small stations built with the container writer and
 // read back with assimp.
-#include "convert/assimp_export.h"
+#include "export/assimp_writer.h"
 #include "convert/model_conversion.h"
 #include "model/mesh_blocks.h"
 #include "support/mesh_fixtures.h"
@@ -11,7 +11,7 @@
 #include "support/utf_writer.h"
 #include "util/crc.h"
 
-#include "convert/readback.h"
+#include "support/readback.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -156,14 +156,14 @@ struct Station {
     }
 
     // Converts and reads the written file back; the importer keeps it.
-    const aiScene* ReadBack(Assimp::Importer& importer, const ModelSettings& settings, ExportFormat format,
+    const aiScene* ReadBack(Assimp::Importer& importer, const ModelSettings& settings, exporter::ExportFormat format,
                             std::vector<std::string>* notes = nullptr) const
     {
         ModelConversion converted = Convert(settings);
         if (notes)
             *notes = converted.notes;
-        const std::string path = dir.File("station" + std::string(FormatExtension(format)));
-        WriteScene(converted.levels.at(0).scene, format, path, true);
+        const std::string path = dir.File("station" + std::string(exporter::FormatExtension(format)));
+        exporter::WriteScene(converted.levels.at(0).scene, format, path, true);
         return importer.ReadFile(path, 0);
     }
 };
@@ -194,7 +194,7 @@ TEST(GameLevel, OneLevelSplitOverTwoBlocksKeepsTheMeshesOfBoth)
 {
     Station station;
     Assimp::Importer importer;
-    const aiScene* level0 = station.ReadBack(importer, {}, ExportFormat::Glb);
+    const aiScene* level0 = station.ReadBack(importer, {}, exporter::ExportFormat::Glb);
     ASSERT_NE(level0, nullptr) << importer.GetErrorString();
     EXPECT_EQ(level0->mNumMeshes, 3u);
     EXPECT_EQ(MeshesOn(level0, "Root"), std::vector<float>{-1.0f}); // block A
@@ -241,7 +241,7 @@ TEST(GameLevel, BlocksOfOtherFilesResolveThroughTheGameFolder)
     settings.blocks = &index;
     Assimp::Importer importer;
     std::vector<std::string> notes;
-    const aiScene* scene = station.ReadBack(importer, settings, ExportFormat::Glb, &notes);
+    const aiScene* scene = station.ReadBack(importer, settings, exporter::ExportFormat::Glb, &notes);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
     EXPECT_EQ(scene->mNumMeshes, 4u);
     // Far's reference starts at the shared block's second box.
@@ -253,7 +253,7 @@ TEST(GameLevel, HardpointsAreNodesUnderTheirParts)
 {
     Station station;
     Assimp::Importer importer;
-    const aiScene* scene = station.ReadBack(importer, {}, ExportFormat::Gltf);
+    const aiScene* scene = station.ReadBack(importer, {}, exporter::ExportFormat::Gltf);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
     const aiNode* mount = FindNode(scene->mRootNode, "HpDockMount");
     ASSERT_NE(mount, nullptr);
@@ -281,7 +281,7 @@ TEST(GameLevel, HardpointsAreNodesUnderTheirParts)
     ModelSettings none;
     none.hardpoints = false;
     Assimp::Importer again;
-    const aiScene* bare = station.ReadBack(again, none, ExportFormat::Glb);
+    const aiScene* bare = station.ReadBack(again, none, exporter::ExportFormat::Glb);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(FindNode(bare->mRootNode, "HpDockMount"), nullptr);
     EXPECT_EQ(FindNode(bare->mRootNode, "HpTurret01"), nullptr);
@@ -340,14 +340,14 @@ TEST(GameLevel, AConstructOfNonFiniteNumbersPlacesItsPartAtItsParent)
     const ModelConversion converted =
         ConvertModel(WriteChain(dir, 3, {0, nan, 0}), {}, [](int, const std::string&) { return std::string(); },
                      nullptr);
-    const Scene& scene = converted.levels.at(0).scene;
+    const scene::Scene& scene = converted.levels.at(0).scene;
     ASSERT_GE(scene.nodes.size(), 3u);
     EXPECT_TRUE(scene.nodes[1].transform.IsIdentity());
     EXPECT_TRUE(scene.nodes[2].transform.IsIdentity());
     EXPECT_TRUE(HasNote(converted.notes,
                         "part P1: its construct record holds a non-finite number; placed at its parent's origin"));
     EXPECT_TRUE(HasNote(converted.notes, "part P2: its construct record"));
-    EXPECT_NO_THROW(ExportToMemory(scene, ExportFormat::Glb, dir.File("chain.glb")));
+    EXPECT_NO_THROW(exporter::ExportToMemory(scene, exporter::ExportFormat::Glb, dir.File("chain.glb")));
 }
 
 } // namespace

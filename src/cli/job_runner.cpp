@@ -1,0 +1,218 @@
+#include "cli/job_runner.h"
+
+#include "util/parallel.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <exception>
+
+namespace corvane::cli {
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnInterrupt(int signal)
+{
+    if (interrupted.exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+constexpr int kBarWidth = 24;
+constexpr size_t kLineWidth = 100;
+
+// The tail of a path that fits in `width` characters.
+std::string Shorten(const std::string& text, size_t width)
+{
+    if (text.size() <= width)
+        return text;
+    return "..." + text.substr(text.size() - (width - 3));
+}
+
+} // namespace
+
+std::string FormatBytes(uint64_t bytes)
+{
+    char text[32];
+    if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024.0);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
+    return text;
+}
+
+ProgressDisplay::ProgressDisplay(std::FILE* out, bool terminal, std::string noun)
+    : out_(out), terminal_(terminal), noun_(std::move(noun)) {}
+
+void ProgressDisplay::Begin(size_t total)
+{
+    std::lock_guard lock(lock_);
+    total_ = total;
+    finished_ = 0;
+    bytes_ = 0;
+    status_.clear();
+    showing_ = true;
+    DrawLocked();
+}
+
+void ProgressDisplay::Started(const std::string& label)
+{
+    std::lock_guard lock(lock_);
+    if (active_.empty())
+        lastDraw_ = {}; // name the file now, not on the next redraw
+    active_.push_back(label);
+    DrawLocked();
+}
+
+void ProgressDisplay::Finished(const std::string& label, const JobReport& report)
+{
+    std::lock_guard lock(lock_);
+    const auto at = std::find(active_.begin(), active_.end(), label);
+    if (at != active_.end())
+        active_.erase(at);
+    ++finished_;
+    bytes_ += report.bytesRead;
+    const std::string count = "[" + std::to_string(finished_) + "/" + std::to_string(total_) + "] ";
+    switch (report.outcome) {
+    case JobReport::Outcome::Done:
+        if (!terminal_)
+            LineLocked(count + "ok      " + label + (report.message.empty() ? "" : " -> " + report.message));
+        break;
+    case JobReport::Outcome::Skipped:
+        LineLocked(count + "skipped " + label + ": " + report.message);
+        break;
+    case JobReport::Outcome::Failed:
+        LineLocked(count + "FAILED  " + label + ": " + report.message);
+        break;
+    }
+    for (const std::string& note : report.notes)
+        LineLocked("        note: " + label + ": " + note);
+    lastDraw_ = {}; // always show the new count
+    DrawLocked();
+}
+
+void ProgressDisplay::Line(const std::string& text)
+{
+    std::lock_guard lock(lock_);
+    LineLocked(text);
+    DrawLocked();
+}
+
+void ProgressDisplay::Status(const std::string& text)
+{
+    std::lock_guard lock(lock_);
+    status_ = text;
+    showing_ = true;
+    DrawLocked();
+}
+
+void ProgressDisplay::End()
+{
+    std::lock_guard lock(lock_);
+    ClearLocked();
+    showing_ = false;
+    status_.clear();
+    std::fflush(out_);
+}
+
+void ProgressDisplay::LineLocked(const std::string& text)
+{
+    ClearLocked();
+    std::fprintf(out_, "%s\n", text.c_str());
+    if (!terminal_)
+        std::fflush(out_);
+}
+
+void ProgressDisplay::ClearLocked()
+{
+    if (terminal_ && drawn_) {
+        std::fputs("\r\033[K", out_);
+        drawn_ = false;
+    }
+}
+
+void ProgressDisplay::DrawLocked()
+{
+    if (!terminal_ || !showing_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100))
+        return;
+    lastDraw_ = now;
+    std::string line;
+    if (!status_.empty()) {
+        line = status_;
+    } else {
+        const size_t filled = total_ ? finished_ * kBarWidth / total_ : 0;
+        line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
+               std::to_string(finished_) + "/" + std::to_string(total_) + " " + noun_ + ", " + FormatBytes(bytes_) +
+               " read";
+        if (!active_.empty())
+            line += "  " + active_.back();
+    }
+    std::fprintf(out_, "\r\033[K%s", Shorten(line, kLineWidth).c_str());
+    std::fflush(out_);
+    drawn_ = true;
+}
+
+RunTotals RunJobs(const std::vector<std::string>& labels, unsigned jobs,
+                  const std::function<JobReport(size_t)>& work, ProgressDisplay& display,
+                  const std::atomic<bool>* stop)
+{
+    std::vector<JobReport::Outcome> outcomes(labels.size(), JobReport::Outcome::Skipped);
+    std::vector<char> started(labels.size(), 0);
+    std::vector<uint64_t> bytes(labels.size(), 0);
+    display.Begin(labels.size());
+    ParallelFor(
+        labels.size(), jobs,
+        [&](size_t i) {
+            started[i] = 1;
+            display.Started(labels[i]);
+            JobReport report;
+            try {
+                report = work(i);
+            } catch (const std::exception& e) {
+                report.outcome = JobReport::Outcome::Failed;
+                report.message = e.what();
+            } catch (...) {
+                report.outcome = JobReport::Outcome::Failed;
+                report.message = "unknown error";
+            }
+            outcomes[i] = report.outcome;
+            bytes[i] = report.bytesRead;
+            display.Finished(labels[i], report);
+        },
+        stop);
+    display.End();
+
+    RunTotals totals;
+    totals.interrupted = stop && stop->load();
+    for (size_t i = 0; i < labels.size(); ++i) {
+        totals.bytesRead += bytes[i];
+        if (!started[i])
+            ++totals.notStarted;
+        else if (outcomes[i] == JobReport::Outcome::Done)
+            ++totals.done;
+        else if (outcomes[i] == JobReport::Outcome::Skipped)
+            ++totals.skipped;
+        else
+            ++totals.failed;
+    }
+    return totals;
+}
+
+void InstallInterruptHandlers()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+const std::atomic<bool>& InterruptFlag() { return interrupted; }
+
+} // namespace corvane::cli

@@ -1,0 +1,456 @@
+#include "export/assimp_writer.h"
+
+#include "export/gltf_tidy.h"
+#include "textures/store.h"
+#include "util/utf8_names.h"
+#include "export/gltf_json.h"
+#include "utf/names.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
+#include <assimp/GltfMaterial.h>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+namespace corvane::exporter {
+namespace {
+
+// An output stream into a string that the collecting IO system keeps.
+class StringStream final : public Assimp::IOStream {
+public:
+    explicit StringStream(std::string& bytes) : bytes_(bytes) {}
+    size_t Read(void*, size_t, size_t) override { return 0; }
+    size_t Write(const void* buffer, size_t size, size_t count) override
+    {
+        const size_t n = size * count;
+        if (position_ + n > bytes_.size())
+            bytes_.resize(position_ + n);
+        std::memcpy(bytes_.data() + position_, buffer, n);
+        position_ += n;
+        return count;
+    }
+    aiReturn Seek(size_t offset, aiOrigin origin) override
+    {
+        // As with a file, the position may pass the end; a write there
+        // fills the gap with zeros.
+        const size_t base = origin == aiOrigin_SET ? 0 : origin == aiOrigin_CUR ? position_ : bytes_.size();
+        position_ = base + offset;
+        return aiReturn_SUCCESS;
+    }
+    size_t Tell() const override { return position_; }
+    size_t FileSize() const override { return bytes_.size(); }
+    void Flush() override {}
+
+private:
+    std::string& bytes_;
+    size_t position_ = 0;
+};
+
+// Collects every file an exporter writes; reads nothing from disk.
+class CollectingIOSystem final : public Assimp::IOSystem {
+public:
+    explicit CollectingIOSystem(std::shared_ptr<std::deque<std::pair<std::string, std::string>>> files)
+        : files_(std::move(files)) {}
+    bool Exists(const char* path) const override
+    {
+        return std::any_of(files_->begin(), files_->end(), [&](const auto& f) { return f.first == path; });
+    }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char* path, const char* mode) override
+    {
+        if (!std::strchr(mode, 'w'))
+            return nullptr;
+        for (auto& f : *files_)
+            if (f.first == path) {
+                f.second.clear();
+                return new StringStream(f.second);
+            }
+        files_->emplace_back(path, std::string());
+        return new StringStream(files_->back().second);
+    }
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
+private:
+    // A deque keeps the strings of open streams in place as files are added.
+    std::shared_ptr<std::deque<std::pair<std::string, std::string>>> files_;
+};
+
+const char* FormatId(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Glb: return "glb2";
+    case ExportFormat::Gltf: return "gltf2";
+    case ExportFormat::Obj: return "obj";
+    case ExportFormat::Dae: return "collada";
+    }
+    return "";
+}
+
+aiMatrix4x4 ToAssimp(const scene::Transform& t)
+{
+    aiMatrix4x4 m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = t.at(r, c);
+    return m;
+}
+
+void AddColour(aiMaterial& m, const std::array<float, 4>& c, const char* key, unsigned type, unsigned index)
+{
+    const aiColor4D colour(c[0], c[1], c[2], c[3]);
+    m.AddProperty(&colour, 1, key, type, index);
+}
+
+// A file name as a relative URI: bytes other than unreserved characters are
+// percent-escaped.
+std::string UriOf(const std::string& file)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : file) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Images embedded in the written file, in the order of the scene's
+// textures; a material refers to one as "*N".
+using EmbeddedImages = std::map<const textures::EncodedTexture*, unsigned>;
+
+aiString TexturePath(const std::string& file, const std::shared_ptr<const textures::EncodedTexture>& image,
+                     const EmbeddedImages& embedded, ExportFormat format)
+{
+    if (image)
+        if (const auto it = embedded.find(image.get()); it != embedded.end())
+            return aiString("*" + std::to_string(it->second));
+    return aiString(format == ExportFormat::Obj ? Utf8Name(file) : UriOf(Utf8Name(file)));
+}
+
+aiMaterial* ToAssimp(const scene::SceneMaterial& s, ExportFormat format, const EmbeddedImages& embedded)
+{
+    auto m = std::make_unique<aiMaterial>();
+    const aiString name(Utf8Name(s.name));
+    m->AddProperty(&name, AI_MATKEY_NAME);
+    AddColour(*m, s.ambient, AI_MATKEY_COLOR_AMBIENT);
+    AddColour(*m, s.diffuse, AI_MATKEY_COLOR_DIFFUSE);
+    // glTF's writer multiplies the base colour's alpha by the opacity.
+    const std::array<float, 4> base{s.diffuse[0], s.diffuse[1], s.diffuse[2], 1.0f};
+    AddColour(*m, base, AI_MATKEY_BASE_COLOR);
+    // A black specular colour adds nothing, and glTF would write it through
+    // a deprecated extension.
+    if (s.specular[0] != 0.0f || s.specular[1] != 0.0f || s.specular[2] != 0.0f)
+        AddColour(*m, s.specular, AI_MATKEY_COLOR_SPECULAR);
+    AddColour(*m, s.emissive, AI_MATKEY_COLOR_EMISSIVE);
+    m->AddProperty(&s.shininess, 1, AI_MATKEY_SHININESS);
+    m->AddProperty(&s.opacity, 1, AI_MATKEY_OPACITY);
+    const int twoSided = s.doubleSided ? 1 : 0;
+    m->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
+    const aiString alphaMode(s.alphaMode == scene::AlphaMode::Blend  ? "BLEND"
+                             : s.alphaMode == scene::AlphaMode::Mask ? "MASK"
+                                                              : "OPAQUE");
+    m->AddProperty(&alphaMode, AI_MATKEY_GLTF_ALPHAMODE);
+    if (s.alphaMode == scene::AlphaMode::Mask)
+        m->AddProperty(&s.alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
+    if (!s.texture.empty()) {
+        const aiString texture = TexturePath(s.texture, s.image, embedded, format);
+        m->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    }
+    if (!s.emissiveTexture.empty()) {
+        const aiString texture = TexturePath(s.emissiveTexture, s.emissiveImage, embedded, format);
+        m->AddProperty(&texture, AI_MATKEY_TEXTURE_EMISSIVE(0));
+    }
+    return m.release();
+}
+
+aiMesh* ToAssimp(const scene::SceneMesh& s, const std::string& name)
+{
+    auto m = std::make_unique<aiMesh>();
+    m->mName = aiString(Utf8Name(name));
+    m->mMaterialIndex = static_cast<unsigned>(std::max(0, s.material));
+    m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    const unsigned n = static_cast<unsigned>(s.positions.size());
+    m->mNumVertices = n;
+    m->mVertices = new aiVector3D[n];
+    m->mNormals = new aiVector3D[n];
+    m->mTextureCoords[0] = new aiVector3D[n];
+    m->mNumUVComponents[0] = 2;
+    for (unsigned i = 0; i < n; ++i) {
+        const auto& p = s.positions[i];
+        const auto& normal = s.normals[i];
+        const auto& uv = s.uvs[i];
+        m->mVertices[i] = aiVector3D(p[0], p[1], p[2]);
+        m->mNormals[i] = aiVector3D(normal[0], normal[1], normal[2]);
+        m->mTextureCoords[0][i] = aiVector3D(uv[0], 1.0f - uv[1], 0.0f); // assimp's v grows upward
+    }
+    m->mNumFaces = static_cast<unsigned>(s.triangles.size());
+    m->mFaces = new aiFace[m->mNumFaces];
+    for (unsigned f = 0; f < m->mNumFaces; ++f) {
+        m->mFaces[f].mNumIndices = 3;
+        m->mFaces[f].mIndices = new unsigned[3];
+        for (int k = 0; k < 3; ++k)
+            m->mFaces[f].mIndices[k] = s.triangles[f][k];
+    }
+    return m.release();
+}
+
+// OBJ names a group by its mesh's name up to the first blank; the part's
+// name goes first so that editors can split the model by part.
+std::string ObjGroupName(const scene::Scene& scene, int node, const scene::SceneMesh& mesh)
+{
+    std::string name = scene.nodes[node].name + "/" + mesh.name;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            c = '_';
+    return name;
+}
+
+aiMetadata* ToAssimp(const std::map<std::string, std::vector<float>>& values)
+{
+    if (values.empty())
+        return nullptr;
+    aiMetadata* metadata = aiMetadata::Alloc(static_cast<unsigned>(values.size()));
+    unsigned i = 0;
+    for (const auto& [key, floats] : values) {
+        if (floats.size() == 1) {
+            metadata->Set(i++, key, floats[0]);
+        } else {
+            aiVector3D v;
+            for (size_t c = 0; c < 3 && c < floats.size(); ++c)
+                v[static_cast<unsigned>(c)] = floats[c];
+            metadata->Set(i++, key, v);
+        }
+    }
+    return metadata;
+}
+
+std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, ExportFormat format)
+{
+    auto out = std::make_unique<aiScene>();
+    // Every exporter wants at least one material.
+    std::vector<scene::SceneMaterial> materials = scene.materials;
+    if (materials.empty())
+        materials.emplace_back().name = "default";
+    // Images travel inside a binary glTF; every other format refers to files.
+    EmbeddedImages embedded;
+    std::vector<const textures::EncodedTexture*> images;
+    if (format == ExportFormat::Glb)
+        for (const scene::SceneMaterial& m : materials)
+            for (const auto* image : {m.image.get(), m.emissiveImage.get()})
+                if (image && embedded.emplace(image, static_cast<unsigned>(images.size())).second)
+                    images.push_back(image);
+    if (!images.empty()) {
+        out->mNumTextures = static_cast<unsigned>(images.size());
+        out->mTextures = new aiTexture*[out->mNumTextures];
+        for (unsigned i = 0; i < out->mNumTextures; ++i) {
+            auto* texture = new aiTexture;
+            const textures::EncodedTexture& image = *images[i];
+            texture->mWidth = static_cast<unsigned>(image.bytes.size()); // compressed: the byte count
+            texture->mHeight = 0;
+            std::strncpy(texture->achFormatHint, image.mimeType == "image/jpeg" ? "jpg" : "png",
+                         sizeof texture->achFormatHint - 1);
+            texture->pcData = reinterpret_cast<aiTexel*>(new char[image.bytes.size()]);
+            std::memcpy(texture->pcData, image.bytes.data(), image.bytes.size());
+            texture->mFilename = aiString(Utf8Name(image.fileName));
+            out->mTextures[i] = texture;
+        }
+    }
+    out->mNumMaterials = static_cast<unsigned>(materials.size());
+    out->mMaterials = new aiMaterial*[out->mNumMaterials];
+    for (unsigned i = 0; i < out->mNumMaterials; ++i)
+        out->mMaterials[i] = ToAssimp(materials[i], format, embedded);
+    std::vector<std::string> meshNames;
+    for (const scene::SceneMesh& mesh : scene.meshes)
+        meshNames.push_back(mesh.name);
+    if (format == ExportFormat::Obj)
+        for (size_t n = 0; n < scene.nodes.size(); ++n)
+            for (int m : scene.nodes[n].meshes)
+                meshNames[m] = ObjGroupName(scene, static_cast<int>(n), scene.meshes[m]);
+    out->mNumMeshes = static_cast<unsigned>(scene.meshes.size());
+    out->mMeshes = new aiMesh*[out->mNumMeshes];
+    for (unsigned i = 0; i < out->mNumMeshes; ++i)
+        out->mMeshes[i] = ToAssimp(scene.meshes[i], meshNames[i]);
+
+    out->mRootNode = new aiNode(Utf8Name(scene.name));
+    out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
+    // Each mesh gets a node of its own under its part's node, named like the
+    // mesh: glTF would otherwise merge a node's meshes into one.
+    std::vector<aiNode*> nodes;
+    std::vector<std::vector<aiNode*>> children(scene.nodes.size() + 1); // last: the root's
+    for (const scene::SceneNode& s : scene.nodes) {
+        auto* node = new aiNode(Utf8Name(s.name));
+        node->mTransformation = ToAssimp(s.transform);
+        node->mMetaData = ToAssimp(s.metadata);
+        nodes.push_back(node);
+        for (int m : s.meshes) {
+            auto* holder = new aiNode(Utf8Name(scene.meshes[m].name));
+            holder->mNumMeshes = 1;
+            holder->mMeshes = new unsigned[1]{static_cast<unsigned>(m)};
+            children[nodes.size() - 1].push_back(holder);
+        }
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const int parent = scene.nodes[i].parent;
+        children[parent >= 0 ? parent : nodes.size()].push_back(nodes[i]);
+    }
+    for (size_t i = 0; i <= nodes.size(); ++i) {
+        aiNode* parent = i < nodes.size() ? nodes[i] : out->mRootNode;
+        if (children[i].empty())
+            continue;
+        parent->mNumChildren = static_cast<unsigned>(children[i].size());
+        parent->mChildren = new aiNode*[parent->mNumChildren];
+        for (size_t c = 0; c < children[i].size(); ++c) {
+            children[i][c]->mParent = parent;
+            parent->mChildren[c] = children[i][c];
+        }
+    }
+    return out;
+}
+
+std::string JsonNumber(float v)
+{
+    if (!std::isfinite(v))
+        return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+// The node's metadata as a glTF "extras" object; empty for none.
+std::string ExtrasOf(const aiNode& node)
+{
+    const aiMetadata* metadata = node.mMetaData;
+    if (!metadata || metadata->mNumProperties == 0)
+        return "";
+    std::string out = "{";
+    for (unsigned i = 0; i < metadata->mNumProperties; ++i) {
+        std::string value;
+        if (float f; metadata->mValues[i].mType == AI_FLOAT && metadata->Get(i, f))
+            value = JsonNumber(f);
+        else if (aiVector3D v; metadata->mValues[i].mType == AI_AIVECTOR3D && metadata->Get(i, v))
+            value = "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "," + JsonNumber(v.z) + "]";
+        else
+            continue;
+        // Keys are this program's own plain words; nothing to escape.
+        out += (out.size() > 1 ? "," : "") + std::string("\"") + metadata->mKeys[i].C_Str() + "\":" + value;
+    }
+    return out + "}";
+}
+
+// Every node's extras in the order glTF writers list nodes: depth first,
+// each node before its children.
+void CollectExtras(const aiNode& node, std::vector<std::string>& extras, bool& any)
+{
+    extras.push_back(ExtrasOf(node));
+    any = any || !extras.back().empty();
+    for (unsigned c = 0; c < node.mNumChildren; ++c)
+        CollectExtras(*node.mChildren[c], extras, any);
+}
+
+// Starts an object ("o") at every group ("g"), of the same name: editors
+// make one object per "o", most ignore groups by default.
+std::string WithObjectLines(const std::string& obj)
+{
+    std::string out;
+    out.reserve(obj.size() + obj.size() / 8);
+    size_t at = 0;
+    while (at < obj.size()) {
+        size_t end = obj.find('\n', at);
+        end = end == std::string::npos ? obj.size() : end + 1;
+        if (obj.compare(at, 2, "g ") == 0)
+            out.append("o ").append(obj, at + 2, end - at - 2);
+        out.append(obj, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<ExportFormat> ParseExportFormat(std::string_view name)
+{
+    if (name == "glb")
+        return ExportFormat::Glb;
+    if (name == "gltf")
+        return ExportFormat::Gltf;
+    if (name == "obj")
+        return ExportFormat::Obj;
+    if (name == "dae")
+        return ExportFormat::Dae;
+    return std::nullopt;
+}
+
+std::string_view FormatExtension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Glb: return ".glb";
+    case ExportFormat::Gltf: return ".gltf";
+    case ExportFormat::Obj: return ".obj";
+    case ExportFormat::Dae: return ".dae";
+    }
+    return "";
+}
+
+bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension)
+{
+    if (format != ExportFormat::Glb && format != ExportFormat::Gltf)
+        return true;
+    return SameName(imageExtension, ".png") || SameName(imageExtension, ".jpg") ||
+           SameName(imageExtension, ".jpeg");
+}
+
+std::vector<std::pair<std::string, std::string>> ExportToMemory(const scene::Scene& scene, ExportFormat format,
+                                                                 const std::string& path)
+{
+    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format);
+    auto files = std::make_shared<std::deque<std::pair<std::string, std::string>>>();
+    Assimp::Exporter exporter;
+    exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it
+    if (exporter.Export(assimpScene.get(), FormatId(format), path) != aiReturn_SUCCESS)
+        throw std::runtime_error(std::string("assimp could not write ") + path + ": " + exporter.GetErrorString());
+    std::vector<std::string> extras;
+    bool anyExtras = false;
+    CollectExtras(*assimpScene->mRootNode, extras, anyExtras);
+    for (auto& [file, bytes] : *files) {
+        if (file != path)
+            continue;
+        if (format == ExportFormat::Obj)
+            bytes = WithObjectLines(bytes);
+        else if (format == ExportFormat::Gltf)
+            bytes = TidyGltfJson(anyExtras ? WithNodeExtras(bytes, extras) : bytes, true);
+        else if (format == ExportFormat::Glb)
+            if (const std::optional<std::string> json = GlbJson(bytes))
+                bytes = WithGlbJson(bytes, TidyGltfJson(anyExtras ? WithNodeExtras(*json, extras) : *json, false));
+    }
+    // The file asked for goes last, so it appears only after what it refers to.
+    std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });
+    return {std::make_move_iterator(files->begin()), std::make_move_iterator(files->end())};
+}
+
+std::vector<std::string> WriteScene(const scene::Scene& scene, ExportFormat format, const std::string& path,
+                                    bool overwrite, const std::atomic<bool>* stop)
+{
+    StagedOutput output(overwrite);
+    for (const auto& [file, bytes] : ExportToMemory(scene, format, path))
+        output.Add(file, bytes);
+    output.Publish(stop);
+    return output.FinalPaths();
+}
+
+} // namespace corvane::exporter

@@ -1,0 +1,75 @@
+// Files of one output (a model and the files it refers to, such as a glTF
+// buffer or an OBJ material file), written under temporary names beside
+// their final places and renamed into place only once all are complete, the
+// main file last. An interrupted or failed run leaves no file under a final
+// name that is half-written; the temporaries of an output that is never
+// published are removed when it is destroyed.
+#pragma once
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::exporter {
+
+// A final file is in the way and replacing it was not allowed.
+class OutputExists : public std::runtime_error {
+public:
+    explicit OutputExists(const std::string& path)
+        : std::runtime_error(path + " exists (use --overwrite to replace it)"), path_(path) {}
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The run was interrupted before the output was published.
+class Interrupted : public std::runtime_error {
+public:
+    Interrupted() : std::runtime_error("interrupted") {}
+};
+
+class StagedOutput {
+public:
+    explicit StagedOutput(bool overwrite) : overwrite_(overwrite) {}
+    ~StagedOutput();
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+
+    // Writes `bytes` to a temporary file in the folder of `finalPath`,
+    // creating the folder. Files are published in the order added. Throws
+    // EFCreateError when the file cannot be written in full.
+    void Add(const std::string& finalPath, std::string_view bytes);
+
+    // Registers a temporary path in the folder of `finalPath` (creating the
+    // folder) for the caller to write itself; published like the others.
+    std::string NewTemporary(const std::string& finalPath);
+
+    // Renames every temporary to its final name. Throws OutputExists, before
+    // renaming anything, when a final file exists and replacing is not
+    // allowed; throws Interrupted, renaming nothing, when `stop` is set.
+    void Publish(const std::atomic<bool>* stop = nullptr);
+
+    const std::vector<std::string>& FinalPaths() const { return finals_; }
+
+private:
+    bool overwrite_;
+    std::vector<std::string> finals_;
+    std::vector<std::string> temporaries_;
+    size_t published_ = 0;
+};
+
+// Whether a name is one of the temporaries above (for tests and clean-up).
+bool IsTemporaryName(std::string_view fileName);
+
+// The prefix of a run's private work folder, followed by its process id.
+inline constexpr std::string_view kWorkFolderPrefix = ".corvane-work-";
+
+// Removes, directly inside `folder`, the work folders and temporaries that
+// runs which no longer exist left behind (killed before they could clean
+// up). Returns how many it removed.
+size_t RemoveLeftoversOfEndedRuns(const std::string& folder);
+
+} // namespace corvane::exporter

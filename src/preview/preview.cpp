@@ -1,0 +1,330 @@
+#include "preview/preview.h"
+
+#include "textures/devil_lock.h"
+#include "textures/codec.h"
+#include "util/file_io.h"
+#include "util/errors.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/osmesa.h>
+#include <GL/gl.h>
+#include <IL/il.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace corvane::preview {
+namespace {
+
+constexpr int kSupersample = 2; // drawn at twice the size, then averaged down
+constexpr uint8_t kBackground[3] = {46, 52, 64};
+
+void InitDevil()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ilInit(); });
+}
+
+std::mutex& RenderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+struct View {
+    float pitch; // degrees about x, applied after the turn
+    float yaw;   // degrees about y
+};
+// Three-quarter from the front, the right side, and from above: the game's
+// models face -z with +y up.
+constexpr View kViews[3] = {{25.0f, 145.0f}, {0.0f, -90.0f}, {90.0f, 0.0f}};
+
+struct Bounds {
+    float centre[3] = {0, 0, 0};
+    float radius = 1.0f;
+};
+
+Bounds SceneBounds(const scene::Scene& scene)
+{
+    float lo[3], hi[3];
+    std::fill(lo, lo + 3, std::numeric_limits<float>::max());
+    std::fill(hi, hi + 3, std::numeric_limits<float>::lowest());
+    bool any = false;
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        const scene::Transform world = scene.World(static_cast<int>(n));
+        for (int m : scene.nodes[n].meshes)
+            for (const auto& p : scene.meshes[m].positions) {
+                const auto w = world.Apply(p);
+                if (!std::isfinite(w[0]) || !std::isfinite(w[1]) || !std::isfinite(w[2]))
+                    continue;
+                for (int i = 0; i < 3; ++i) {
+                    lo[i] = std::min(lo[i], w[i]);
+                    hi[i] = std::max(hi[i], w[i]);
+                }
+                any = true;
+            }
+    }
+    Bounds b;
+    if (!any)
+        return b;
+    float r2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        b.centre[i] = (lo[i] + hi[i]) / 2;
+        r2 += (hi[i] - lo[i]) * (hi[i] - lo[i]) / 4;
+    }
+    b.radius = std::max(std::sqrt(r2), 1e-4f);
+    return b;
+}
+
+void LoadTransform(const scene::Transform& t)
+{
+    GLfloat m[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[c * 4 + r] = t.at(r, c); // OpenGL wants columns
+    glMultMatrixf(m);
+}
+
+class Textures {
+public:
+    explicit Textures(std::string folder) : folder_(std::move(folder)) {}
+    ~Textures()
+    {
+        for (auto& [path, name] : names_)
+            if (name)
+                glDeleteTextures(1, &name);
+    }
+    GLuint For(const std::string& file)
+    {
+        if (file.empty())
+            return 0;
+        const auto it = names_.find(file);
+        if (it != names_.end())
+            return it->second;
+        GLuint name = 0;
+        Image image;
+        if (LoadImageFile(folder_.empty() ? file : folder_ + "/" + file, image)) {
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+            // Row 0 of the image is its top, where the game's v is 0.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         image.rgba.data());
+        }
+        names_[file] = name;
+        return name;
+    }
+
+private:
+    std::string folder_;
+    std::map<std::string, GLuint> names_;
+};
+
+void DrawScene(const scene::Scene& scene, Textures& textures)
+{
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        glPushMatrix();
+        LoadTransform(scene.World(static_cast<int>(n)));
+        for (int m : scene.nodes[n].meshes) {
+            const scene::SceneMesh& mesh = scene.meshes[m];
+            const scene::SceneMaterial* material =
+                mesh.material >= 0 && mesh.material < static_cast<int>(scene.materials.size())
+                    ? &scene.materials[mesh.material]
+                    : nullptr;
+            const GLuint texture = material ? textures.For(material->texture) : 0;
+            if (texture) {
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, texture);
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+            // The colour times the texture, as glTF's base colour; cut out
+            // or blended by alpha as the material says.
+            const auto& d = material ? material->diffuse : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
+            const scene::AlphaMode alpha = material ? material->alphaMode : scene::AlphaMode::Opaque;
+            glColor4f(d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f);
+            if (alpha == scene::AlphaMode::Mask) {
+                glEnable(GL_ALPHA_TEST);
+                glAlphaFunc(GL_GEQUAL, material->alphaCutoff);
+            } else {
+                glDisable(GL_ALPHA_TEST);
+            }
+            if (alpha == scene::AlphaMode::Blend) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            glBegin(GL_TRIANGLES);
+            for (const auto& t : mesh.triangles)
+                for (uint32_t corner : t) {
+                    if (corner >= mesh.positions.size())
+                        continue;
+                    glNormal3fv(mesh.normals[corner].data());
+                    glTexCoord2fv(mesh.uvs[corner].data());
+                    glVertex3fv(mesh.positions[corner].data());
+                }
+            glEnd();
+        }
+        glPopMatrix();
+    }
+}
+
+} // namespace
+
+Image RenderPreview(const scene::Scene& scene, const std::string& textureFolder, int size)
+{
+    std::lock_guard renderLock(RenderLock());
+    const int big = size * kSupersample;
+    const int width = big * 3, height = big;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+
+    // Unbound before it goes, so that Mesa releases the buffers it made for it.
+    auto release = [](OSMesaContext c) {
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(c);
+    };
+    std::unique_ptr<std::remove_pointer_t<OSMesaContext>, decltype(release)> context(
+        OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr), release);
+    if (!context)
+        throw std::runtime_error("OSMesa could not create a drawing context");
+    if (!OSMesaMakeCurrent(context.get(), pixels.data(), GL_UNSIGNED_BYTE, width, height))
+        throw std::runtime_error("OSMesa could not draw into memory");
+    OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 at the top
+
+    const Bounds bounds = SceneBounds(scene);
+    const float r = bounds.radius * 1.05f;
+    glClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE); // the game's winding is not to be trusted for display
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    const GLfloat ambient[4] = {0.35f, 0.35f, 0.35f, 1}, diffuse[4] = {0.75f, 0.75f, 0.75f, 1};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    Textures textures(textureFolder);
+    for (int v = 0; v < 3; ++v) {
+        glViewport(v * big, 0, big, big);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-r, r, -r, r, -2 * r, 2 * r);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const GLfloat light[4] = {-0.4f, 0.6f, 1.0f, 0.0f}; // from the viewer's upper left
+        glLightfv(GL_LIGHT0, GL_POSITION, light);
+        glRotatef(kViews[v].pitch, 1, 0, 0);
+        glRotatef(kViews[v].yaw, 0, 1, 0);
+        glTranslatef(-bounds.centre[0], -bounds.centre[1], -bounds.centre[2]);
+        DrawScene(scene, textures);
+    }
+    glFinish();
+
+    Image out;
+    out.width = size * 3;
+    out.height = size;
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < kSupersample; ++dy)
+                    for (int dx = 0; dx < kSupersample; ++dx)
+                        sum += pixels[((static_cast<size_t>(y) * kSupersample + dy) * width + x * kSupersample + dx) *
+                                          4 + c];
+                out.rgba[(static_cast<size_t>(y) * out.width + x) * 4 + c] =
+                    static_cast<uint8_t>(sum / (kSupersample * kSupersample));
+            }
+    return out;
+}
+
+Image StackImages(const std::vector<Image>& rows)
+{
+    Image out;
+    for (const Image& row : rows) {
+        out.width = std::max(out.width, row.width);
+        out.height += row.height;
+    }
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    for (size_t i = 0; i < out.rgba.size(); i += 4) {
+        std::memcpy(&out.rgba[i], kBackground, 3);
+        out.rgba[i + 3] = 255;
+    }
+    int top = 0;
+    for (const Image& row : rows) {
+        for (int y = 0; y < row.height; ++y)
+            std::memcpy(&out.rgba[(static_cast<size_t>(top + y) * out.width) * 4],
+                        &row.rgba[static_cast<size_t>(y) * row.width * 4], static_cast<size_t>(row.width) * 4);
+        top += row.height;
+    }
+    return out;
+}
+
+bool LoadImageFile(const std::string& path, Image& image)
+{
+    // PNG and JPEG decode without DevIL's lock, so previews draw in parallel.
+    FileBytes bytes;
+    if (ReadWholeFile(path, bytes).status == FileReadStatus::Ok)
+        if (auto pixels = textures::DecodePngOrJpeg({bytes.data.get(), bytes.size})) {
+            image.width = pixels->width;
+            image.height = pixels->height;
+            image.rgba = std::move(pixels->rgba);
+            return true;
+        }
+    std::lock_guard lock(textures::DevilLock());
+    InitDevil();
+    ILuint name = 0;
+    ilGenImages(1, &name);
+    ilBindImage(name);
+    bool ok = ilLoadImage(path.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
+    if (ok) {
+        image.width = ilGetInteger(IL_IMAGE_WIDTH);
+        image.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        ok = image.width > 0 && image.height > 0;
+    }
+    if (ok) {
+        const size_t row = static_cast<size_t>(image.width) * 4;
+        image.rgba.assign(ilGetData(), ilGetData() + row * image.height);
+        if (ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT)
+            for (int y = 0; y < image.height / 2; ++y)
+                std::swap_ranges(image.rgba.begin() + y * row, image.rgba.begin() + (y + 1) * row,
+                                 image.rgba.begin() + (image.height - 1 - y) * row);
+    }
+    ilDeleteImages(1, &name);
+    return ok;
+}
+
+void SavePng(const Image& image, const std::string& path)
+{
+    std::lock_guard lock(textures::DevilLock());
+    InitDevil();
+    ILuint name = 0;
+    ilGenImages(1, &name);
+    ilBindImage(name);
+    std::vector<uint8_t> pixels = image.rgba;
+    bool ok = ilTexImage(image.width, image.height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, pixels.data());
+    if (ok) {
+        ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+        ilEnable(IL_FILE_OVERWRITE);
+        ok = ilSave(IL_PNG, path.c_str());
+    }
+    ilDeleteImages(1, &name);
+    if (!ok)
+        throw EFCreateError("Cannot create file " + path + ": DevIL could not write the PNG image");
+}
+
+} // namespace corvane::preview

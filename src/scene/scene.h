@@ -1,0 +1,86 @@
+// What a conversion writes, independent of any file format: a tree of
+// named nodes, each with a transform and the meshes it draws, the meshes
+// themselves, and their materials. The assimp writer and the preview
+// renderer both take it.
+//
+// Texture coordinates are kept as the game stores them: v grows downward
+// from the image's top edge.
+#pragma once
+
+#include "scene/transform.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvane::textures {
+struct EncodedTexture; // textures/store.h
+}
+
+namespace corvane::scene {
+
+using textures::EncodedTexture;
+
+enum class AlphaMode { Opaque, Mask, Blend };
+
+struct SceneMaterial {
+    std::string name;
+    std::array<float, 4> ambient{0.2f, 0.2f, 0.2f, 1.0f};
+    std::array<float, 4> diffuse{0.6f, 0.6f, 0.6f, 1.0f};
+    std::array<float, 4> specular{0.0f, 0.0f, 0.0f, 1.0f};
+    std::array<float, 4> emissive{0.0f, 0.0f, 0.0f, 0.0f};
+    float shininess = 0.0f;
+    float opacity = 1.0f;
+    std::string texture; // image file, relative to the written model file; empty for none
+    // The image itself, for formats that embed it (GLB); `texture` then
+    // names it only for reference.
+    std::shared_ptr<const EncodedTexture> image;
+    std::string emissiveTexture; // as `texture`, for the emissive image
+    std::shared_ptr<const EncodedTexture> emissiveImage;
+    AlphaMode alphaMode = AlphaMode::Opaque;
+    float alphaCutoff = 0.5f; // for AlphaMode::Mask
+    bool doubleSided = false;
+};
+
+struct SceneMesh {
+    std::string name;
+    int material = -1; // index into Scene::materials, -1 for none
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 3>> normals; // one per position
+    std::vector<std::array<float, 2>> uvs;     // one per position
+    std::vector<std::array<uint32_t, 3>> triangles;
+};
+
+struct SceneNode {
+    std::string name;
+    int parent = -1; // index into Scene::nodes; -1 hangs the node on the scene's root
+    Transform transform; // in its parent
+    std::vector<int> meshes;
+    // Named values the node carries into formats that keep them (glTF
+    // extras): a revolute hardpoint's axis and limits, for example.
+    std::map<std::string, std::vector<float>> metadata;
+};
+
+struct Scene {
+    std::string name;        // the root node's name
+    Transform rootTransform; // applied to everything (the scale, when parts keep their own space)
+    std::vector<SceneNode> nodes;
+    std::vector<SceneMesh> meshes;
+    std::vector<SceneMaterial> materials;
+
+    // The transform of a node in model space, the root's included.
+    Transform World(int node) const;
+    size_t TriangleCount() const;
+    size_t VertexCount() const;
+};
+
+// Moves every mesh into model space: each node's full transform (its
+// chain of parents and the root's) is applied to its vertices and normals,
+// and every node then hangs on the root. Nodes with meshes get identity;
+// nodes without (hardpoints) keep their place as their whole transform.
+void BakeWorldSpace(Scene& scene);
+
+} // namespace corvane::scene

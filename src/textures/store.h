@@ -1,0 +1,58 @@
+// Texture images for the converter, shared by every model of a run: each
+// texture of a library is decoded and encoded once, then either embedded in
+// a written file or placed as an image file beside it. Files are named after
+// the texture with a short hash of their content, so two different images
+// never share a name in one folder while identical ones do.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::textures {
+
+enum class TextureChoice { Png, Jpg, Tga, Bmp, None };
+
+std::optional<TextureChoice> ParseTextureChoice(std::string_view name); // png, jpg, tga, bmp, none
+std::string_view TextureExtension(TextureChoice choice);               // ".PNG", ...; "" for none
+
+// One texture, encoded in the run's image type.
+struct EncodedTexture {
+    std::string fileName; // the safe texture name, a content hash, the extension
+    std::string bytes;
+    std::string mimeType; // "image/png", "image/jpeg", ...
+    bool hasAlpha = false; // the decoded image has pixels less than opaque
+};
+
+class TextureStore {
+public:
+    explicit TextureStore(TextureChoice choice);
+    ~TextureStore();
+    TextureStore(const TextureStore&) = delete;
+    TextureStore& operator=(const TextureStore&) = delete;
+
+    // The texture `texture` of the library file `library`, encoded; nothing
+    // when it cannot be had, with the reason added to `notes`. Safe to call
+    // from several threads; images are decoded one at a time, encoded at once.
+    std::shared_ptr<const EncodedTexture> Get(const std::string& library, const std::string& texture,
+                                              std::vector<std::string>& notes);
+
+    // The texture's file in `folder` (its path), written there unless a file
+    // of the same name already holds the same bytes; a file of that name
+    // with other bytes (one cut short by an earlier run) is replaced. Files
+    // appear whole or not at all. Empty when it cannot be written, with the
+    // reason in `notes`.
+    std::string Provide(const std::string& library, const std::string& texture, const std::string& folder,
+                        std::vector<std::string>& notes);
+
+    // Every texture file this run wrote.
+    std::vector<std::string> Written() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace corvane::textures

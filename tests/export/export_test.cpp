@@ -1,0 +1,306 @@
+#include "export/assimp_writer.h"
+#include "export/gltf_tidy.h"
+#include "export/staged_output.h"
+#include "support/temp_dir.h"
+#include "support/utf_writer.h"
+#include "util/errors.h"
+
+#include "support/readback.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace corvane::exporter {
+namespace {
+namespace fs = std::filesystem;
+using namespace readback;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(StagedOutput, PublishesAllOrNothing)
+{
+    testing::TempDir dir;
+    const std::string model = dir.File("out/sub/model.gltf"), buffer = dir.File("out/sub/model.bin");
+    {   // never published: nothing stays, not even a temporary
+        StagedOutput output(false);
+        output.Add(buffer, "bin");
+        output.Add(model, "gltf");
+        EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+        EXPECT_TRUE(IsTemporaryName(fs::path(FilesIn(dir.Path())[0]).filename().string()));
+    }
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+
+    {   // interrupted before publishing: the same
+        std::atomic<bool> stop{true};
+        StagedOutput output(false);
+        output.Add(model, "gltf");
+        EXPECT_THROW(output.Publish(&stop), Interrupted);
+    }
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+
+    {
+        StagedOutput output(false);
+        output.Add(buffer, "bin");
+        output.Add(model, "gltf");
+        output.Publish();
+    }
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"out/sub/model.bin", "out/sub/model.gltf"}));
+
+    {   // one file of the set exists: nothing replaced without leave
+        StagedOutput output(false);
+        output.Add(dir.File("out/sub/other.bin"), "new bin");
+        output.Add(model, "new gltf");
+        EXPECT_THROW(output.Publish(), OutputExists);
+    }
+    EXPECT_EQ(ReadText(model), "gltf");
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+
+    {
+        StagedOutput output(true);
+        output.Add(model, "new gltf");
+        output.Publish();
+    }
+    EXPECT_EQ(ReadText(model), "new gltf");
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+}
+
+TEST(StagedOutput, UnwritableFolderIsAnError)
+{
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("blocker"), {1});
+    StagedOutput output(false);
+    EXPECT_THROW(output.Add(dir.File("blocker/model.glb"), "x"), EFCreateError);
+}
+
+TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
+{
+    testing::TempDir dir;
+    // A child that has ended and been reaped: its id names no process.
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended), alive = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool folder;
+        bool removed;
+    } cases[] = {
+        {".corvane-work-" + gone, true, true},
+        {".hull.PNG." + gone + "-3.corvane-part", false, true},
+        {".corvane-work-" + alive, true, false},                    // a run still going
+        {".hull.PNG." + alive + "-0.corvane-part", false, false},
+        {".corvane-work-" + std::to_string(getpid()), true, false}, // this run's own
+        {".corvane-work-x12", true, false},                         // not ours
+        {"model.glb", false, false},
+    };
+    for (const auto& c : cases) {
+        if (c.folder)
+            fs::create_directories(dir.Path() / c.name / "extract");
+        else
+            testing::WriteFile(dir.File(c.name), {1});
+    }
+    EXPECT_EQ(RemoveLeftoversOfEndedRuns(dir.Path().string()), 2u);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir.Path() / c.name), !c.removed) << c.name;
+}
+
+// Two parts: a hull with a textured box at the root, and a turret turned a
+// quarter about z and moved, with a child barrel.
+scene::Scene SampleScene()
+{
+    scene::Scene scene;
+    scene.name = "ship";
+    scene.rootTransform = scene::Transform::Scale(2, 2, 2);
+    scene::SceneMaterial hull;
+    hull.name = "hull_mat";
+    hull.texture = "hull.png";
+    scene::SceneMaterial plain;
+    plain.name = "plain_mat";
+    scene.materials = {hull, plain};
+    scene::SceneMesh quad{"Group1", 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, {}, {{0, 1, 2}, {0, 2, 3}}};
+    quad.normals.assign(4, {0, 0, 1});
+    quad.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    scene::SceneMesh tri{"Group2", 1, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {}, {}, {{0, 1, 2}}};
+    tri.normals.assign(3, {0, 1, 0});
+    tri.uvs.assign(3, {0.25f, 0.75f});
+    scene.meshes = {quad, tri};
+    scene::SceneNode root{"Root", -1, {}, {0}, {}};
+    scene::SceneNode turret{"Turret", 0, scene::Transform::Translation(5, 0, 0) * scene::Transform::FromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}), {1}, {}};
+    scene::SceneNode barrel{"Barrel", 1, scene::Transform::Translation(0, 0, 3), {1}, {}};
+    scene.nodes = {root, turret, barrel};
+    return scene;
+}
+
+// Every mesh instance in the file, by part node name: the model-space corners of
+// its triangles (readers may split shared vertices, never triangles).
+std::multimap<std::string, std::vector<aiVector3D>> Placed(const aiScene* s, const aiNode* node)
+{
+    std::multimap<std::string, std::vector<aiVector3D>> out;
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+        const aiMesh* mesh = s->mMeshes[node->mMeshes[i]];
+        std::vector<aiVector3D> points;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+            for (unsigned k = 0; k < mesh->mFaces[f].mNumIndices; ++k)
+                points.push_back(WorldOf(node) * mesh->mVertices[mesh->mFaces[f].mIndices[k]]);
+        out.emplace(node->mParent->mName.C_Str(), points); // each mesh sits on a node of its own
+    }
+    for (unsigned c = 0; c < node->mNumChildren; ++c)
+        out.merge(Placed(s, node->mChildren[c]));
+    return out;
+}
+
+TEST(AssimpExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
+{
+    const scene::Scene scene = SampleScene();
+    struct Case {
+        ExportFormat format;
+        std::vector<std::string> files;
+        bool keepsHierarchy;
+    } cases[] = {
+        {ExportFormat::Glb, {"ship.glb"}, true},
+        {ExportFormat::Gltf, {"ship.bin", "ship.gltf"}, true},
+        {ExportFormat::Obj, {"ship.mtl", "ship.obj"}, false},
+        {ExportFormat::Dae, {"ship.dae"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(FormatExtension(c.format)));
+        testing::TempDir dir;
+        const std::string path = dir.File("ship" + std::string(FormatExtension(c.format)));
+        const auto written = WriteScene(scene, c.format, path, false);
+        EXPECT_EQ(written.back(), path);
+        EXPECT_EQ(FilesIn(dir.Path()), c.files);
+
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile(path, 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+
+        // Positions in model space, transforms and root scale applied.
+        const auto placed = Placed(back, back->mRootNode);
+        std::vector<std::array<float, 3>> want, got;
+        for (size_t n = 0; n < scene.nodes.size(); ++n)
+            for (int m : scene.nodes[n].meshes)
+                for (const auto& t : scene.meshes[m].triangles)
+                    for (uint32_t corner : t)
+                        want.push_back(scene.World(static_cast<int>(n)).Apply(scene.meshes[m].positions[corner]));
+        for (const auto& [name, points] : placed)
+            for (const aiVector3D& p : points)
+                got.push_back({p.x, p.y, p.z});
+        auto order = [](auto& v) {
+            for (auto& p : v)
+                for (float& f : p)
+                    f = std::round(f * 1000.0f) / 1000.0f + 0.0f;
+            std::sort(v.begin(), v.end());
+        };
+        order(want);
+        order(got);
+        EXPECT_EQ(got, want);
+        if (c.keepsHierarchy) {
+            EXPECT_EQ(placed.count("Root"), 1u);
+            EXPECT_EQ(placed.count("Turret"), 1u);
+            EXPECT_EQ(placed.count("Barrel"), 1u);
+        }
+
+        // Materials by name, the hull's texture as a relative file name.
+        std::map<std::string, std::string> materials;
+        for (unsigned i = 0; i < back->mNumMaterials; ++i) {
+            aiString name, texture;
+            back->mMaterials[i]->Get(AI_MATKEY_NAME, name);
+            back->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &texture);
+            materials[name.C_Str()] = texture.C_Str();
+        }
+        EXPECT_EQ(materials["hull_mat"], "hull.png");
+        EXPECT_EQ(materials.count("plain_mat"), 1u);
+        EXPECT_EQ(materials["plain_mat"], "");
+
+        // Texture coordinates keep the game's image orientation.
+        for (unsigned i = 0; i < back->mNumMeshes; ++i) {
+            const aiMesh* mesh = back->mMeshes[i];
+            aiString material;
+            back->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, material);
+            if (std::string(material.C_Str()) != "plain_mat")
+                continue;
+            ASSERT_TRUE(mesh->HasTextureCoords(0));
+            // The triangle mesh's every corner has game (0.25, 0.75): assimp's
+            // v grows from the image's bottom edge.
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+                EXPECT_NEAR(mesh->mTextureCoords[0][v].x, 0.25f, 1e-6f);
+                EXPECT_NEAR(mesh->mTextureCoords[0][v].y, 0.25f, 1e-6f);
+            }
+        }
+    }
+}
+
+TEST(AssimpExport, ExistingOutputIsKeptWithoutOverwrite)
+{
+    testing::TempDir dir;
+    const std::string path = dir.File("ship.gltf");
+    testing::WriteFile(path, {'o', 'l', 'd'});
+    EXPECT_THROW(WriteScene(SampleScene(), ExportFormat::Gltf, path, false), OutputExists);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"ship.gltf"});
+    EXPECT_EQ(ReadText(path), "old");
+    WriteScene(SampleScene(), ExportFormat::Gltf, path, true);
+    EXPECT_NE(ReadText(path), "old");
+}
+
+// assimp's glTF writer declares extensions nothing uses; only used ones stay.
+TEST(AssimpExport, GltfDeclaresOnlyExtensionsItUses)
+{
+    const struct {
+        const char* json;
+        const char* declared; // what "extensionsUsed" becomes; "" for none
+    } cases[] = {
+        {R"({"extensionsUsed":["KHR_materials_volume","FB_ngon_encoding"],"materials":[{"name":"m"}]})", ""},
+        {R"({"extensionsUsed":["KHR_texture_transform","FB_ngon_encoding"],"extensionsRequired":["FB_ngon_encoding"],
+             "materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0,
+             "extensions":{"KHR_texture_transform":{}}}}}]})",
+         R"(["KHR_texture_transform"])"},
+    };
+    for (const auto& c : cases) {
+        const std::string tidy = TidyGltfJson(c.json, false);
+        const size_t at = tidy.find("\"extensionsUsed\":");
+        const std::string declared =
+            at == std::string::npos ? "" : tidy.substr(at + 17, tidy.find(']', at) - at - 16);
+        EXPECT_EQ(declared, c.declared) << tidy;
+        EXPECT_EQ(tidy.find("extensionsRequired"), std::string::npos) << tidy;
+    }
+
+    // And what the writer gives for a scene.
+    testing::TempDir dir;
+    for (const ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf}) {
+        const std::string path = dir.File("ship" + std::string(FormatExtension(format)));
+        WriteScene(SampleScene(), format, path, true);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find("extensionsUsed"), std::string::npos) << path;
+    }
+}
+
+TEST(AssimpExport, FormatNames)
+{
+    EXPECT_EQ(ParseExportFormat("glb"), ExportFormat::Glb);
+    EXPECT_EQ(ParseExportFormat("dae"), ExportFormat::Dae);
+    EXPECT_EQ(ParseExportFormat("fbx"), std::nullopt);
+    EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Gltf, ".PNG"));
+    EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Glb, ".jpg"));
+    EXPECT_FALSE(FormatAllowsImageType(ExportFormat::Glb, ".tga"));
+    EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Obj, ".tga"));
+}
+
+} // namespace
+} // namespace corvane::exporter

@@ -1,0 +1,171 @@
+// The passes that make a scene safe to write: unit normals (computed where
+// the file has none), finite numbers, placement baked into model space; and
+// OBJ output named by part.
+#include "export/assimp_writer.h"
+#include "scene/normals.h"
+#include "scene/scene.h"
+#include "scene/repair.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace corvane::scene {
+namespace {
+
+using V3 = std::array<float, 3>;
+
+void ExpectNear(const V3& got, const V3& want, const char* what)
+{
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], want[c], 1e-5f) << what << " [" << c << "]";
+}
+
+// Two triangles folded along the y axis at a right angle: the quad's left
+// half lies in the xy plane (facing +z), its right half in the yz plane
+// (facing +x). Vertices 1 and 2 lie on the fold; vertex 5 repeats vertex 1's
+// position (a texture seam) and vertex 6 is used by no triangle.
+SceneMesh Fold(const V3& storedNormal)
+{
+    SceneMesh m;
+    m.name = "fold";
+    m.positions = {{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 1, -1}, {0, 0, -1}, {0, 0, 0}, {5, 5, 5}};
+    m.normals.assign(m.positions.size(), storedNormal);
+    m.uvs.assign(m.positions.size(), {0, 0});
+    m.triangles = {{0, 1, 2}, {5, 4, 3}, {5, 3, 2}};
+    return m;
+}
+
+TEST(Normals, ComputedWhereMissingAndNormalisedWhereStored)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float r = 1.0f / std::sqrt(2.0f);
+    const struct {
+        const char* what;
+        V3 stored;
+        size_t computed;
+        V3 atFold, atLeft, unused;
+    } cases[] = {
+        // Vertex 1 and its seam twin see a 90-degree corner of each half:
+        // equal weights, so the normal halves the fold.
+        {"zero normals", {0, 0, 0}, 7, {r, 0, r}, {0, 0, 1}, {0, 0, 1}},
+        {"NaN normals", {nan, 0, 0}, 7, {r, 0, r}, {0, 0, 1}, {0, 0, 1}},
+        {"stored, too long", {0, 3, 4}, 0, {0, 0.6f, 0.8f}, {0, 0.6f, 0.8f}, {0, 0.6f, 0.8f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneMesh mesh = Fold(c.stored);
+        EXPECT_EQ(CompleteNormals(mesh), c.computed);
+        ExpectNear(mesh.normals[1], c.atFold, "fold");
+        ExpectNear(mesh.normals[5], c.atFold, "seam twin");
+        ExpectNear(mesh.normals[0], c.atLeft, "left");
+        ExpectNear(mesh.normals[6], c.unused, "unused");
+    }
+}
+
+TEST(Scene, BakingAppliesTheWholeChainToVerticesAndNormals)
+{
+    // Root sits 10 along x; Child hangs on it 5 along y, turned 90 degrees
+    // about z; the whole model is scaled by 2 along x.
+    Scene scene;
+    scene.rootTransform = Transform::Scale(2, 1, 1);
+    scene.nodes.resize(3);
+    scene.nodes[0].name = "Root";
+    scene.nodes[0].transform = Transform::Translation(10, 0, 0);
+    scene.nodes[1].name = "Child";
+    scene.nodes[1].parent = 0;
+    scene.nodes[1].transform = Transform::Translation(0, 5, 0) * Transform::FromRows({0, -1, 0, 1, 0, 0, 0, 0, 1});
+    scene.nodes[1].meshes = {0};
+    scene.nodes[2].name = "HpGun";
+    scene.nodes[2].parent = 1;
+    scene.nodes[2].transform = Transform::Translation(1, 0, 0);
+    SceneMesh mesh;
+    mesh.positions = {{1, 0, 0}};
+    mesh.normals = {{1, 1, 0}};
+    scene.meshes.push_back(mesh);
+
+    BakeWorldSpace(scene);
+    // (1,0,0) turns to (0,1,0), moves to (0,6,0), then (10,6,0), scaled (20,6,0).
+    ExpectNear(scene.meshes[0].positions[0], {20, 6, 0}, "position");
+    // The normal (1,1,0) turns to (-1,1,0); the x scale halves its x.
+    const float n = 1.0f / std::sqrt(1.25f);
+    ExpectNear(scene.meshes[0].normals[0], {-0.5f * n, n, 0}, "normal");
+    EXPECT_TRUE(scene.rootTransform.IsIdentity());
+    for (const SceneNode& node : scene.nodes)
+        EXPECT_EQ(node.parent, -1) << node.name;
+    EXPECT_TRUE(scene.nodes[1].transform.IsIdentity());
+    // The hardpoint keeps its place as its own transform.
+    ExpectNear(scene.nodes[2].transform.Apply({0, 0, 0}), {20, 6, 0}, "hardpoint");
+}
+
+TEST(Scene, NonFiniteNumbersAreRepairedAndNamed)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Scene scene;
+    scene.name = "mine";
+    scene.nodes.resize(2);
+    scene.nodes[0].name = "Root";
+    scene.nodes[0].meshes = {0, 1};
+    scene.nodes[1].name = "Arm";
+    scene.nodes[1].parent = 0;
+    scene.nodes[1].transform.at(0, 3) = nan;
+    SceneMesh partly = Fold({0, 0, 1});
+    partly.name = "Group1";
+    partly.positions[3][2] = inf; // used by the last two triangles
+    partly.uvs[0] = {nan, 0.5f};
+    SceneMesh wholly;
+    wholly.name = "Group2";
+    wholly.positions = {{nan, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    wholly.normals.assign(3, {0, 0, 1});
+    wholly.uvs.assign(3, {0, 0});
+    wholly.triangles = {{0, 1, 2}};
+    scene.meshes = {partly, wholly};
+
+    std::vector<std::string> notes;
+    RepairScene(scene, notes);
+    ASSERT_EQ(scene.meshes.size(), 1u); // Group2 lost its only triangle
+    EXPECT_EQ(scene.nodes[0].meshes, std::vector<int>{0});
+    EXPECT_EQ(scene.meshes[0].triangles.size(), 1u);
+    ExpectNear(scene.meshes[0].positions[3], {0, 0, 0}, "moved vertex");
+    EXPECT_EQ(scene.meshes[0].uvs[0][0], 0.0f);
+    EXPECT_TRUE(scene.nodes[1].transform.IsIdentity());
+    const std::string all = [&] {
+        std::string s;
+        for (const std::string& n : notes)
+            s += n + "\n";
+        return s;
+    }();
+    EXPECT_NE(all.find("node Root/Arm: its placement holds a non-finite number"), std::string::npos) << all;
+    EXPECT_NE(all.find("node Root, mesh Group1: 1 vertex(es) with a non-finite coordinate; 2 triangle(s)"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("node Root, mesh Group2"), std::string::npos) << all;
+}
+
+TEST(Export, ObjStartsAnObjectPerPartAndMesh)
+{
+    Scene scene;
+    scene.name = "ship";
+    scene.nodes.resize(2);
+    scene.nodes[0].name = "Root";
+    scene.nodes[0].meshes = {0};
+    scene.nodes[1].name = "Port wing";
+    scene.nodes[1].parent = 0;
+    scene.nodes[1].meshes = {1};
+    for (const char* name : {"Group1", "Group3"}) {
+        SceneMesh m = Fold({0, 0, 1});
+        m.name = name;
+        scene.meshes.push_back(m);
+    }
+    std::string obj;
+    for (const auto& [file, bytes] : exporter::ExportToMemory(scene, exporter::ExportFormat::Obj, "/nowhere/ship.obj"))
+        if (file == "/nowhere/ship.obj")
+            obj = bytes;
+    EXPECT_NE(obj.find("o Root/Group1\ng Root/Group1\n"), std::string::npos) << obj;
+    EXPECT_NE(obj.find("o Port_wing/Group3\ng Port_wing/Group3\n"), std::string::npos) << obj;
+}
+
+} // namespace
+} // namespace corvane::scene

@@ -1,0 +1,430 @@
+// Textures and materials as written files show them, read back with assimp:
+// which row of a library's image lands at v = 0, images inside a .glb,
+// image files of one name from different libraries, and the material
+// fields mapped to glTF's alpha modes, sides and colours.
+#include "export/assimp_writer.h"
+#include "convert/model_conversion.h"
+#include "textures/codec.h"
+#include "support/images.h"
+#include "support/sample_model.h"
+#include "support/temp_dir.h"
+#include "support/utf_writer.h"
+
+#include "support/readback.h"
+
+#include <assimp/GltfMaterial.h>
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <signal.h>
+#include <sys/resource.h>
+#include <fstream>
+#include <optional>
+
+namespace corvane::textures {
+using namespace corvane::convert;
+using namespace corvane::exporter;
+namespace {
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::TempDir;
+using testing::UtfWriter;
+using namespace readback;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+// A 32-bit Targa of 4x4 pixels: the first stored row `first`, the others
+// `rest`; the origin bit says top-left or bottom-left.
+Bytes Targa(Rgba first, Rgba rest, bool topLeft)
+{
+    Bytes t = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, uint8_t(8 | (topLeft ? 0x20 : 0))};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const Rgba p = y == 0 ? first : rest;
+            t.insert(t.end(), {p.b, p.g, p.r, p.a});
+        }
+    return t;
+}
+
+struct LibraryMaterial {
+    std::string name;         // the sample's material names
+    std::string type;
+    std::optional<std::array<float, 3>> dc;
+    std::optional<float> oc;
+    std::string texture;      // Dt_name, or Et_name for emissive types
+    Bytes image;              // its Targa
+    bool emissiveTexture = false;
+    bool dds = false;         // the image is a DDS, stored under "MIPS"
+};
+
+void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& materials)
+{
+    UtfWriter w;
+    const int library = w.Folder(0, "material library");
+    const int textures = w.Folder(0, "texture library");
+    for (const LibraryMaterial& m : materials) {
+        const int node = w.Folder(library, m.name);
+        if (!m.type.empty())
+            w.Text(node, "Type", m.type);
+        if (m.dc) {
+            Bytes dc;
+            for (float v : *m.dc)
+                testing::PutF32(dc, v);
+            w.Data(node, "Dc", dc);
+        }
+        if (m.oc) {
+            Bytes oc;
+            testing::PutF32(oc, *m.oc);
+            w.Data(node, "Oc", oc);
+        }
+        if (!m.texture.empty()) {
+            w.Text(node, m.emissiveTexture ? "Et_name" : "Dt_name", m.texture);
+            w.Data(w.Folder(textures, m.texture), m.dds ? "MIPS" : "MIP0", m.image);
+        }
+    }
+    testing::WriteFile(path, w.Build());
+}
+
+struct Converted {
+    std::string path;
+    ModelConversion conversion;
+};
+
+// Converts the sample model with `library` to `format` in `out`.
+Converted Convert(const TempDir& dir, const std::string& library, exporter::ExportFormat format, const fs::path& out,
+                  TextureStore& store, const std::string& stem = "model")
+{
+    const std::string model = dir.File(testing::kSampleModelName);
+    if (!fs::exists(model))
+        testing::WriteSample(dir.Path().string());
+    ModelSettings settings;
+    settings.libraries = {library};
+    settings.embedTextures = format == exporter::ExportFormat::Glb;
+    Converted c{(out / (stem + std::string(exporter::FormatExtension(format)))).string(),
+                ConvertModel(model, settings, [&](int, const std::string&) { return out.string(); }, &store)};
+    exporter::WriteScene(c.conversion.levels.at(0).scene, format, c.path, true);
+    return c;
+}
+
+const aiMaterial* MaterialNamed(const aiScene* scene, const std::string& name)
+{
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
+        aiString n;
+        scene->mMaterials[i]->Get(AI_MATKEY_NAME, n);
+        if (name == n.C_Str())
+            return scene->mMaterials[i];
+    }
+    return nullptr;
+}
+
+// The pixels of the image a material's diffuse texture names: embedded in
+// the scene ("*N") or a file beside `modelPath`.
+std::optional<Pixels> DiffuseImage(const aiScene* scene, const aiMaterial* material, const std::string& modelPath)
+{
+    aiString path;
+    if (material->GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)
+        return std::nullopt;
+    if (const aiTexture* embedded = scene->GetEmbeddedTexture(path.C_Str()))
+        return DecodePngOrJpeg({reinterpret_cast<const uint8_t*>(embedded->pcData), embedded->mWidth});
+    // glTF names files by URI, which assimp passes on as written.
+    std::string name;
+    for (const char* p = path.C_Str(); *p; ++p)
+        if (p[0] == '%' && std::isxdigit(static_cast<unsigned char>(p[1])) && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+            name += static_cast<char>(std::stoi(std::string(p + 1, 2), nullptr, 16));
+            p += 2;
+        } else {
+            name += *p;
+        }
+    const fs::path file = fs::path(modelPath).parent_path() / name;
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return DecodePngOrJpeg(bytes);
+}
+
+Rgba At(const Pixels& p, int x, int y)
+{
+    const uint8_t* q = &p.rgba[(size_t(y) * p.width + x) * 4];
+    return {q[0], q[1], q[2], q[3]};
+}
+
+constexpr Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+
+TEST(ConvertedTextures, FirstStoredRowIsAtTheTopWhateverTheOriginBit)
+{
+    // Targa with either origin bit, and a DDS (a red block row above a blue one).
+    const struct {
+        const char* what;
+        Bytes image;
+        bool dds;
+    } images[] = {
+        {"Targa, bottom-left", Targa(kRed, kBlue, false), false},
+        {"Targa, top-left", Targa(kRed, kBlue, true), false},
+        {"DDS", testing::BuildDdsDxt1Checker(4, 8, {255, 0, 0}, {0, 0, 255}), true},
+    };
+    for (const auto& image : images)
+        for (const exporter::ExportFormat format : {exporter::ExportFormat::Glb, exporter::ExportFormat::Gltf}) {
+            SCOPED_TRACE(std::string(image.what) + " " + std::string(exporter::FormatExtension(format)));
+            TempDir dir;
+            LibraryMaterial hull{"sample_hull", "DcDt", {}, {}, "hull.tga", image.image};
+            hull.dds = image.dds;
+            WriteLibrary(dir.File("a.mat"), {hull});
+            TextureStore store(TextureChoice::Png);
+            const Converted c = Convert(dir, dir.File("a.mat"), format, dir.Path() / "out", store);
+            Assimp::Importer importer;
+            const aiScene* back = importer.ReadFile(c.path, 0);
+            ASSERT_NE(back, nullptr) << importer.GetErrorString();
+            const std::optional<Pixels> pixels = DiffuseImage(back, MaterialNamed(back, "sample_hull"), c.path);
+            ASSERT_TRUE(pixels);
+            // glTF's v = 0 is the image's top row (DXT1 rounds colours a little).
+            const Rgba top = At(*pixels, 1, 0), bottom = At(*pixels, 1, pixels->height - 1);
+            EXPECT_TRUE(top.r > 240 && top.b < 16) << int(top.r) << " " << int(top.b);
+            EXPECT_TRUE(bottom.b > 240 && bottom.r < 16) << int(bottom.r) << " " << int(bottom.b);
+        }
+}
+
+TEST(ConvertedTextures, MovedGlbKeepsItsImages)
+{
+    TempDir dir;
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)},
+                                     {"sample_glass", "DcDt", {}, {}, "glass.tga", Targa(kBlue, kRed, false)}});
+    TextureStore store(TextureChoice::Png);
+    const Converted c = Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Glb, dir.Path() / "out", store);
+    EXPECT_EQ(FilesIn(dir.Path() / "out"), std::vector<std::string>{"model.glb"}); // nothing beside it
+    fs::create_directories(dir.Path() / "elsewhere");
+    const fs::path moved = dir.Path() / "elsewhere" / "model.glb";
+    fs::rename(c.path, moved);
+
+    Assimp::Importer importer;
+    const aiScene* back = importer.ReadFile(moved.string(), 0);
+    ASSERT_NE(back, nullptr) << importer.GetErrorString();
+    EXPECT_EQ(back->mNumTextures, 2u);
+    for (const auto& [material, top] : {std::pair{"sample_hull", kRed}, std::pair{"sample_glass", kBlue}}) {
+        const std::optional<Pixels> image = DiffuseImage(back, MaterialNamed(back, material), moved.string());
+        ASSERT_TRUE(image) << material;
+        EXPECT_EQ(At(*image, 0, 0), top) << material;
+    }
+}
+
+TEST(ConvertedTextures, DifferentImagesOfOneNameInOneFolderStayApart)
+{
+    TempDir dir;
+    WriteLibrary(dir.File("red.mat"), {{"sample_hull", "DcDt", {}, {}, "equip.tga", Targa(kRed, kRed, false)}});
+    WriteLibrary(dir.File("blue.mat"), {{"sample_hull", "DcDt", {}, {}, "equip.tga", Targa(kBlue, kBlue, false)}});
+    WriteLibrary(dir.File("red2.mat"), {{"sample_hull", "DcDt", {}, {}, "equip.tga", Targa(kRed, kRed, false)}});
+    const fs::path out = dir.Path() / "out";
+    for (const exporter::ExportFormat format : {exporter::ExportFormat::Gltf, exporter::ExportFormat::Obj}) {
+        SCOPED_TRACE(std::string(exporter::FormatExtension(format)));
+        TextureStore store(TextureChoice::Png);
+        const Converted red = Convert(dir, dir.File("red.mat"), format, out, store, "red");
+        const Converted blue = Convert(dir, dir.File("blue.mat"), format, out, store, "blue");
+        const Converted red2 = Convert(dir, dir.File("red2.mat"), format, out, store, "red2");
+        for (const auto& [c, colour] : {std::pair{&red, kRed}, std::pair{&blue, kBlue}, std::pair{&red2, kRed}}) {
+            Assimp::Importer importer;
+            const aiScene* back = importer.ReadFile(c->path, 0);
+            ASSERT_NE(back, nullptr) << importer.GetErrorString();
+            const std::optional<Pixels> image = DiffuseImage(back, MaterialNamed(back, "sample_hull"), c->path);
+            ASSERT_TRUE(image) << c->path;
+            EXPECT_EQ(At(*image, 2, 2), colour) << c->path;
+        }
+    }
+    // Identical images share their file: two PNG files, not three.
+    size_t images = 0;
+    for (const std::string& f : FilesIn(out))
+        images += f.size() > 4 && f.substr(f.size() - 4) == ".PNG";
+    EXPECT_EQ(images, 2u);
+}
+
+TEST(ConvertedTextures, FileCutShortByAnEarlierRunIsReplaced)
+{
+    TempDir dir;
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)}});
+    const fs::path out = dir.Path() / "out";
+    std::string file;
+    {
+        TextureStore store(TextureChoice::Png);
+        std::vector<std::string> notes;
+        file = store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes);
+        ASSERT_FALSE(file.empty());
+    }
+    const auto whole = fs::file_size(file);
+    fs::resize_file(file, whole / 2);
+    TextureStore store(TextureChoice::Png);
+    std::vector<std::string> notes;
+    EXPECT_EQ(store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes), file);
+    EXPECT_EQ(fs::file_size(file), whole);
+    EXPECT_EQ(store.Written(), std::vector<std::string>{file});
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read);
+}
+
+TEST(ConvertedTextures, TextureThatCannotBeHadIsNamedWithItsReason)
+{
+    TempDir dir;
+    Bytes broken = Targa(kRed, kBlue, false);
+    broken.resize(30); // pixels cut off
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", broken},
+                                     {"sample_glass", "DcDt", {}, {}, "glass.tga", {}}});
+    TextureStore store(TextureChoice::Png);
+    const Converted c = Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Gltf, dir.Path() / "out", store);
+    std::string notes;
+    for (const std::string& n : c.conversion.notes)
+        notes += n + "\n";
+    EXPECT_NE(notes.find("texture hull.tga: "), std::string::npos) << notes;
+    EXPECT_NE(notes.find("texture glass.tga: its image node in " + dir.File("a.mat") + " holds no data"),
+              std::string::npos) << notes;
+    EXPECT_TRUE(store.Written().empty());
+}
+
+// A write that runs out of room (a file size limit stands in for a full
+// disk) leaves no file under a final name, no temporary, and says which
+// texture and why; a later run with room writes it.
+TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
+{
+    TempDir dir;
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)}});
+    const fs::path out = dir.Path() / "out";
+    TextureStore store(TextureChoice::Png);
+    std::vector<std::string> notes;
+    ASSERT_TRUE(store.Get(dir.File("a.mat"), "hull.tga", notes)); // decoded before the limit
+    {
+        struct sigaction ignore {}, before {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &before);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit tiny = old;
+        tiny.rlim_cur = 20;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        EXPECT_EQ(store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes), "");
+        setrlimit(RLIMIT_FSIZE, &old);
+        sigaction(SIGXFSZ, &before, nullptr);
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("texture hull.tga of " + dir.File("a.mat") + " was not written: "), std::string::npos)
+        << notes[0];
+    EXPECT_NE(notes[0].find("too large"), std::string::npos) << notes[0]; // EFBIG's text
+    EXPECT_TRUE(FilesIn(out).empty());
+    EXPECT_TRUE(store.Written().empty());
+
+    notes.clear();
+    const std::string file = store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes);
+    EXPECT_FALSE(file.empty());
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(store.Written(), std::vector<std::string>{file});
+}
+
+// A texture name with a space, '#', '%' and a Latin-1 letter: the glTF
+// names its file by a valid URI in valid UTF-8 JSON, the file is there, and
+// the Khronos validator finds nothing wrong (it must be installed: the test
+// fails without node and npm).
+TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
+{
+    TempDir dir;
+    const std::string name = "hull #2 100%\xE9.tga";
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, name, Targa(kRed, kBlue, false)}});
+    const fs::path out = dir.Path() / "out";
+    TextureStore store(TextureChoice::Png);
+    for (const exporter::ExportFormat format : {exporter::ExportFormat::Gltf, exporter::ExportFormat::Glb, exporter::ExportFormat::Dae, exporter::ExportFormat::Obj}) {
+        const Converted c = Convert(dir, dir.File("a.mat"), format, out, store);
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile(c.path, 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+        const std::optional<Pixels> image = DiffuseImage(back, MaterialNamed(back, "sample_hull"), c.path);
+        ASSERT_TRUE(image) << c.path;
+    }
+    const std::vector<std::string> files = FilesIn(out);
+    const std::vector<std::string> expected = {"model.bin", "model.dae", "model.glb", "model.gltf", "model.mtl",
+                                               "model.obj", "hull_#2_100%\xC3\xA9.PNG"};
+    EXPECT_EQ(WithoutHash(files), WithoutHash(expected));
+    const std::string command = std::string(CORVANE_SOURCE_DIR) + "/tests/gltf/validate.sh '" + CORVANE_BUILD_DIR +
+                                "' '" + out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A texture name longer than a file name may be is cut, not lost: the
+// content hash keeps cut names apart.
+TEST(ConvertedTextures, OverlongTextureNameIsCutToAFileName)
+{
+    TempDir dir;
+    const std::string name = std::string(300, 'h') + ".tga";
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, name, Targa(kRed, kBlue, false)}});
+    TextureStore store(TextureChoice::Png);
+    const Converted c = Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Gltf, dir.Path() / "out", store);
+    ASSERT_EQ(store.Written().size(), 1u);
+    const std::string file = fs::path(store.Written()[0]).filename().string();
+    EXPECT_LE(file.size(), 200u);
+    EXPECT_EQ(file.substr(0, 10), "hhhhhhhhhh");
+    Assimp::Importer importer;
+    const aiScene* back = importer.ReadFile(c.path, 0);
+    ASSERT_NE(back, nullptr) << importer.GetErrorString();
+    EXPECT_TRUE(DiffuseImage(back, MaterialNamed(back, "sample_hull"), c.path));
+}
+
+TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
+{
+    const Rgba clear{255, 255, 255, 0};
+    const struct {
+        LibraryMaterial material;
+        const char* alphaMode;
+        bool twoSided;
+        std::array<float, 4> base;
+        std::array<float, 3> emissive;
+    } cases[] = {
+        {{"sample_hull", "DcDt", std::array{0.5f, 0.25f, 1.0f}, {}, "t.tga", Targa(kRed, kBlue, false)},
+         "OPAQUE", false, {0.5f, 0.25f, 1.0f, 1.0f}, {0, 0, 0}},
+        {{"sample_hull", "DcDtTwo", {}, {}, "t.tga", Targa(kRed, kBlue, false)}, "OPAQUE", true, {1, 1, 1, 1}, {0, 0, 0}},
+        {{"sample_hull", "DcDtOcOt", {}, 0.25f, "t.tga", Targa(kRed, kBlue, false)}, "BLEND", false, {1, 1, 1, 0.25f},
+         {0, 0, 0}},
+        {{"sample_hull", "DcDtOcOtTwo", {}, {}, "t.tga", Targa(kRed, clear, false)}, "BLEND", true, {1, 1, 1, 1},
+         {0, 0, 0}},
+        // Cut out where the texture is clear, in a type that does not blend.
+        {{"sample_hull", "DcDt", {}, {}, "t.tga", Targa(kRed, clear, false)}, "MASK", false, {1, 1, 1, 1}, {0, 0, 0}},
+        // Glows by its emissive texture, black under light.
+        {{"sample_hull", "EcEtOcOt", {}, 0.5f, "t.tga", Targa(kRed, kBlue, false), true}, "BLEND", false,
+         {0, 0, 0, 0.5f}, {1, 1, 1}},
+        // A type the converter does not know: its texture, as it is.
+        {{"sample_hull", "NomadMaterial", {}, {}, "t.tga", Targa(kRed, kBlue, false)}, "OPAQUE", false, {1, 1, 1, 1},
+         {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.material.type);
+        TempDir dir;
+        WriteLibrary(dir.File("a.mat"), {c.material});
+        TextureStore store(TextureChoice::Png);
+        const Converted converted = Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Glb, dir.Path() / "out", store);
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile(converted.path, 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+        const aiMaterial* m = MaterialNamed(back, "sample_hull");
+        ASSERT_NE(m, nullptr);
+        aiString alphaMode("OPAQUE");
+        m->Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode);
+        EXPECT_STREQ(alphaMode.C_Str(), c.alphaMode);
+        int twoSided = 0;
+        m->Get(AI_MATKEY_TWOSIDED, twoSided);
+        EXPECT_EQ(twoSided != 0, c.twoSided);
+        aiColor4D base(1, 1, 1, 1);
+        m->Get(AI_MATKEY_BASE_COLOR, base);
+        EXPECT_NEAR(base.r, c.base[0], 1e-6);
+        EXPECT_NEAR(base.g, c.base[1], 1e-6);
+        EXPECT_NEAR(base.b, c.base[2], 1e-6);
+        EXPECT_NEAR(base.a, c.base[3], 1e-6);
+        aiColor3D emissive(0, 0, 0);
+        m->Get(AI_MATKEY_COLOR_EMISSIVE, emissive);
+        EXPECT_NEAR(emissive.r, c.emissive[0], 1e-6);
+        EXPECT_NEAR(emissive.b, c.emissive[2], 1e-6);
+        aiString texture;
+        EXPECT_EQ(m->GetTexture(aiTextureType_DIFFUSE, 0, &texture), AI_SUCCESS);
+        const bool noted = std::any_of(converted.conversion.notes.begin(), converted.conversion.notes.end(),
+                                       [](const std::string& n) { return n.find("NomadMaterial") != std::string::npos; });
+        EXPECT_EQ(noted, c.material.type == "NomadMaterial");
+    }
+}
+
+} // namespace
+} // namespace corvane::textures
