@@ -78,8 +78,9 @@ Bytes BenchLibrary(int index)
     const int materials = w.Folder(0, "material library");
     const int textures = w.Folder(0, "texture library");
     for (int m = 0; m < 8; ++m) {
-        const std::string name = m == 0 ? "bench_hull" : m == 1 ? "bench_glass"
-                                                                : "bench_" + std::to_string(index) + "_" + std::to_string(m);
+        const std::string name = m == 0 ? "bench_hull"
+            : m == 1                    ? "bench_glass"
+                                        : "bench_" + std::to_string(index) + "_" + std::to_string(m);
         const int node = w.Folder(materials, name);
         w.Text(node, "Type", "DcDt");
         w.Text(node, "Dt_name", name + ".tga");
@@ -106,10 +107,10 @@ int Run(const std::vector<std::string>& args)
         return -1;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage { };
     wait4(pid, &status, 0, &usage);
-    childCpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    childCpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -146,7 +147,8 @@ std::vector<std::string> ModelsIn(const fs::path& folder)
 // of one job's work, with one job and with two.
 void RealModels(const std::string& corvane, const fs::path& real, const fs::path& work)
 {
-    const std::vector<std::string> files = real.empty() || !fs::exists(real) ? std::vector<std::string>() : ModelsIn(real);
+    const std::vector<std::string> files =
+        real.empty() || !fs::exists(real) ? std::vector<std::string>() : ModelsIn(real);
     if (files.empty()) {
         std::printf("real models: none found (give their folder as the second argument)\n\n");
         return;
@@ -158,8 +160,8 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
         return FastestSeconds(3, [&] {
             fs::remove_all(work / "out");
             // Models that fail to convert count as the work they took.
-            Run({corvane, "convert", in.string(), "-o", (work / "out").string(), "--game-dir", real.string(),
-                 "--jobs", jobs});
+            Run({corvane, "convert", in.string(), "-o", (work / "out").string(), "--game-dir", real.string(), "--jobs",
+                 jobs});
             cpu = std::min(cpu, childCpuSeconds);
         });
     };
@@ -197,8 +199,7 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
 
 int main(int argc, char** argv)
 {
-    const std::string corvane =
-        argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "corvane").string();
+    const std::string corvane = argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "corvane").string();
     const fs::path real = argc > 2 ? fs::path(argv[2]) : fs::path(CORVANE_REALDATA);
     TempDir dir;
     RealModels(corvane, real, dir.Path() / "real");
@@ -234,9 +235,8 @@ int main(int argc, char** argv)
 
     const double readLibraries = FastestSeconds(5, [&] { libraryBytes = ReadAll(libraryFiles); });
     size_t materials = 0;
-    const double index = FastestSeconds(5, [&] {
-        materials = convert::MaterialIndex::Build(libraries.string(), 2).MaterialCount();
-    });
+    const double index =
+        FastestSeconds(5, [&] { materials = convert::MaterialIndex::Build(libraries.string(), 2).MaterialCount(); });
 
     std::printf("corvane convert: %d generated models (%.1f MB, 4096 vertices each) to glb with PNG textures\n",
                 kModels, modelBytes / 1048576.0);

@@ -11,8 +11,8 @@ namespace {
 TEST(CrcTable, MatchesKnownEntries)
 {
     const CrcTable& t = BuiltInCrcTable();
-    const std::pair<int, uint32_t> known[] = {{0, 0x00000000}, {1, 0x09073096}, {2, 0x120E612C},
-                                              {3, 0x1B0951BA}, {4, 0xFF6DC419}, {8, 0xFEDB8832},
+    const std::pair<int, uint32_t> known[] = {{0, 0x00000000},  {1, 0x09073096},   {2, 0x120E612C},
+                                              {3, 0x1B0951BA},  {4, 0xFF6DC419},   {8, 0xFEDB8832},
                                               {64, 0xF6DC4190}, {128, 0xEDB88320}, {255, 0x0702EF8D}};
     for (const auto& [i, value] : known)
         EXPECT_EQ(t[i], value) << "entry " << i;

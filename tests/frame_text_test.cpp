@@ -27,7 +27,10 @@ TEST(FrameText, ModuleFolderAndHelpFile)
     }
 }
 
-char AsciiLower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char AsciiLower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 TEST(FrameText, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
 {

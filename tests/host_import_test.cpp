@@ -115,8 +115,8 @@ TEST(HostImport, GroupRunOffsetAndScale)
     vm.Materials.Add(7, "M", "", "", -1, false);
     for (int i = 0; i < 3; ++i)
         vm.Meshes.Add(7, 0, 0, 0);
-    vm.Meshes.Add(7, 2, 2, 3);  // mesh 3: the part's vertex 2, block vertex 12
-    vm.Meshes.Add(7, 3, 2, 1);  // mesh 4: no vertices, too few indices for a triangle
+    vm.Meshes.Add(7, 2, 2, 3); // mesh 3: the part's vertex 2, block vertex 12
+    vm.Meshes.Add(7, 3, 2, 1); // mesh 4: no vertices, too few indices for a triangle
     vm.Triangles.Add(0, 0, 0);
     for (int i = 0; i < 14; ++i)
         vm.Vertices.Add(i == 12 ? V(1, 1, 1, -2.0f, 3.5f) : V(99, 99, 99));
@@ -158,9 +158,8 @@ TEST(HostImport, SpinFieldText)
     const struct {
         const char* text;
         int32_t value;
-    } cases[] = {{"100", 100}, {"  50", 50}, {"+7", 7}, {"-20", -20}, {"10000", 10000}, {"20000", 20000},
-                 {"", 1},      {"abc", 1},  {"12x", 1}, {"1 ", 1},   {"+-5", 1},       {"99999999999", 1},
-                 {"0x10", 1}};
+    } cases[] = {{"100", 100}, {"  50", 50}, {"+7", 7}, {"-20", -20}, {"10000", 10000},   {"20000", 20000}, {"", 1},
+                 {"abc", 1},   {"12x", 1},   {"1 ", 1}, {"+-5", 1},   {"99999999999", 1}, {"0x10", 1}};
     for (const auto& c : cases)
         EXPECT_EQ(ReadSpinValue(c.text), c.value) << '"' << c.text << '"';
 }

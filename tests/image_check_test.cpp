@@ -18,8 +18,14 @@ namespace {
 using testing::Bytes;
 using testing::PatchU32;
 
-bool Dds(const Bytes& b) { return DdsFitsItsData(b); }
-bool Tga(const Bytes& b) { return TargaFitsItsData(b); }
+bool Dds(const Bytes& b)
+{
+    return DdsFitsItsData(b);
+}
+bool Tga(const Bytes& b)
+{
+    return TargaFitsItsData(b);
+}
 
 void PatchU16(Bytes& b, size_t at, uint16_t v)
 {
@@ -58,7 +64,8 @@ TEST(ImageCheck, DdsHeadersThatLieAreRejected)
         {"unknown four-character code", [](Bytes& b) { PatchU32(b, 84, 0x31424742); }},
         {"uncompressed with an odd bit count", [](Bytes& b) { PatchU32(b, 80, 0x40), PatchU32(b, 88, 12); }},
         {"a cube map with one face of data", [](Bytes& b) { PatchU32(b, 112, 0x200 | 0xFC00); }},
-        {"compressed data stated by pitch", [](Bytes& b) { PatchU32(b, 8, (testing::GetU32(b, 8) & ~0x80000u) | 0x8); }},
+        {"compressed data stated by pitch",
+         [](Bytes& b) { PatchU32(b, 8, (testing::GetU32(b, 8) & ~0x80000u) | 0x8); }},
     };
     ASSERT_TRUE(Dds(good));
     for (const auto& c : cases) {
@@ -92,7 +99,8 @@ TEST(ImageCheck, TargaHeadersThatLieAreRejected)
         {"pixel size", trueColour, [](Bytes& b) { b[16] = 12; }},
         {"image id past the end", trueColour, [](Bytes& b) { b[0] = 255; }},
         {"colour map past the end", mapped, [](Bytes& b) { PatchU16(b, 5, 2000); }},
-        {"index outside the colour map", mapped, [](Bytes& b) { PatchU16(b, 5, 200), b.erase(b.begin() + 18 + 600, b.begin() + 18 + 768), b.back() = 250; }},
+        {"index outside the colour map", mapped,
+         [](Bytes& b) { PatchU16(b, 5, 200), b.erase(b.begin() + 18 + 600, b.begin() + 18 + 768), b.back() = 250; }},
         {"colour-mapped without a map", mapped, [](Bytes& b) { b[1] = 0; }},
         {"map entry size", mapped, [](Bytes& b) { b[7] = 8; }},
     };
@@ -153,11 +161,11 @@ TEST(ImageCheck, RunLengthPacketsMustEndInsideTheImage)
         b.insert(b.end(), packets);
         return b;
     };
-    EXPECT_TRUE(Tga(image({0x87, 1, 2, 3})));                                // one run of 8
+    EXPECT_TRUE(Tga(image({0x87, 1, 2, 3})));                                           // one run of 8
     EXPECT_TRUE(Tga(image({0x03, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0x83, 9, 9, 9}))); // 4 raw, run of 4
-    EXPECT_FALSE(Tga(image({0x88, 1, 2, 3})));                               // a run of 9 overflows
-    EXPECT_FALSE(Tga(image({0x86, 1, 2, 3})));                               // one pixel short
-    EXPECT_FALSE(Tga(image({0x07, 1, 2, 3})));                               // raw pixels missing
+    EXPECT_FALSE(Tga(image({0x88, 1, 2, 3})));                                          // a run of 9 overflows
+    EXPECT_FALSE(Tga(image({0x86, 1, 2, 3})));                                          // one pixel short
+    EXPECT_FALSE(Tga(image({0x07, 1, 2, 3})));                                          // raw pixels missing
 }
 
 // Every texture of the real files is admitted. The kinds found are printed,
@@ -180,13 +188,14 @@ TEST(ImageCheck, EveryTextureInTheRealLibrariesPasses)
             std::string kind;
             if (mips && data.size() >= 128) {
                 const Bytes head(data.begin(), data.begin() + 128);
-                kind = "DDS " + ((testing::GetU32(head, 80) & 4) ? std::string(reinterpret_cast<const char*>(data.data()) + 84, 4)
-                                           : std::to_string(testing::GetU32(head, 88)) + "-bit RGB") +
-                       ((testing::GetU32(head, 112) & 0x200) ? " cube map" : "") +
-                       (testing::GetU32(head, 28) > 1 ? " with mips" : "");
+                kind = "DDS " +
+                    ((testing::GetU32(head, 80) & 4) ? std::string(reinterpret_cast<const char*>(data.data()) + 84, 4)
+                                                     : std::to_string(testing::GetU32(head, 88)) + "-bit RGB") +
+                    ((testing::GetU32(head, 112) & 0x200) ? " cube map" : "") +
+                    (testing::GetU32(head, 28) > 1 ? " with mips" : "");
             } else if (mip0 && data.size() >= 18) {
                 kind = "Targa type " + std::to_string(data[2]) + ", " + std::to_string(data[16]) + "-bit pixels" +
-                       (data[1] ? ", " + std::to_string(data[7]) + "-bit colour map" : "");
+                    (data[1] ? ", " + std::to_string(data[7]) + "-bit colour map" : "");
             }
             ++kinds[kind];
         }

@@ -42,7 +42,8 @@ TEST(ImageLibrary, AdmittedKindsLoadAndSaveInEveryType)
         for (const char* type : {".TGA", ".BMP", ".PNG", ".JPG"}) {
             const std::string target = dir.File(std::string("target") + type);
             std::string whyNot;
-            EXPECT_TRUE(ConvertTexture(source, target, files, images, &whyNot)) << image.name << " to " << type << ": " << whyNot;
+            EXPECT_TRUE(ConvertTexture(source, target, files, images, &whyNot))
+                << image.name << " to " << type << ": " << whyNot;
             EXPECT_GT(fs::file_size(target), 0u) << image.name << " to " << type;
             fs::remove(target);
         }

@@ -33,13 +33,14 @@ using MaterialScanTest = testing::ImporterTest;
 TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
 {
     LoadMaterials(session, {"hull_red", "glass", "engine", "blank", "unused"});
-    const std::string path = Write("ship.mat", testing::BuildLibrary(
-                                                   {{"Hull_Red", "hull.tga"},
-                                                    {"glass", "missing.tga"}, // the library lacks this texture
-                                                    {"engine", {}},           // no "Dt_name"
-                                                    {"blank", ""}, // an empty name names no texture, not the folder
-                                                    {"not_in_model", "hull.tga"}},
-                                                   {"Hull.TGA"}));
+    const std::string path =
+        Write("ship.mat",
+              testing::BuildLibrary({{"Hull_Red", "hull.tga"},
+                                     {"glass", "missing.tga"}, // the library lacks this texture
+                                     {"engine", {}},           // no "Dt_name"
+                                     {"blank", ""},            // an empty name names no texture, not the folder
+                                     {"not_in_model", "hull.tga"}},
+                                    {"Hull.TGA"}));
     EXPECT_EQ(ScanLibrary(session, path).kind, Kind::Scanned);
     EXPECT_EQ(session.MaterialLibraryFileName, path);
 
@@ -47,10 +48,8 @@ TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
         const char* material;
         const char* name;
         const char* texture;
-    } expected[] = {{"hull_red", "Hull_Red", "Hull.TGA"},
-                    {"glass", "glass", ""},
-                    {"engine", "engine", ""},
-                    {"blank", "blank", ""}};
+    } expected[] = {
+        {"hull_red", "Hull_Red", "Hull.TGA"}, {"glass", "glass", ""}, {"engine", "engine", ""}, {"blank", "blank", ""}};
     for (const auto& e : expected) {
         const TMaterial& m = Material(session, e.material);
         EXPECT_TRUE(m.Found) << e.material;

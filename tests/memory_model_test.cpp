@@ -129,13 +129,14 @@ TEST(MemoryModel, JsonDump)
               "   \"normals\": [[0, 1, 0]],\n"
               "   \"triangles\": [[0, 2, 65535, 0, 2, 65535, 0, 1]]}\n"
               " ]}\n");
-    EXPECT_EQ(MemoryModel().DumpJson(), "{\"frames\": {\"total\": 0, \"current\": 0},\n \"materials\": [],\n \"meshes\": []}\n");
+    EXPECT_EQ(MemoryModel().DumpJson(),
+              "{\"frames\": {\"total\": 0, \"current\": 0},\n \"materials\": [],\n \"meshes\": []}\n");
 }
 
 TEST(MemoryModel, DumpedFloatsReadBackToTheSameBits)
 {
-    const float values[] = {0.1f, 0.2f, 1.0f / 3.0f, FLT_MIN, FLT_MAX, FLT_TRUE_MIN, -1.17549421e-38f, 16777217.0f,
-                            3.4028232e38f, 123456.789f, -0.0f};
+    const float values[] = {0.1f,        0.2f,          1.0f / 3.0f, FLT_MIN, FLT_MAX, FLT_TRUE_MIN, -1.17549421e-38f,
+                            16777217.0f, 3.4028232e38f, 123456.789f, -0.0f};
     for (const float value : values) {
         MemoryModel model;
         model.materials.emplace_back().shininess = value;

@@ -117,8 +117,9 @@ TEST_F(OpenModelTest, ContainerWithoutMeshDataIsOpenWithAnEmptyList)
 
     const ModelOpenOutcome outcome = LoadModelFile(session, library);
     EXPECT_EQ(outcome.kind, Kind::Failed);
-    EXPECT_EQ(outcome.message, "Exception - Could not open model:\n"
-                               "Freelancer UTF file contains no VMeshData nodes - no models present in file");
+    EXPECT_EQ(outcome.message,
+              "Exception - Could not open model:\n"
+              "Freelancer UTF file contains no VMeshData nodes - no models present in file");
     EXPECT_EQ(session.ModelFileName, library);
     EXPECT_GT(session.UTFFile.FindNode("\\material library"), 0);
     EXPECT_TRUE(session.Levels.empty());
@@ -138,8 +139,9 @@ TEST_F(OpenModelTest, FailureWhileResolvingTheOnlyLevelKeepsItSelected)
 
     const ModelOpenOutcome outcome = LoadModelFile(session, path);
     EXPECT_EQ(outcome.kind, Kind::Failed);
-    EXPECT_EQ(outcome.message, "Exception - Could not open model:\nError:  VMeshRef data has wrong signature.  "
-                               "The model .cmp file\r\nmay have corrupted data in it.");
+    EXPECT_EQ(outcome.message,
+              "Exception - Could not open model:\nError:  VMeshRef data has wrong signature.  "
+              "The model .cmp file\r\nmay have corrupted data in it.");
     EXPECT_EQ(session.ModelFileName, path);
     EXPECT_EQ(session.SelectedLevel, 0);
     EXPECT_TRUE(session.VMesh.HasGeometry());

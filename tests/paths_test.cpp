@@ -21,12 +21,9 @@ TEST(Paths, ExtensionsFollowTheLastDotOfTheLastName)
     const struct {
         const char *path, *extension, *replaced;
     } cases[] = {
-        {"tex/Hull.tga", ".tga", "tex/Hull.TGA"},
-        {"my.tex/detail", "", "my.tex/detail.TGA"},
-        {"tex/a.b.c", ".c", "tex/a.b.TGA"},
-        {"tex/.hidden", ".hidden", "tex/.TGA"},
-        {"tex/name.", ".", "tex/name.TGA"},
-        {"noext", "", "noext.TGA"},
+        {"tex/Hull.tga", ".tga", "tex/Hull.TGA"}, {"my.tex/detail", "", "my.tex/detail.TGA"},
+        {"tex/a.b.c", ".c", "tex/a.b.TGA"},       {"tex/.hidden", ".hidden", "tex/.TGA"},
+        {"tex/name.", ".", "tex/name.TGA"},       {"noext", "", "noext.TGA"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExtensionOf(Native(c.path)), c.extension) << c.path;
@@ -72,11 +69,11 @@ TEST(Paths, UniqueFileNamesNeverShareAFile)
         const char *name, *base;
     } cases[] = {
         {"col/x.tga", "col_x"},
-        {"col_x.tga", "col_x~"},   // would share col_x: tagged
-        {"COL/X.TGA", "col_x"},    // the same name in other letters: the same file
-        {"Col_X.dds", "Col_X~"},   // another extension, same base: tagged
+        {"col_x.tga", "col_x~"}, // would share col_x: tagged
+        {"COL/X.TGA", "col_x"},  // the same name in other letters: the same file
+        {"Col_X.dds", "Col_X~"}, // another extension, same base: tagged
         {"hull", "hull"},
-        {"HULL.tga", "HULL~"},     // another name: bases are compared without regard to case
+        {"HULL.tga", "HULL~"}, // another name: bases are compared without regard to case
         {"..", "__"},
         {"con.tga", "_con"},
     };

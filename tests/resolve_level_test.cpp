@@ -58,9 +58,9 @@ struct GroupValues {
 
 std::ostream& operator<<(std::ostream& out, const GroupValues& g)
 {
-    return out << g.name << " meshes " << g.startMesh << "+" << g.meshCount << " vertices " << g.startVertex
-               << "+" << g.vertexCount << " indices " << g.startIndex << "+" << g.indexCount << " offset " << g.x
-               << " " << g.y << " " << g.z;
+    return out << g.name << " meshes " << g.startMesh << "+" << g.meshCount << " vertices " << g.startVertex << "+"
+               << g.vertexCount << " indices " << g.startIndex << "+" << g.indexCount << " offset " << g.x << " " << g.y
+               << " " << g.z;
 }
 
 GroupValues Group(const std::string& name, const MeshRef& r, float x = 0, float y = 0, float z = 0)
@@ -104,11 +104,12 @@ TEST_F(ResolveLevelTest, EachPartTakesTheFirstOfItsReferencesThatNamesTheBlock)
     const MeshRef second = Ref(kBlockA, 1, 1);
     const MeshRef first = Ref(kBlockA, 0, 2);
     const int cmpnd = testing::AddParts(
-        w, {{"SecondLevel", "second.3db", {Ref(kBlockB), second}},
-            {"BothLevels", "both.3db", {first, second}},
-            {"OtherBlock", "other.3db", {Ref(kBlockB)}},
-            {"NoLevelsFolder", "direct.3db", {second}, false}, // the reference sits directly under the part
-            {"NoReference", "none.3db", {}, false}});
+        w,
+        {{"SecondLevel", "second.3db", {Ref(kBlockB), second}},
+         {"BothLevels", "both.3db", {first, second}},
+         {"OtherBlock", "other.3db", {Ref(kBlockB)}},
+         {"NoLevelsFolder", "direct.3db", {second}, false}, // the reference sits directly under the part
+         {"NoReference", "none.3db", {}, false}});
     // A part without "Object name", and one whose only reference is 59
     // bytes (a wrong size word there is never read).
     const int anonymous = w.Folder(cmpnd, "Part_anonymous");
@@ -120,8 +121,8 @@ TEST_F(ResolveLevelTest, EachPartTakesTheFirstOfItsReferencesThatNamesTheBlock)
     Bytes shortRef = testing::BuildMeshRef(first);
     shortRef[0] = 99;
     shortRef.resize(59);
-    w.Data(w.Folder(w.Folder(w.Folder(w.Folder(0, "short.3db"), "MultiLevel"), "Level0"), "VMeshPart"),
-           "VMeshRef", shortRef, 59);
+    w.Data(w.Folder(w.Folder(w.Folder(w.Folder(0, "short.3db"), "MultiLevel"), "Level0"), "VMeshPart"), "VMeshRef",
+           shortRef, 59);
     Open(w.Build());
 
     Choose("a.vms");
@@ -151,8 +152,9 @@ TEST_F(ResolveLevelTest, WrongSignatureStopsAtTheFaultyPartEvenForAnotherBlock)
         FAIL() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.KindName(), "Exception");
-        EXPECT_EQ(HandlerErrorText(e), "Error:  VMeshRef data has wrong signature.  The model .cmp file\r\n"
-                                       "may have corrupted data in it.");
+        EXPECT_EQ(HandlerErrorText(e),
+                  "Error:  VMeshRef data has wrong signature.  The model .cmp file\r\n"
+                  "may have corrupted data in it.");
     }
     EXPECT_EQ(GroupsOf(session.VMesh), (std::vector<GroupValues>{Group("Good", Ref(kBlockA))})); // no offset
     EXPECT_EQ(session.VMesh.Meshes.Count(), 2);
@@ -167,9 +169,9 @@ TEST(ConstructRecordLength, KnownKindsByNameOthersByDivisibility)
         uint32_t size;
         uint32_t length;
     } cases[] = {
-        {"Fix", 2288, 176},   {"Rev", 2288, 208},    {"rev", 416, 208},    {"LOOSE", 2288, 176},
-        {"Pris", 2288, 208},  {"sphere", 2288, 212}, {"Sphere", 176, 212}, {"Fixx", 2288, 176},
-        {"Joint", 416, 208},  {"Joint", 424, 212},   {"Joint", 300, 212},  {"", 0, 176},
+        {"Fix", 2288, 176},  {"Rev", 2288, 208},    {"rev", 416, 208},    {"LOOSE", 2288, 176},
+        {"Pris", 2288, 208}, {"sphere", 2288, 212}, {"Sphere", 176, 212}, {"Fixx", 2288, 176},
+        {"Joint", 416, 208}, {"Joint", 424, 212},   {"Joint", 300, 212},  {"", 0, 176},
     };
     for (const auto& c : cases)
         EXPECT_EQ(model::ConstructRecordLength(c.name, c.size), c.length) << c.name << " " << c.size;
@@ -203,11 +205,13 @@ TEST_F(ResolveLevelTest, ConstructOffsetsReachGroupsByExactName)
     w.Data(cons, "REV", rev);
     // Other names: 416 bytes are two 208-byte records; a part name that
     // differs in letter case reaches no group.
-    w.Data(cons, "Joint", Records({testing::BuildConstruct("Root", "Gun", {0, 0, 3}, 208),
-                                   testing::BuildConstruct("Root", "gun", {6, 6, 6}, 208)}));
+    w.Data(cons, "Joint",
+           Records({testing::BuildConstruct("Root", "Gun", {0, 0, 3}, 208),
+                    testing::BuildConstruct("Root", "gun", {6, 6, 6}, 208)}));
     // 424 bytes: two 212-byte records; the later record for Wing wins.
-    w.Data(cons, "Joint", Records({testing::BuildConstruct("Root", "Tail", {4, 0, 0}, 212),
-                                   testing::BuildConstruct("Root", "Wing", {5, 5, 5}, 212)}));
+    w.Data(cons, "Joint",
+           Records({testing::BuildConstruct("Root", "Tail", {4, 0, 0}, 212),
+                    testing::BuildConstruct("Root", "Wing", {5, 5, 5}, 212)}));
     // 300 bytes: one 212-byte record, the other 88 bytes ignored.
     Bytes odd = testing::BuildConstruct("Root", longName, {7, 8, 9}, 212);
     odd.resize(300, 0xFF);
@@ -216,10 +220,10 @@ TEST_F(ResolveLevelTest, ConstructOffsetsReachGroupsByExactName)
 
     Choose("a.vms");
     const MeshRef r = Ref(kBlockA);
-    EXPECT_EQ(GroupsOf(session.VMesh),
-              (std::vector<GroupValues>{Group("Wing", r, 5, 5, 5), Group("Turret", r, 0, 2, 0),
-                                        Group("Gun", r, 0, 0, 3), Group("Tail", r, 4, 0, 0),
-                                        Group(longName, r, 7, 8, 9)}));
+    EXPECT_EQ(
+        GroupsOf(session.VMesh),
+        (std::vector<GroupValues>{Group("Wing", r, 5, 5, 5), Group("Turret", r, 0, 2, 0), Group("Gun", r, 0, 0, 3),
+                                  Group("Tail", r, 4, 0, 0), Group(longName, r, 7, 8, 9)}));
 }
 
 TEST_F(ResolveLevelTest, BlockIsReadToItsAllocatedSize)
@@ -313,9 +317,10 @@ TEST_F(ResolveLevelTest, DirectReferenceWithWrongSignatureSkipsItsPart)
     UtfWriter w = TwoLevelModel();
     MeshRef bad = Ref(kBlockA, 0, 1);
     bad.refSize = 61;
-    testing::AddParts(w, {{"Good", "good.3db", {Ref(kBlockA, 0, 1)}},
-                          {"Bad", "bad.3db", {bad}, false},
-                          {"After", "after.3db", {Ref(kBlockA, 1, 1)}, false}});
+    testing::AddParts(w,
+                      {{"Good", "good.3db", {Ref(kBlockA, 0, 1)}},
+                       {"Bad", "bad.3db", {bad}, false},
+                       {"After", "after.3db", {Ref(kBlockA, 1, 1)}, false}});
     Open(w.Build());
     Choose("a.vms");
     EXPECT_EQ(GroupsOf(session.VMesh),
@@ -330,8 +335,12 @@ TEST_F(ResolveLevelTest, DirectReferenceWithWrongSignatureSkipsItsPart)
 TEST(HandlerErrorText, AddsAFullStopAfterCharactersThatSortAfterIt)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Stream read error", "Stream read error."}, {"Done.", "Done."},   {"Wierd!", "Wierd!"},
-        {"List index out of bounds (3)", "List index out of bounds (3)"}, {"", ""}, {"ends in 9", "ends in 9."},
+        {"Stream read error", "Stream read error."},
+        {"Done.", "Done."},
+        {"Wierd!", "Wierd!"},
+        {"List index out of bounds (3)", "List index out of bounds (3)"},
+        {"", ""},
+        {"ends in 9", "ends in 9."},
         {"caf\xE9", "caf\xE9."}};
     for (const auto& [message, text] : cases)
         EXPECT_EQ(HandlerErrorText(Exception(message)), text);

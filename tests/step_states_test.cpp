@@ -10,7 +10,10 @@ namespace {
 // bold, etched caption, enabled, soft bevel, accepts drops
 using View = std::array<bool, 5>;
 
-View Shown(const StepView& v) { return {v.bold, v.etchedCaption, v.enabled, v.softBevel, v.acceptsDrops}; }
+View Shown(const StepView& v)
+{
+    return {v.bold, v.etchedCaption, v.enabled, v.softBevel, v.acceptsDrops};
+}
 
 constexpr View kStep1Current{true, false, true, true, true};
 constexpr View kStep1Enabled{false, false, true, true, true};
@@ -144,16 +147,24 @@ TEST(Status, TextsAndWarningColoursWithInclusiveLimits)
         std::array<const char*, 4> texts;
         std::array<C, 4> colours;
     } cases[] = {
-        {{0, 0, 0, 0, 0}, {"0/0 materials", "0 meshes", "0 triangles", "0 vertices"}, {C::None, C::None, C::None, C::None}},
-        {{5, 3, 1, 1, 1}, {"3/5 materials", "1 meshes", "1 triangles", "1 vertices"}, {C::Yellow, C::None, C::None, C::None}},
+        {{0, 0, 0, 0, 0},
+         {"0/0 materials", "0 meshes", "0 triangles", "0 vertices"},
+         {C::None, C::None, C::None, C::None}},
+        {{5, 3, 1, 1, 1},
+         {"3/5 materials", "1 meshes", "1 triangles", "1 vertices"},
+         {C::Yellow, C::None, C::None, C::None}},
         {{128, 128, 128, 16384, 8192},
          {"128/128 materials", "128 meshes", "16384 triangles", "8192 vertices"},
          {C::None, C::None, C::None, C::None}},
         {{128, 127, 129, 16385, 8193},
          {"127/128 materials", "129 meshes", "16385 triangles", "8193 vertices"},
          {C::Yellow, C::Red, C::Red, C::Red}},
-        {{129, 129, 0, 0, 0}, {"129/129 materials", "0 meshes", "0 triangles", "0 vertices"}, {C::Red, C::None, C::None, C::None}},
-        {{129, 0, 0, 0, 0}, {"0/129 materials", "0 meshes", "0 triangles", "0 vertices"}, {C::Red, C::None, C::None, C::None}},
+        {{129, 129, 0, 0, 0},
+         {"129/129 materials", "0 meshes", "0 triangles", "0 vertices"},
+         {C::Red, C::None, C::None, C::None}},
+        {{129, 0, 0, 0, 0},
+         {"0/129 materials", "0 meshes", "0 triangles", "0 vertices"},
+         {C::Red, C::None, C::None, C::None}},
     };
     for (const auto& c : cases) {
         TVMesh mesh;

@@ -53,7 +53,8 @@ Picture ReadPicture(const std::string& path)
         EXPECT_EQ(ReadWholeFile(path, bytes).status, FileReadStatus::Ok) << path;
         tjhandle tj = tjInitDecompress();
         int subsampling = 0, colourspace = 0;
-        if (tjDecompressHeader3(tj, bytes.data.get(), bytes.size, &p.width, &p.height, &subsampling, &colourspace) == 0) {
+        if (tjDecompressHeader3(tj, bytes.data.get(), bytes.size, &p.width, &p.height, &subsampling, &colourspace) ==
+            0) {
             p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
             tjDecompress2(tj, bytes.data.get(), bytes.size, p.rgb.data(), p.width, 0, p.height, TJPF_RGB, 0);
         }
@@ -177,8 +178,10 @@ TEST(TextureExtraction, EverySourceToEveryFormatIsUpright)
         TextureFormat format;
         const char* file;
         int tolerance; // added for lossy output
-    } formats[] = {{TextureFormat::Targa, "Hull.TGA", 0}, {TextureFormat::Bmp, "Hull.BMP", 0},
-                   {TextureFormat::Jpeg, "Hull.JPG", 40}, {TextureFormat::Png, "Hull.PNG", 0}};
+    } formats[] = {{TextureFormat::Targa, "Hull.TGA", 0},
+                   {TextureFormat::Bmp, "Hull.BMP", 0},
+                   {TextureFormat::Jpeg, "Hull.JPG", 40},
+                   {TextureFormat::Png, "Hull.PNG", 0}};
     for (const auto& s : sources)
         for (const auto& f : formats) {
             SCOPED_TRACE(std::string(s.what) + " to " + f.file);
@@ -202,8 +205,7 @@ TEST(TextureExtraction, KeepingTheLibrarysOwnFile)
     const Bytes dds = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 16);
     const Bytes tga = testing::BuildTgaQuadrants(true, 16);
     Folders folders;
-    const std::string library =
-        WriteLibrary(folders.dir, "ship.mat", {{"Hull.tga", dds}, {"Glass.tga", tga, false}});
+    const std::string library = WriteLibrary(folders.dir, "ship.mat", {{"Hull.tga", dds}, {"Glass.tga", tga, false}});
 
     TextureExtractor bmp(folders.Options(TextureFormat::Bmp, true), folders.files, folders.images);
     EXPECT_EQ(bmp.Extract(MaterialOf(library, "Hull.tga")), (folders.textures / "Hull.BMP").string());
@@ -239,9 +241,9 @@ TEST(TextureExtraction, FileNamesStayInsideTheFolder)
     // Not in the library: the bare name, and nothing written.
     EXPECT_EQ(extractor.Extract(MaterialOf(library, "missing.tga")), "missing.tga");
 
-    EXPECT_EQ(Listing(dotted), (std::vector<std::string>{"_NUL.BMP", "_NUL.TGA", "___.._evil.BMP", "___.._evil.TGA",
-                                                         "_hidden.BMP", "_hidden.TGA", "del_.BMP", "del_.TGA",
-                                                         "detail.BMP", "detail.TGA"}));
+    EXPECT_EQ(Listing(dotted),
+              (std::vector<std::string>{"_NUL.BMP", "_NUL.TGA", "___.._evil.BMP", "___.._evil.TGA", "_hidden.BMP",
+                                        "_hidden.TGA", "del_.BMP", "del_.TGA", "detail.BMP", "detail.TGA"}));
     EXPECT_EQ(Listing(folders.dir.Path()), (std::vector<std::string>{"my.tex", "ship.mat", "tex", "tmp"}));
     EXPECT_TRUE(extractor.Problems().empty());
 }
@@ -250,9 +252,12 @@ TEST(TextureExtraction, FileNamesStayInsideTheFolder)
 // one texture named in another letter case is the same texture and file.
 TEST(TextureExtraction, CollidingNamesGiveSeparateFiles)
 {
-    const Bytes red = testing::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
-    const Bytes blue = testing::BuildTgaQuadrants(false, 8, {Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}});
-    const Bytes green = testing::BuildTgaQuadrants(false, 8, {Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}});
+    const Bytes red =
+        testing::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
+    const Bytes blue =
+        testing::BuildTgaQuadrants(false, 8, {Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}});
+    const Bytes green =
+        testing::BuildTgaQuadrants(false, 8, {Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}});
     Folders folders;
     const std::string library = WriteLibrary(
         folders.dir, "ship.mat",
@@ -281,9 +286,9 @@ TEST(TextureExtraction, ImagesThatCannotBeLoaded)
     Bytes volume = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32);
     testing::PatchU32(volume, 112, 0x200000);
     Folders folders;
-    const std::string library = WriteLibrary(
-        folders.dir, "ship.mat",
-        {{"Bad.tga", lying}, {"Volume.tga", volume}, {"Empty.tga", {}}, {"EmptyTarga.tga", {}, false}});
+    const std::string library =
+        WriteLibrary(folders.dir, "ship.mat",
+                     {{"Bad.tga", lying}, {"Volume.tga", volume}, {"Empty.tga", {}}, {"EmptyTarga.tga", {}, false}});
 
     // Targa or BMP output: nothing written, the host material gets the bare
     // texture name, and each problem is reported with its reason.
@@ -293,12 +298,13 @@ TEST(TextureExtraction, ImagesThatCannotBeLoaded)
             EXPECT_EQ(targa.Extract(MaterialOf(library, name)), name);
         ASSERT_EQ(targa.Problems().size(), 4u);
         const std::string bad = (folders.textures / "Bad.TGA").string();
-        EXPECT_EQ(targa.Problems()[0], "Bad.tga: the DDS image in " + library +
-                                           ": DDS linear size 512 is smaller than its top level; " + bad +
-                                           " was not written");
+        EXPECT_EQ(targa.Problems()[0],
+                  "Bad.tga: the DDS image in " + library + ": DDS linear size 512 is smaller than its top level; " +
+                      bad + " was not written");
         EXPECT_NE(targa.Problems()[1].find("DDS volume textures are not supported"), std::string::npos);
-        EXPECT_EQ(targa.Problems()[2], "Empty.tga: its image node in " + library + " holds no data; " +
-                                           (folders.textures / "Empty.TGA").string() + " was not written");
+        EXPECT_EQ(targa.Problems()[2],
+                  "Empty.tga: its image node in " + library + " holds no data; " +
+                      (folders.textures / "Empty.TGA").string() + " was not written");
         EXPECT_NE(targa.Problems()[3].find("holds no data"), std::string::npos);
         // With the library's own files kept, those are written whole.
         const std::vector<std::string> kept = {"Bad.DDS", "Volume.DDS"};
@@ -339,7 +345,7 @@ TEST(TextureExtraction, ImagesThatCannotBeLoaded)
 // all stops short, as a full disk does, after writing what fitted.
 class FullDiskFiles final : public FileServices {
 public:
-    FullDiskFiles(std::string temp, size_t room) : real_(std::move(temp)), room_(room) {}
+    FullDiskFiles(std::string temp, size_t room) : real_(std::move(temp)), room_(room) { }
     std::string TempFolder() override { return real_.TempFolder(); }
     uint32_t TempNameId() override { return real_.TempNameId(); }
     bool CreateNew(const std::string& path) override { return real_.CreateNew(path); }
@@ -425,8 +431,8 @@ TEST(TextureExtraction, TexturesThatCannotBeWritten)
         SCOPED_TRACE(c.what);
         Folders folders;
         const std::string library = WriteLibrary(folders.dir, "ship.mat", {{c.texture, c.data, c.isDds}});
-        const std::string target = ReplaceExtension(JoinPath(folders.textures.string(), SafeFileName(c.texture)),
-                                                    TargetExtension(c.format));
+        const std::string target =
+            ReplaceExtension(JoinPath(folders.textures.string(), SafeFileName(c.texture)), TargetExtension(c.format));
         if (c.texture.size() < 255)
             testing::WriteFile(target, old);
         FullDiskFiles fullFiles(folders.temp.string(), 10);
@@ -582,7 +588,8 @@ TEST(TextureExtraction, SampleImportInEveryFormat)
         const struct {
             const char* name;
             Rgb a, b;
-        } pictures[] = {{"sample_hull", {200, 60, 40}, {230, 230, 220}}, {"sample_glass", {40, 90, 200}, {180, 220, 250}}};
+        } pictures[] = {{"sample_hull", {200, 60, 40}, {230, 230, 220}},
+                        {"sample_glass", {40, 90, 200}, {180, 220, 250}}};
         for (const auto& p : pictures) {
             const Picture picture = ReadPicture((folders.textures / (p.name + extension)).string());
             ASSERT_EQ(picture.width, 16) << p.name;

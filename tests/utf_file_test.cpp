@@ -49,12 +49,12 @@ TEST(UtfFile, FindsNodesByPath)
         {"\\\\Cmpnd", m.cmpnd},
         {"\\Cmpnd\\\\Root\\Object name", m.objectName},
         {"\\", 0},
-        {"VMeshData", m.vmesh},            // a bare name is looked for among all nodes
+        {"VMeshData", m.vmesh}, // a bare name is looked for among all nodes
         {"vmeshdata", m.vmesh},
-        {"Cmpnd\\Root", -1},               // without a leading backslash it is one name
-        {"", -1},                          // no node has an empty name
+        {"Cmpnd\\Root", -1},                   // without a leading backslash it is one name
+        {"", -1},                              // no node has an empty name
         {"\\Cmpnd\\Root\\Object name\\x", -1}, // a data node has no children
-        {"\\Root", -1},                    // paths start among the root's children
+        {"\\Root", -1},                        // paths start among the root's children
         {"\\Cmpnd\\Nothing", -1},
     };
     for (const auto& c : cases)
@@ -148,8 +148,8 @@ TEST(UtfFile, TreeSizeSetsNodeCount)
         uint32_t treeSize;
         bool loads;
         int nodes;
-    } cases[] = {{0, true, 0}, {43, true, 0}, {88, true, 2}, {90, true, 2}, {131, true, 2},
-                 {44, false, 0}}; // one record: the root's link to A points past the records
+    } cases[] = {{0, true, 0},   {43, true, 0}, {88, true, 2}, {90, true, 2},
+                 {131, true, 2}, {44, false, 0}}; // one record: the root's link to A points past the records
     for (const auto& c : cases) {
         Bytes f = file;
         testing::PatchU32(f, 12, c.treeSize);

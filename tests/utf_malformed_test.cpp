@@ -58,8 +58,10 @@ TEST(UtfMalformed, EveryBrokenLimitLoadsAsFalseAndKeepsTheTree)
         {"child link beyond the records", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.d) + 16, 50 * 44); }, "beyond"},
         {"sibling link beyond the records", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.d), 50 * 44); }, "beyond"},
         {"sibling loop", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.c), uint32_t(fx.b) * 44); }, "already reached"},
-        {"node its own sibling", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.d), uint32_t(fx.d) * 44); }, "already reached"},
-        {"child is an ancestor", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.b) + 16, uint32_t(fx.a) * 44); }, "already reached"},
+        {"node its own sibling", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.d), uint32_t(fx.d) * 44); },
+         "already reached"},
+        {"child is an ancestor", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.b) + 16, uint32_t(fx.a) * 44); },
+         "already reached"},
         {"shared node", [&](Bytes& f) { PatchU32(f, fx.Rec(f, fx.d) + 16, uint32_t(fx.b) * 44); }, "already reached"},
     };
 

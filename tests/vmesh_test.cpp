@@ -9,8 +9,8 @@ namespace corvane {
 namespace {
 
 using testing::BlockSpec;
-using testing::Bytes;
 using testing::BuildMeshBlock;
+using testing::Bytes;
 
 bool Load(TVMesh& mesh, const Bytes& block)
 {
@@ -59,10 +59,9 @@ TEST(VMesh, VertexFormatsReadByTheirBits)
         uint32_t size;
         bool normal, uv;
     } cases[] = {
-        {0x112, 32, true, true},  {0x212, 40, true, true},  {0x102, 20, false, true},
-        {0x012, 24, true, false}, {0x142, 24, false, true}, {0x152, 36, true, true},
-        {0x252, 44, true, true},  {0x002, 12, false, false}, {0x1C2, 28, false, true},
-        {0x104, 32, true, true},  {0x000, 32, true, true}, // other position kinds: 32 bytes, X..V
+        {0x112, 32, true, true},  {0x212, 40, true, true}, {0x102, 20, false, true}, {0x012, 24, true, false},
+        {0x142, 24, false, true}, {0x152, 36, true, true}, {0x252, 44, true, true},  {0x002, 12, false, false},
+        {0x1C2, 28, false, true}, {0x104, 32, true, true}, {0x000, 32, true, true}, // other position kinds: 32 bytes, X..V
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LayoutOfVertexFormat(c.format).size, c.size) << std::hex << c.format;

@@ -37,15 +37,33 @@ char LowerAnsi(char c)
 
 } // namespace
 
-HINSTANCE Application::Module() { return g_module; }
-void Application::SetModule(HINSTANCE module) { g_module = module; }
+HINSTANCE Application::Module()
+{
+    return g_module;
+}
+void Application::SetModule(HINSTANCE module)
+{
+    g_module = module;
+}
 
-std::string Application::ModuleFileName() { return FileNameOf(g_module); }
+std::string Application::ModuleFileName()
+{
+    return FileNameOf(g_module);
+}
 
-const std::string& Application::HelpFile() { return g_helpFile; }
-void Application::SetHelpFile(std::string path) { g_helpFile = std::move(path); }
+const std::string& Application::HelpFile()
+{
+    return g_helpFile;
+}
+void Application::SetHelpFile(std::string path)
+{
+    g_helpFile = std::move(path);
+}
 
-std::string Application::Title() { return ApplicationTitleOf(FileNameOf(nullptr), LowerAnsi); }
+std::string Application::Title()
+{
+    return ApplicationTitleOf(FileNameOf(nullptr), LowerAnsi);
+}
 
 void Application::HelpContext(HWND caller, int context)
 {

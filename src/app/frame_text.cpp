@@ -32,9 +32,9 @@ std::string TextureProblemsText(const std::vector<std::string>& problems, size_t
 {
     if (problems.empty())
         return {};
-    std::string text = problems.size() == 1 ? "The model was imported, but 1 texture could not be extracted:\n"
-                                            : "The model was imported, but " + std::to_string(problems.size()) +
-                                                  " textures could not be extracted:\n";
+    std::string text = problems.size() == 1
+        ? "The model was imported, but 1 texture could not be extracted:\n"
+        : "The model was imported, but " + std::to_string(problems.size()) + " textures could not be extracted:\n";
     const size_t limit = maxLines > 0 ? maxLines : 1;
     const size_t shown = problems.size() > limit ? limit - 1 : problems.size();
     for (size_t i = 0; i < shown; ++i)

@@ -122,8 +122,10 @@ std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptio
     for (size_t i = 0; i < o.scale.size() && i < 3; ++i) {
         const std::optional<float> factor = ParseScale(o.scale[i]);
         if (!factor) {
-            std::cerr << "corvane " << command << ": --scale takes three positive numbers in percent (X,Y,Z; 100 "
-                         "keeps the size), not '" << o.scale[i] << "'\n";
+            std::cerr << "corvane " << command
+                      << ": --scale takes three positive numbers in percent (X,Y,Z; 100 "
+                         "keeps the size), not '"
+                      << o.scale[i] << "'\n";
             return std::nullopt;
         }
         s.scale[i] = *factor;
@@ -131,14 +133,17 @@ std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptio
     return s;
 }
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
 
 // The status line while a game folder's index is built: "indexing WHAT
 // done/all, bytes read  current file".
 void ShowIndexProgress(cli::ProgressDisplay& display, const char* what, const model::FolderIndexProgress& p)
 {
-    display.Status(std::string("indexing ") + what + " " + std::to_string(p.filesDone) + "/" +
-                   std::to_string(p.files) + ", " + cli::FormatBytes(p.bytesRead) + "  " + p.current);
+    display.Status(std::string("indexing ") + what + " " + std::to_string(p.filesDone) + "/" + std::to_string(p.files) +
+                   ", " + cli::FormatBytes(p.bytesRead) + "  " + p.current);
 }
 
 // Builds the game folder's index when asked; null otherwise.
@@ -163,10 +168,8 @@ std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, c
 {
     if (o.gameDir.empty())
         return nullptr;
-    auto index = std::make_unique<model::MeshBlockIndex>(
-        model::MeshBlockIndex::Build(o.gameDir, [&](const model::FolderIndexProgress& p) {
-            ShowIndexProgress(display, "mesh blocks", p);
-        }));
+    auto index = std::make_unique<model::MeshBlockIndex>(model::MeshBlockIndex::Build(
+        o.gameDir, [&](const model::FolderIndexProgress& p) { ShowIndexProgress(display, "mesh blocks", p); }));
     display.End();
     for (const std::string& problem : index->Problems())
         display.Line("note: " + problem);
@@ -202,7 +205,10 @@ int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& d
     return 0;
 }
 
-std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+std::string Plural(size_t n, const char* word)
+{
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
 
 int ExitCodeOf(const cli::RunTotals& totals)
 {
@@ -231,7 +237,8 @@ int RunConvert(const ConvertOptions& o)
         std::cerr << "corvane convert: --textures must be png, jpg, tga, bmp or none, not '" << o.textures << "'\n";
         return kExitUsage;
     }
-    if (*textures != textures::TextureChoice::None && !exporter::FormatAllowsImageType(*format, textures::TextureExtension(*textures))) {
+    if (*textures != textures::TextureChoice::None &&
+        !exporter::FormatAllowsImageType(*format, textures::TextureExtension(*textures))) {
         std::cerr << "corvane convert: glTF files can refer only to PNG and JPEG images; use --textures png, jpg "
                      "or none\n";
         return kExitUsage;
@@ -305,7 +312,9 @@ int RunConvert(const ConvertOptions& o)
             }
             ModelConversion model = ConvertModel(
                 labels[i], settings,
-                [&](int level, const std::string&) { return fs::path(outputFor(i, level, many)).parent_path().string(); },
+                [&](int level, const std::string&) {
+                    return fs::path(outputFor(i, level, many)).parent_path().string();
+                },
                 &store);
             report.bytesRead = model.bytesRead;
             report.notes = std::move(model.notes);
@@ -313,7 +322,8 @@ int RunConvert(const ConvertOptions& o)
             for (const ConvertedLevel& level : model.levels) {
                 const std::string path = outputFor(i, level.levelIndex, many);
                 try {
-                    const auto files = exporter::WriteScene(level.scene, *format, path, o.overwrite, &cli::InterruptFlag());
+                    const auto files =
+                        exporter::WriteScene(level.scene, *format, path, o.overwrite, &cli::InterruptFlag());
                     written.push_back(path);
                     std::lock_guard lock(summaryLock);
                     filesWritten += files.size();
@@ -338,9 +348,8 @@ int RunConvert(const ConvertOptions& o)
               << Plural(filesWritten, "file") << ", "
               << (settings.embedTextures ? std::string("textures inside them")
                                          : Plural(store.Written().size(), "texture"))
-              << ", "
-              << cli::FormatBytes(totals.bytesRead) << " read); " << totals.skipped << " skipped, " << totals.failed
-              << " failed";
+              << ", " << cli::FormatBytes(totals.bytesRead) << " read); " << totals.skipped << " skipped, "
+              << totals.failed << " failed";
     if (totals.interrupted)
         std::cout << "; interrupted, " << totals.notStarted << " not started";
     std::cout << "\n";
@@ -386,8 +395,8 @@ int RunPreview(const PreviewOptions& o)
             labels, o.jobs,
             [&](size_t i) {
                 const std::string folder = work + "/" + std::to_string(i);
-                ModelConversion model =
-                    ConvertModel(labels[i], settings, [&](int, const std::string&) { return folder; }, &store);
+                ModelConversion model = ConvertModel(
+                    labels[i], settings, [&](int, const std::string&) { return folder; }, &store);
                 pictures[i] = preview::RenderPreview(model.levels.front().scene, folder, o.size);
                 cli::JobReport report;
                 report.bytesRead = model.bytesRead;
@@ -428,24 +437,27 @@ int RunPreview(const PreviewOptions& o)
 void AddCommonOptions(CLI::App* command, CommonOptions& o)
 {
     command->add_option("MODEL", o.inputs, "model files (.cmp, .3db) or folders searched at every depth")->required();
-    auto* level = command->add_option("--level", o.level,
-                                      "the game's level of detail N (default 0): each part's LevelN mesh reference, "
-                                      "whichever mesh block it names")
+    auto* level = command
+                      ->add_option("--level", o.level,
+                                   "the game's level of detail N (default 0): each part's LevelN mesh reference, "
+                                   "whichever mesh block it names")
                       ->check(CLI::NonNegativeNumber);
     auto* block = command->add_option("--block", o.blockName,
                                       "instead of a level, the one mesh block of this name, as the plug-in lists "
                                       "it (`corvane lods`)");
-    auto* blockIndex = command->add_option("--block-index", o.blockIndex,
-                                           "instead of a level, the N-th mesh block in the plug-in's sorted list, "
-                                           "from 0")
+    auto* blockIndex = command
+                           ->add_option("--block-index", o.blockIndex,
+                                        "instead of a level, the N-th mesh block in the plug-in's sorted list, "
+                                        "from 0")
                            ->check(CLI::NonNegativeNumber);
     block->excludes(blockIndex)->excludes(level);
     blockIndex->excludes(level);
     command->add_option("--mat", o.libraries, "a material library to scan after the model file; repeat, in order");
-    command->add_option("--game-dir", o.gameDir,
-                        "index every .mat under DIR (materials still missing resolve from the first library in "
-                        "path order) and every .vms, .cmp and .3db (mesh blocks that a model's parts name but do "
-                        "not hold)")
+    command
+        ->add_option("--game-dir", o.gameDir,
+                     "index every .mat under DIR (materials still missing resolve from the first library in "
+                     "path order) and every .vms, .cmp and .3db (mesh blocks that a model's parts name but do "
+                     "not hold)")
         ->check(CLI::ExistingDirectory);
     command->add_option("--scale", o.scale, "scale per axis in percent, positive numbers: X,Y,Z (100 keeps the size)")
         ->delimiter(',')
@@ -463,11 +475,13 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
     auto convert = std::make_shared<ConvertOptions>();
     CLI::App* c = app.add_subcommand("convert", "Convert models to glTF, OBJ or Collada files, with their textures");
     AddCommonOptions(c, *convert);
-    auto* all = c->add_flag("--all-levels", convert->allLevels, "every level, each to a file of its own (NAME.lodN.EXT)");
+    auto* all =
+        c->add_flag("--all-levels", convert->allLevels, "every level, each to a file of its own (NAME.lodN.EXT)");
     all->excludes("--level")->excludes("--block")->excludes("--block-index");
     c->add_option("-o,--out", convert->out, "output folder; input folders are mirrored under it (default: .)");
     c->add_option("--format", convert->format, "glb (default), gltf, obj or dae");
-    c->add_option("--textures", convert->textures, "png (default for glb/gltf), jpg, tga (default otherwise), bmp or none");
+    c->add_option("--textures", convert->textures,
+                  "png (default for glb/gltf), jpg, tga (default otherwise), bmp or none");
     auto* flat = c->add_flag("--flat", convert->flat,
                              "no part tree: every mesh in model space, its part chain's full transform baked into "
                              "its vertices and normals (same as --placement flat)");

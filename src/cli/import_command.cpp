@@ -108,8 +108,9 @@ int RunImport(const ImportArgs& args)
     if (stepsResult != 0)
         return stepsResult;
     if (session->SelectedLevel < 0 && session->Levels.size() > 1)
-        std::cerr << args.steps.model << ": " << session->Levels.size()
-                  << " levels of detail and none chosen, so there are no meshes; choose one with --lod or --lod-index\n";
+        std::cerr
+            << args.steps.model << ": " << session->Levels.size()
+            << " levels of detail and none chosen, so there are no meshes; choose one with --lod or --lod-index\n";
 
     host::MemoryModel model;
     host::MemoryModelLibrary library;

@@ -71,9 +71,12 @@ std::string JsonArray(const std::vector<std::string>& items, bool lines = false)
 const char* ColourName(PanelColour colour)
 {
     switch (colour) {
-    case PanelColour::Yellow: return "yellow";
-    case PanelColour::Red: return "red";
-    case PanelColour::None: break;
+    case PanelColour::Yellow:
+        return "yellow";
+    case PanelColour::Red:
+        return "red";
+    case PanelColour::None:
+        break;
     }
     return "none";
 }
@@ -81,9 +84,12 @@ const char* ColourName(PanelColour colour)
 const char* StateName(StepState state)
 {
     switch (state) {
-    case ssCurrent: return "current";
-    case ssEnabled: return "enabled";
-    case ssDisabled: break;
+    case ssCurrent:
+        return "current";
+    case ssEnabled:
+        return "enabled";
+    case ssDisabled:
+        break;
     }
     return "disabled";
 }
@@ -96,8 +102,7 @@ std::string LevelJson(const ListItem& item)
 const ListItem* SelectedItem(const ImportSession& session)
 {
     const int32_t selected = session.SelectedLevel;
-    return selected >= 0 && static_cast<size_t>(selected) < session.Levels.size() ? &session.Levels[selected]
-                                                                                 : nullptr;
+    return selected >= 0 && static_cast<size_t>(selected) < session.Levels.size() ? &session.Levels[selected] : nullptr;
 }
 
 std::string DescribeJson(const ImportSession& session)
@@ -107,15 +112,15 @@ std::string DescribeJson(const ImportSession& session)
     for (const ListItem& item : session.Levels)
         lods.push_back(LevelJson(item));
     for (const TMeshGroup& g : mesh.Groups)
-        groups.push_back(JsonObject(
-            {{"name", JsonText(g.Name)},
-             {"start_mesh", std::to_string(g.StartMesh)},
-             {"mesh_count", std::to_string(g.MeshCount)},
-             {"start_vertex", std::to_string(g.StartVertex)},
-             {"vertex_count", std::to_string(g.VertexCount)},
-             {"start_index", std::to_string(g.StartIndex)},
-             {"index_count", std::to_string(g.IndexCount)},
-             {"offset", JsonArray({JsonFloat(g.OffsetX), JsonFloat(g.OffsetY), JsonFloat(g.OffsetZ)})}}));
+        groups.push_back(
+            JsonObject({{"name", JsonText(g.Name)},
+                        {"start_mesh", std::to_string(g.StartMesh)},
+                        {"mesh_count", std::to_string(g.MeshCount)},
+                        {"start_vertex", std::to_string(g.StartVertex)},
+                        {"vertex_count", std::to_string(g.VertexCount)},
+                        {"start_index", std::to_string(g.StartIndex)},
+                        {"index_count", std::to_string(g.IndexCount)},
+                        {"offset", JsonArray({JsonFloat(g.OffsetX), JsonFloat(g.OffsetY), JsonFloat(g.OffsetZ)})}}));
     for (const TMaterial& m : mesh.Materials)
         materials.push_back(JsonObject({{"id", JsonText(MaterialIdName(m.Id))},
                                         {"name", JsonText(m.Name)},
@@ -160,10 +165,9 @@ std::string DescribeText(const ImportSession& session)
         << mesh.Vertices.Count() << " vertices\n";
     out << "Groups (" << mesh.Groups.Count() << "):\n";
     for (const TMeshGroup& g : mesh.Groups)
-        out << "    " << g.Name << ": meshes " << g.StartMesh << "+" << g.MeshCount << ", vertices "
-            << g.StartVertex << "+" << g.VertexCount << ", indices " << g.StartIndex << "+" << g.IndexCount
-            << ", offset " << FloatText(g.OffsetX) << " " << FloatText(g.OffsetY) << " " << FloatText(g.OffsetZ)
-            << "\n";
+        out << "    " << g.Name << ": meshes " << g.StartMesh << "+" << g.MeshCount << ", vertices " << g.StartVertex
+            << "+" << g.VertexCount << ", indices " << g.StartIndex << "+" << g.IndexCount << ", offset "
+            << FloatText(g.OffsetX) << " " << FloatText(g.OffsetY) << " " << FloatText(g.OffsetZ) << "\n";
     out << "Materials (" << mesh.Materials.Count() << "):\n";
     for (const TMaterial& m : mesh.Materials) {
         out << "    " << MaterialIdName(m.Id) << (m.Found ? "  found    " : "  missing  ") << m.Name;
@@ -190,9 +194,10 @@ std::string DescribeText(const ImportSession& session)
 void AddInfoCommand(CLI::App& app, int& exitCode)
 {
     auto args = std::make_shared<InfoArgs>();
-    CLI::App* info = app.add_subcommand(
-        "info", "Open a model as the importer does: its levels of detail, the chosen level's groups and "
-                "materials, the status bar and the steps");
+    CLI::App* info =
+        app.add_subcommand("info",
+                           "Open a model as the importer does: its levels of detail, the chosen level's groups and "
+                           "materials, the status bar and the steps");
     AddImporterOptions(*info, args->steps);
     info->add_flag("--json", args->json, "print one JSON object");
     info->callback([args, &exitCode] {

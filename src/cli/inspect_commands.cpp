@@ -40,7 +40,7 @@ void PrintTree(const std::string& path, int& exitCode)
     for (int32_t i = 0; i < tree.NodeCount(); ++i) {
         const TUTFTreeNode n = tree.NodeAt(i);
         out += std::to_string(i) + '\t' + std::to_string(n.Parent()) + '\t' + (n.IsLeaf() ? 'D' : 'F') + '\t' +
-               std::to_string(n.UsedSize()) + '\t' + std::to_string(n.AllocatedSize()) + '\t';
+            std::to_string(n.UsedSize()) + '\t' + std::to_string(n.AllocatedSize()) + '\t';
         out.append(n.Name());
         out += '\n';
     }
@@ -59,8 +59,8 @@ void PrintLevels(const std::string& path, int& exitCode)
         TVMesh mesh;
         try {
             if (mesh.LoadFromStream(stream, false))
-                counts = std::to_string(mesh.Meshes.Count()) + '\t' + std::to_string(mesh.Triangles.Count()) +
-                         '\t' + std::to_string(mesh.Vertices.Count());
+                counts = std::to_string(mesh.Meshes.Count()) + '\t' + std::to_string(mesh.Triangles.Count()) + '\t' +
+                    std::to_string(mesh.Vertices.Count());
             else
                 std::cerr << path << ": " << level.name << " (node " << level.node
                           << "): not a triangle-list mesh block\n";
@@ -94,8 +94,8 @@ void AddInspectCommands(CLI::App& app, int& exitCode)
     tree->callback([treePath, &exitCode] { PrintTree(*treePath, exitCode); });
 
     auto lodsPath = std::make_shared<std::string>();
-    CLI::App* lods = app.add_subcommand(
-        "lods", "List a model's levels of detail: name, node index, meshes, triangles, vertices");
+    CLI::App* lods =
+        app.add_subcommand("lods", "List a model's levels of detail: name, node index, meshes, triangles, vertices");
     lods->add_option("FILE", *lodsPath, "a .cmp or .3db file")->required();
     lods->callback([lodsPath, &exitCode] { PrintLevels(*lodsPath, exitCode); });
 }

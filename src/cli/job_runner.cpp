@@ -44,7 +44,9 @@ std::string FormatBytes(uint64_t bytes)
 }
 
 ProgressDisplay::ProgressDisplay(std::FILE* out, bool terminal, std::string noun)
-    : out_(out), terminal_(terminal), noun_(std::move(noun)) {}
+    : out_(out), terminal_(terminal), noun_(std::move(noun))
+{
+}
 
 void ProgressDisplay::Begin(size_t total)
 {
@@ -147,8 +149,8 @@ void ProgressDisplay::DrawLocked()
     } else {
         const size_t filled = total_ ? finished_ * kBarWidth / total_ : 0;
         line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
-               std::to_string(finished_) + "/" + std::to_string(total_) + " " + noun_ + ", " + FormatBytes(bytes_) +
-               " read";
+            std::to_string(finished_) + "/" + std::to_string(total_) + " " + noun_ + ", " + FormatBytes(bytes_) +
+            " read";
         if (!active_.empty())
             line += "  " + active_.back();
     }
@@ -157,9 +159,8 @@ void ProgressDisplay::DrawLocked()
     drawn_ = true;
 }
 
-RunTotals RunJobs(const std::vector<std::string>& labels, unsigned jobs,
-                  const std::function<JobReport(size_t)>& work, ProgressDisplay& display,
-                  const std::atomic<bool>* stop)
+RunTotals RunJobs(const std::vector<std::string>& labels, unsigned jobs, const std::function<JobReport(size_t)>& work,
+                  ProgressDisplay& display, const std::atomic<bool>* stop)
 {
     std::vector<JobReport::Outcome> outcomes(labels.size(), JobReport::Outcome::Skipped);
     std::vector<char> started(labels.size(), 0);
@@ -213,6 +214,9 @@ void InstallInterruptHandlers()
         sigaction(signal, &action, nullptr);
 }
 
-const std::atomic<bool>& InterruptFlag() { return interrupted; }
+const std::atomic<bool>& InterruptFlag()
+{
+    return interrupted;
+}
 
 } // namespace corvane::cli

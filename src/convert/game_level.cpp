@@ -63,9 +63,8 @@ const TUTFFile* BlockFiles::Load(const std::string& path, std::string& problem)
 }
 
 std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,
-                                         const GameObjects& objects, int level,
-                                         const model::MeshBlockIndex* index, BlockFiles& files,
-                                         std::vector<std::string>& notes)
+                                         const GameObjects& objects, int level, const model::MeshBlockIndex* index,
+                                         BlockFiles& files, std::vector<std::string>& notes)
 {
     const std::vector<model::MeshBlock> ownBlocks = model::ListMeshBlocks(modelFile);
     const std::string where = "level " + std::to_string(level);
@@ -94,8 +93,8 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
                 file = files.Load(found->file, problem);
                 if (!file)
                     notes.push_back(where + ": mesh block " + found->blockName + ": " + problem);
-                const std::vector<model::MeshBlock> theirs = file ? model::ListMeshBlocks(*file)
-                                                                  : std::vector<model::MeshBlock>();
+                const std::vector<model::MeshBlock> theirs =
+                    file ? model::ListMeshBlocks(*file) : std::vector<model::MeshBlock>();
                 if (const model::MeshBlock* b = model::FindMeshBlock(theirs, ref->blockId))
                     block = *b;
                 fileName = found->file;

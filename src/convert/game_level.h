@@ -20,8 +20,8 @@ namespace corvane::convert {
 // no parts, with their references per level.
 struct GameObjects {
     struct Object {
-        int part = -1;     // index into the part tree; -1 for the file's root
-        std::string name;  // the part's object name, or "Root"
+        int part = -1;    // index into the part tree; -1 for the file's root
+        std::string name; // the part's object name, or "Root"
         model::ObjectLevels levels;
     };
     std::vector<Object> objects;
@@ -36,10 +36,10 @@ GameObjects ReadGameObjects(const TUTFFile& file, const PartTree& parts);
 // One mesh block that a level draws from, parsed, with one group per object
 // that draws from it (in object order; offsets zero).
 struct LevelBlock {
-    std::string name;         // the block's folder name
-    std::string file;         // the file that holds it
+    std::string name; // the block's folder name
+    std::string file; // the file that holds it
     TVMesh mesh;
-    std::vector<int> parts;   // per group: its part, -1 for the file's root
+    std::vector<int> parts; // per group: its part, -1 for the file's root
 };
 
 // Files other than the model that blocks were found in, loaded once.
@@ -55,8 +55,7 @@ private:
 // object without that level, a block found nowhere (named by its id) and a
 // block that is not a triangle list are noted and left out.
 std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,
-                                         const GameObjects& objects, int level,
-                                         const model::MeshBlockIndex* index, BlockFiles& files,
-                                         std::vector<std::string>& notes);
+                                         const GameObjects& objects, int level, const model::MeshBlockIndex* index,
+                                         BlockFiles& files, std::vector<std::string>& notes);
 
 } // namespace corvane::convert

@@ -59,7 +59,7 @@ scene::SceneNode HardpointNode(const model::Hardpoint& hp, int parent)
     node.name = hp.name;
     node.parent = parent;
     node.transform = scene::Transform::Translation(hp.position[0], hp.position[1], hp.position[2]) *
-                     scene::Transform::FromRows(hp.orientation);
+        scene::Transform::FromRows(hp.orientation);
     if (hp.revolute) {
         node.metadata["axis"] = {hp.axis[0], hp.axis[1], hp.axis[2]};
         node.metadata["min"] = {hp.min};
@@ -118,8 +118,8 @@ scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>
                     continue;
                 }
                 mesh.material = mesh.material < 0 || static_cast<size_t>(mesh.material) >= model.materials.size()
-                                    ? -1
-                                    : materialBase + mesh.material;
+                    ? -1
+                    : materialBase + mesh.material;
                 scene.nodes[node].meshes.push_back(static_cast<int>(scene.meshes.size()));
                 scene.meshes.push_back(std::move(mesh));
             }

@@ -253,8 +253,7 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     // A model whose meshes all live in other files holds no block itself;
     // its game levels can still be resolved.
     const bool blocksElsewhere = opened.kind == ModelOpenOutcome::Kind::Failed && session.Levels.empty() &&
-                                 session.UTFFile.NodeCount() > 0 &&
-                                 opened.message.find(kNoMeshDataMessage) != std::string::npos;
+        session.UTFFile.NodeCount() > 0 && opened.message.find(kNoMeshDataMessage) != std::string::npos;
     if (opened.kind == ModelOpenOutcome::Kind::Failed && (byBlock || !blocksElsewhere))
         throw Exception(OneLine(opened.message));
 

@@ -43,14 +43,14 @@ inline constexpr int kMaxPartDepth = 64;
 
 struct ModelSettings {
     LevelChoice level;
-    std::vector<std::string> libraries;     // scanned in this order after the model file
-    const MaterialIndex* index = nullptr;   // then what is still missing, from here
+    std::vector<std::string> libraries;            // scanned in this order after the model file
+    const MaterialIndex* index = nullptr;          // then what is still missing, from here
     const model::MeshBlockIndex* blocks = nullptr; // mesh blocks of other files, by name id
-    std::array<float, 3> scale{1.0f, 1.0f, 1.0f}; // factors per axis
+    std::array<float, 3> scale{1.0f, 1.0f, 1.0f};  // factors per axis
     Placement placement = Placement::Tree;
     bool hardpoints = true;
     textures::TextureChoice textures = textures::TextureChoice::Png;
-    bool embedTextures = false;             // images go into the written file (GLB), not beside it
+    bool embedTextures = false; // images go into the written file (GLB), not beside it
 };
 
 struct ConvertedLevel {

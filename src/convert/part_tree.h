@@ -20,9 +20,9 @@
 namespace corvane::convert {
 
 struct Part {
-    std::string objectName; // "Object name": the name groups and constructs use
-    std::string fileName;   // "File name": the part's own root folder
-    int parent = -1;        // index into PartTree::parts, -1 for the root
+    std::string objectName;   // "Object name": the name groups and constructs use
+    std::string fileName;     // "File name": the part's own root folder
+    int parent = -1;          // index into PartTree::parts, -1 for the root
     bool constructed = false; // a construct record places the part
     std::array<float, 3> position{};
     std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows

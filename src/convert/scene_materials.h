@@ -14,8 +14,8 @@ namespace corvane::convert {
 
 struct MaterialDressing {
     textures::TextureStore* store = nullptr; // none: no textures
-    std::string folder;            // where texture files go, beside the written file
-    bool embed = false;            // images go into the written file instead
+    std::string folder;                      // where texture files go, beside the written file
+    bool embed = false;                      // images go into the written file instead
 };
 
 // Sets each found material's colours, alpha mode, sidedness and textures;

@@ -43,7 +43,10 @@ struct SpinData {
     HWND buttons;
 };
 
-HWND Root(HWND window) { return GetAncestor(window, GA_ROOT); }
+HWND Root(HWND window)
+{
+    return GetAncestor(window, GA_ROOT);
+}
 
 void FillColour(HDC dc, int left, int top, int right, int bottom, int colourIndex)
 {
@@ -244,7 +247,8 @@ LRESULT CALLBACK BevelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_NCCALCSIZE: {
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-        RECT* client = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+        RECT* client =
+            wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
         InflateRect(client, -2, -2);
         return result;
     }
@@ -261,7 +265,10 @@ LRESULT CALLBACK BevelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-SpinData* SpinDataOf(HWND spin) { return static_cast<SpinData*>(GetPropA(spin, kSpinProperty)); }
+SpinData* SpinDataOf(HWND spin)
+{
+    return static_cast<SpinData*>(GetPropA(spin, kSpinProperty));
+}
 
 void SetSpinText(HWND spin, int value)
 {
@@ -396,7 +403,10 @@ LRESULT CALLBACK GlyphProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return result;
 }
 
-bool IsPushed(HWND button) { return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
+bool IsPushed(HWND button)
+{
+    return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+}
 
 // The mouse handled here rather than by the button, whose own handling
 // takes the focus on the press.
@@ -473,13 +483,15 @@ void UnregisterClasses(HINSTANCE module)
 HWND CreatePanel(HWND parent, int id, RECT bounds, PanelStyle style)
 {
     ContainerData data{false, style, nullptr};
-    return Create(kContainerClass, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, id, bounds, &data);
+    return Create(kContainerClass, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, id, bounds,
+                  &data);
 }
 
 HWND CreateGroupBox(HWND parent, int id, RECT bounds, const char* caption)
 {
     ContainerData data{true, {}, nullptr};
-    return Create(kContainerClass, caption, WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, id, bounds, &data);
+    return Create(kContainerClass, caption, WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, id, bounds,
+                  &data);
 }
 
 void RedrawCaption(HWND groupBox)

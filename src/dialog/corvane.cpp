@@ -32,7 +32,10 @@ constexpr int kPanelWidth = 92;
 constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | DS_MODALFRAME;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-RECT Box(int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; }
+RECT Box(int left, int top, int width, int height)
+{
+    return RECT{left, top, left + width, top + height};
+}
 
 HWND Make(const char* className, const char* text, DWORD style, DWORD exStyle, HWND parent, int id, RECT b)
 {
@@ -47,7 +50,10 @@ void SetHelpContext(std::initializer_list<HWND> windows, DWORD context)
         SetWindowContextHelpId(window, context);
 }
 
-bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Checked(HWND button)
+{
+    return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 void EnableAll(std::initializer_list<HWND> windows, bool enabled)
 {
@@ -104,9 +110,9 @@ void TCorvane::Run(msModel* model)
     controls::RegisterClasses(Application::Module());
     const std::vector<WORD> dialog = EmptyDialogTemplate();
     SetLastError(0);
-    const INT_PTR result = DialogBoxIndirectParamA(Application::Module(),
-                                                   reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
-                                                   GetActiveWindow(), DialogProc, reinterpret_cast<LPARAM>(this));
+    const INT_PTR result =
+        DialogBoxIndirectParamA(Application::Module(), reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
+                                GetActiveWindow(), DialogProc, reinterpret_cast<LPARAM>(this));
     const DWORD error = GetLastError();
     controls::UnregisterClasses(Application::Module());
     if (startError_)
@@ -138,7 +144,8 @@ void TCorvane::CreateControls()
     // Step 1
     pnlFile = controls::CreateGroupBox(pnlClient, idFileGroup, Box(client.left, client.top, innerWidth, 65),
                                        "Step 1: Select File to Import");
-    edtFileName = Make("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, 0, pnlFile, idFileName, Box(8, 24, 322, 22));
+    edtFileName =
+        Make("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, 0, pnlFile, idFileName, Box(8, 24, 322, 22));
     btnOpen = Make("BUTTON", "...", BS_PUSHBUTTON, 0, pnlFile, idOpen, Box(330, 24, 23, 22));
     controls::SetBevel(edtFileName, BevelKind::Soft);
     SetHelpContext({pnlFile, edtFileName, btnOpen}, 2);
@@ -146,11 +153,11 @@ void TCorvane::CreateControls()
     // Step 2
     pnlLOD = controls::CreateGroupBox(pnlClient, idLODGroup, Box(client.left, client.top + 65, innerWidth, 108),
                                       "Step 2: Select LOD to Import");
-    lblLODPanelCaptionHighlight =
-        controls::CreateLabel(pnlLOD, idLODCaptionHighlight, Box(9, 1, 136, 13), "Step 2: Select LOD to Import", COLOR_BTNHIGHLIGHT);
-    lblLODPanelCaptionShadow = controls::CreateLabel(pnlLOD, idLODCaptionShadow, Box(8, 0, 136, 13),
-                                                     "Step 2: Select LOD to Import", COLOR_BTNSHADOW,
-                                                     lblLODPanelCaptionHighlight);
+    lblLODPanelCaptionHighlight = controls::CreateLabel(pnlLOD, idLODCaptionHighlight, Box(9, 1, 136, 13),
+                                                        "Step 2: Select LOD to Import", COLOR_BTNHIGHLIGHT);
+    lblLODPanelCaptionShadow =
+        controls::CreateLabel(pnlLOD, idLODCaptionShadow, Box(8, 0, 136, 13), "Step 2: Select LOD to Import",
+                              COLOR_BTNSHADOW, lblLODPanelCaptionHighlight);
     // The see-through label lies on top of the one it shows through.
     SetWindowPos(lblLODPanelCaptionShadow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageA(pnlLOD, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -169,19 +176,19 @@ void TCorvane::CreateControls()
     pnlMaterials = controls::CreateGroupBox(pnlClient, idMaterialsGroup,
                                             Box(client.left, materialsTop, innerWidth, materialsHeight),
                                             "Step 3: Scan Associated Material Libraries");
-    lbMaterials = Make("LISTBOX", "",
-                       WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
-                       0, pnlMaterials, idMaterialsList, Box(8, 40, 345, materialsHeight - 46));
+    lbMaterials =
+        Make("LISTBOX", "",
+             WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0,
+             pnlMaterials, idMaterialsList, Box(8, 40, 345, materialsHeight - 46));
     edtMaterialLibrary = Make("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, 0, pnlMaterials, idMaterialLibrary,
                               Box(8, 16, 322, 22));
     btnScan = Make("BUTTON", "...", BS_PUSHBUTTON | WS_DISABLED, 0, pnlMaterials, idScan, Box(330, 16, 23, 22));
     lblMaterialPanelCaptionHighlight =
         controls::CreateLabel(pnlMaterials, idMaterialCaptionHighlight, Box(9, 1, 199, 13),
                               "Step 3: Scan Associated Material Libraries", COLOR_BTNHIGHLIGHT);
-    lblMaterialPanelCaptionShadow =
-        controls::CreateLabel(pnlMaterials, idMaterialCaptionShadow, Box(8, 0, 199, 13),
-                              "Step 3: Scan Associated Material Libraries", COLOR_BTNSHADOW,
-                              lblMaterialPanelCaptionHighlight);
+    lblMaterialPanelCaptionShadow = controls::CreateLabel(pnlMaterials, idMaterialCaptionShadow, Box(8, 0, 199, 13),
+                                                          "Step 3: Scan Associated Material Libraries", COLOR_BTNSHADOW,
+                                                          lblMaterialPanelCaptionHighlight);
     SetWindowPos(lblMaterialPanelCaptionShadow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     controls::SetBevel(lbMaterials, BevelKind::Flat);
     controls::SetBevel(edtMaterialLibrary, BevelKind::Flat);
@@ -195,24 +202,28 @@ void TCorvane::CreateControls()
     btnHelp = Make("BUTTON", "&Help", WS_TABSTOP | BS_PUSHBUTTON, 0, pnlButtons, idHelp, Box(278, 10, 75, 25));
     SetHelpContext({btnHelp}, 1);
 
-    gbOptions = controls::CreateGroupBox(pnlClient, idOptions, Box(client.left, client.bottom - 44 - 81, innerWidth, 81),
-                                         "Options");
+    gbOptions = controls::CreateGroupBox(pnlClient, idOptions,
+                                         Box(client.left, client.bottom - 44 - 81, innerWidth, 81), "Options");
     checkExtract = Make("BUTTON", "Extract Textures", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, gbOptions, idExtract,
                         Box(8, 16, 97, 17));
     spinX = controls::CreateSpinEdit(gbOptions, idSpinX, Box(128, 40, 57, 22), 1, 10000, 10, 100);
     spinY = controls::CreateSpinEdit(gbOptions, idSpinY, Box(208, 40, 57, 22), 1, 10000, 10, 100);
     spinZ = controls::CreateSpinEdit(gbOptions, idSpinZ, Box(288, 40, 57, 22), 1, 10000, 10, 100);
-    checkScale = Make("BUTTON", "Scale", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, gbOptions, idScale, Box(8, 43, 57, 17));
-    radioTarga = Make("BUTTON", "Targa", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON | WS_DISABLED, 0, gbOptions, idTarga,
-                      Box(112, 16, 49, 17));
+    checkScale =
+        Make("BUTTON", "Scale", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, gbOptions, idScale, Box(8, 43, 57, 17));
+    radioTarga = Make("BUTTON", "Targa", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON | WS_DISABLED, 0, gbOptions,
+                      idTarga, Box(112, 16, 49, 17));
     radioBMP = Make("BUTTON", "BMP", BS_AUTORADIOBUTTON | WS_DISABLED, 0, gbOptions, idBMP, Box(208, 16, 41, 17));
     radioJPEG = Make("BUTTON", "JPEG", BS_AUTORADIOBUTTON | WS_DISABLED, 0, gbOptions, idJPEG, Box(160, 16, 47, 17));
-    checkLeaveDDS = Make("BUTTON", "Extract DDS too", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX | WS_DISABLED, 0, gbOptions,
-                         idLeaveDDS, Box(256, 16, 97, 17));
+    checkLeaveDDS = Make("BUTTON", "Extract DDS too", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX | WS_DISABLED, 0,
+                         gbOptions, idLeaveDDS, Box(256, 16, 97, 17));
     // The scale labels take the width of their text once their font is set.
-    lblScaleX = Make("STATIC", "X%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleXLabel, Box(112, 45, 14, 13));
-    lblScaleY = Make("STATIC", "Y%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleYLabel, Box(192, 45, 14, 13));
-    lblScaleZ = Make("STATIC", "Z%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleZLabel, Box(272, 45, 14, 13));
+    lblScaleX =
+        Make("STATIC", "X%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleXLabel, Box(112, 45, 14, 13));
+    lblScaleY =
+        Make("STATIC", "Y%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleYLabel, Box(192, 45, 14, 13));
+    lblScaleZ =
+        Make("STATIC", "Z%", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, gbOptions, idScaleZLabel, Box(272, 45, 14, 13));
     SendMessageA(radioTarga, BM_SETCHECK, BST_CHECKED, 0);
     for (HWND spin : {spinX, spinY, spinZ})
         controls::EnableSpinEdit(spin, false);
@@ -512,9 +523,9 @@ void TCorvane::btnOKClick()
     }
     options.Extract = Checked(checkExtract);
     options.Extraction.TextureFolder = TextureFolder;
-    options.Extraction.Format = Checked(radioBMP)    ? TextureFormat::Bmp
-                                : Checked(radioJPEG) ? TextureFormat::Jpeg
-                                                     : TextureFormat::Targa;
+    options.Extraction.Format = Checked(radioBMP) ? TextureFormat::Bmp
+        : Checked(radioJPEG)                      ? TextureFormat::Jpeg
+                                                  : TextureFormat::Targa;
     options.Extraction.KeepSource = Checked(checkLeaveDDS);
 
     WindowsFileServices files;
@@ -588,7 +599,8 @@ void TCorvane::ShowSteps()
 
 void TCorvane::ShowPaths()
 {
-    for (auto [field, path] : {std::pair{edtFileName, &shownModelFile_}, std::pair{edtMaterialLibrary, &shownLibraryFile_}}) {
+    for (auto [field, path] :
+         {std::pair{edtFileName, &shownModelFile_}, std::pair{edtMaterialLibrary, &shownLibraryFile_}}) {
         const std::string text = ShortenedToFit(field, *path);
         if (controls::WindowText(field) != text)
             SetWindowTextA(field, text.c_str());

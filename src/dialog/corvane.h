@@ -61,7 +61,8 @@ public:
     HWND pnlButtons = nullptr, btnOK = nullptr, btnCancel = nullptr, btnHelp = nullptr;
     HWND gbOptions = nullptr, checkExtract = nullptr, radioTarga = nullptr, radioJPEG = nullptr, radioBMP = nullptr;
     HWND checkLeaveDDS = nullptr, checkScale = nullptr;
-    HWND lblScaleX = nullptr, spinX = nullptr, lblScaleY = nullptr, spinY = nullptr, lblScaleZ = nullptr, spinZ = nullptr;
+    HWND lblScaleX = nullptr, spinX = nullptr, lblScaleY = nullptr, spinY = nullptr, lblScaleZ = nullptr,
+         spinZ = nullptr;
     HWND StatusBar = nullptr;
     HIMAGELIST ImageList = nullptr;
 
@@ -105,7 +106,7 @@ private:
     std::string shownModelFile_, shownLibraryFile_;
     HFONT font_ = nullptr, boldFont_ = nullptr;
     HBRUSH windowBrush_ = nullptr;
-    HIMAGELIST glyphs_ = nullptr; // OK, Cancel and Help
+    HIMAGELIST glyphs_ = nullptr;   // OK, Cancel and Help
     std::exception_ptr startError_; // why the dialog could not be built
 };
 

@@ -62,8 +62,8 @@ void TCorvane::lbMaterialsDrawItem(const DRAWITEMSTRUCT& item)
         const LRESULT length = SendMessageA(lbMaterials, LB_GETTEXTLEN, item.itemID, 0);
         if (length > 0) {
             std::string text(static_cast<size_t>(length) + 1, '\0');
-            text.resize(static_cast<size_t>(
-                std::max<LRESULT>(0, SendMessageA(lbMaterials, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data())))));
+            text.resize(static_cast<size_t>(std::max<LRESULT>(
+                0, SendMessageA(lbMaterials, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data())))));
             TextOutA(dc, r.left + 16 + 2, r.top, text.c_str(), static_cast<int>(text.size()));
         }
         SelectObject(dc, oldFont);

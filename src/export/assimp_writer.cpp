@@ -29,7 +29,7 @@ namespace {
 // An output stream into a string that the collecting IO system keeps.
 class StringStream final : public Assimp::IOStream {
 public:
-    explicit StringStream(std::string& bytes) : bytes_(bytes) {}
+    explicit StringStream(std::string& bytes) : bytes_(bytes) { }
     size_t Read(void*, size_t, size_t) override { return 0; }
     size_t Write(const void* buffer, size_t size, size_t count) override
     {
@@ -50,7 +50,7 @@ public:
     }
     size_t Tell() const override { return position_; }
     size_t FileSize() const override { return bytes_.size(); }
-    void Flush() override {}
+    void Flush() override { }
 
 private:
     std::string& bytes_;
@@ -61,7 +61,9 @@ private:
 class CollectingIOSystem final : public Assimp::IOSystem {
 public:
     explicit CollectingIOSystem(std::shared_ptr<std::deque<std::pair<std::string, std::string>>> files)
-        : files_(std::move(files)) {}
+        : files_(std::move(files))
+    {
+    }
     bool Exists(const char* path) const override
     {
         return std::any_of(files_->begin(), files_->end(), [&](const auto& f) { return f.first == path; });
@@ -89,10 +91,14 @@ private:
 const char* FormatId(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Glb: return "glb2";
-    case ExportFormat::Gltf: return "gltf2";
-    case ExportFormat::Obj: return "obj";
-    case ExportFormat::Dae: return "collada";
+    case ExportFormat::Glb:
+        return "glb2";
+    case ExportFormat::Gltf:
+        return "gltf2";
+    case ExportFormat::Obj:
+        return "obj";
+    case ExportFormat::Dae:
+        return "collada";
     }
     return "";
 }
@@ -162,9 +168,9 @@ aiMaterial* ToAssimp(const scene::SceneMaterial& s, ExportFormat format, const E
     m->AddProperty(&s.opacity, 1, AI_MATKEY_OPACITY);
     const int twoSided = s.doubleSided ? 1 : 0;
     m->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
-    const aiString alphaMode(s.alphaMode == scene::AlphaMode::Blend  ? "BLEND"
-                             : s.alphaMode == scene::AlphaMode::Mask ? "MASK"
-                                                              : "OPAQUE");
+    const aiString alphaMode(s.alphaMode == scene::AlphaMode::Blend      ? "BLEND"
+                                 : s.alphaMode == scene::AlphaMode::Mask ? "MASK"
+                                                                         : "OPAQUE");
     m->AddProperty(&alphaMode, AI_MATKEY_GLTF_ALPHAMODE);
     if (s.alphaMode == scene::AlphaMode::Mask)
         m->AddProperty(&s.alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
@@ -399,10 +405,14 @@ std::optional<ExportFormat> ParseExportFormat(std::string_view name)
 std::string_view FormatExtension(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Glb: return ".glb";
-    case ExportFormat::Gltf: return ".gltf";
-    case ExportFormat::Obj: return ".obj";
-    case ExportFormat::Dae: return ".dae";
+    case ExportFormat::Glb:
+        return ".glb";
+    case ExportFormat::Gltf:
+        return ".gltf";
+    case ExportFormat::Obj:
+        return ".obj";
+    case ExportFormat::Dae:
+        return ".dae";
     }
     return "";
 }
@@ -411,12 +421,11 @@ bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension)
 {
     if (format != ExportFormat::Glb && format != ExportFormat::Gltf)
         return true;
-    return SameName(imageExtension, ".png") || SameName(imageExtension, ".jpg") ||
-           SameName(imageExtension, ".jpeg");
+    return SameName(imageExtension, ".png") || SameName(imageExtension, ".jpg") || SameName(imageExtension, ".jpeg");
 }
 
 std::vector<std::pair<std::string, std::string>> ExportToMemory(const scene::Scene& scene, ExportFormat format,
-                                                                 const std::string& path)
+                                                                const std::string& path)
 {
     const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format);
     auto files = std::make_shared<std::deque<std::pair<std::string, std::string>>>();

@@ -18,15 +18,15 @@ namespace corvane::exporter {
 
 enum class ExportFormat { Glb, Gltf, Obj, Dae };
 
-std::optional<ExportFormat> ParseExportFormat(std::string_view name); // glb, gltf, obj, dae
-std::string_view FormatExtension(ExportFormat format);                // ".glb", ...
+std::optional<ExportFormat> ParseExportFormat(std::string_view name);             // glb, gltf, obj, dae
+std::string_view FormatExtension(ExportFormat format);                            // ".glb", ...
 bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension); // glTF: PNG and JPEG only
 
 // The files assimp writes for `scene` when asked for `path`, in memory:
 // each full path with its bytes, the main file last. Throws
 // std::runtime_error with assimp's message when it cannot export.
 std::vector<std::pair<std::string, std::string>> ExportToMemory(const scene::Scene& scene, ExportFormat format,
-                                                                 const std::string& path);
+                                                                const std::string& path);
 
 // Exports and publishes; returns the final paths written, main file last.
 std::vector<std::string> WriteScene(const scene::Scene& scene, ExportFormat format, const std::string& path,

@@ -17,7 +17,10 @@ uint32_t U32At(const std::string& s, size_t at)
     return v;
 }
 
-void PutU32At(std::string& s, size_t at, uint32_t v) { std::memcpy(s.data() + at, &v, 4); }
+void PutU32At(std::string& s, size_t at, uint32_t v)
+{
+    std::memcpy(s.data() + at, &v, 4);
+}
 
 // The end of the string that starts at the quote `at` (one past its
 // closing quote).
@@ -82,8 +85,8 @@ std::string WithGlbJson(const std::string& glb, const std::string& json)
     const size_t oldLength = U32At(glb, kGlbHeader);
     std::string padded = json;
     padded.append((4 - padded.size() % 4) % 4, ' ');
-    std::string out = glb.substr(0, kGlbHeader + kChunkHeader) + padded +
-                      glb.substr(kGlbHeader + kChunkHeader + oldLength);
+    std::string out =
+        glb.substr(0, kGlbHeader + kChunkHeader) + padded + glb.substr(kGlbHeader + kChunkHeader + oldLength);
     PutU32At(out, kGlbHeader, static_cast<uint32_t>(padded.size()));
     PutU32At(out, 8, static_cast<uint32_t>(out.size()));
     return out;
@@ -104,7 +107,8 @@ std::string WithNodeExtras(const std::string& json, const std::vector<std::strin
         out += "\"extras\":" + extras[n];
         // Another member follows unless the object is empty.
         size_t next = nodes[n] + 1;
-        while (next < json.size() && (json[next] == ' ' || json[next] == '\n' || json[next] == '\t' || json[next] == '\r'))
+        while (next < json.size() &&
+               (json[next] == ' ' || json[next] == '\n' || json[next] == '\t' || json[next] == '\r'))
             ++next;
         if (next < json.size() && json[next] != '}')
             out += ',';

@@ -36,7 +36,7 @@ std::string TemporaryPath(const fs::path& finalPath)
 bool IsTemporaryName(std::string_view fileName)
 {
     return fileName.size() > kTemporarySuffix.size() && fileName.front() == '.' &&
-           fileName.substr(fileName.size() - kTemporarySuffix.size()) == kTemporarySuffix;
+        fileName.substr(fileName.size() - kTemporarySuffix.size()) == kTemporarySuffix;
 }
 
 namespace {

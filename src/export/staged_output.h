@@ -18,7 +18,9 @@ namespace corvane::exporter {
 class OutputExists : public std::runtime_error {
 public:
     explicit OutputExists(const std::string& path)
-        : std::runtime_error(path + " exists (use --overwrite to replace it)"), path_(path) {}
+        : std::runtime_error(path + " exists (use --overwrite to replace it)"), path_(path)
+    {
+    }
     const std::string& Path() const { return path_; }
 
 private:
@@ -28,12 +30,12 @@ private:
 // The run was interrupted before the output was published.
 class Interrupted : public std::runtime_error {
 public:
-    Interrupted() : std::runtime_error("interrupted") {}
+    Interrupted() : std::runtime_error("interrupted") { }
 };
 
 class StagedOutput {
 public:
-    explicit StagedOutput(bool overwrite) : overwrite_(overwrite) {}
+    explicit StagedOutput(bool overwrite) : overwrite_(overwrite) { }
     ~StagedOutput();
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;

@@ -4,8 +4,10 @@
 namespace corvane::win {
 namespace {
 
-template <typename To, typename From>
-To* As(From* p) { return reinterpret_cast<To*>(p); }
+template <typename To, typename From> To* As(From* p)
+{
+    return reinterpret_cast<To*>(p);
+}
 
 } // namespace
 

@@ -9,7 +9,10 @@ namespace {
 
 using namespace memory_detail;
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string Text(const char* text)
+{
+    return text ? text : "";
+}
 
 // Text dump helpers: a label, then values separated by blanks.
 void Floats(std::string& out, const float* values, size_t n)
@@ -128,8 +131,8 @@ std::string MemoryModel::Dump() const
         const struct {
             const char* label;
             const std::array<float, 4>& colour;
-        } colours[] = {{"ambient", m.ambient}, {"diffuse", m.diffuse}, {"specular", m.specular},
-                       {"emissive", m.emissive}};
+        } colours[] = {
+            {"ambient", m.ambient}, {"diffuse", m.diffuse}, {"specular", m.specular}, {"emissive", m.emissive}};
         for (const auto& c : colours) {
             out += "\n  ";
             out += c.label;
@@ -170,10 +173,10 @@ std::string MemoryModel::Dump() const
         for (size_t k = 0; k < m.triangles.size(); ++k) {
             const MemoryTriangle& t = m.triangles[k];
             out += "    " + std::to_string(k) + " flags " + std::to_string(t.flags) + " vertices " +
-                   std::to_string(t.vertices[0]) + ' ' + std::to_string(t.vertices[1]) + ' ' +
-                   std::to_string(t.vertices[2]) + " normals " + std::to_string(t.normals[0]) + ' ' +
-                   std::to_string(t.normals[1]) + ' ' + std::to_string(t.normals[2]) + " smoothing " +
-                   std::to_string(t.smoothingGroup) + '\n';
+                std::to_string(t.vertices[0]) + ' ' + std::to_string(t.vertices[1]) + ' ' +
+                std::to_string(t.vertices[2]) + " normals " + std::to_string(t.normals[0]) + ' ' +
+                std::to_string(t.normals[1]) + ' ' + std::to_string(t.normals[2]) + " smoothing " +
+                std::to_string(t.smoothingGroup) + '\n';
         }
     }
     return out;
@@ -183,7 +186,7 @@ std::string MemoryModel::DumpJson() const
 {
     std::string out;
     out += "{\"frames\": {\"total\": " + std::to_string(totalFrames) + ", \"current\": " + std::to_string(frame) +
-           "},\n \"materials\": [";
+        "},\n \"materials\": [";
     for (size_t i = 0; i < materials.size(); ++i) {
         const MemoryMaterial& m = materials[i];
         out += i ? ",\n  {\"name\": " : "\n  {\"name\": ";
@@ -191,8 +194,8 @@ std::string MemoryModel::DumpJson() const
         const struct {
             const char* label;
             const std::array<float, 4>& colour;
-        } colours[] = {{"ambient", m.ambient}, {"diffuse", m.diffuse}, {"specular", m.specular},
-                       {"emissive", m.emissive}};
+        } colours[] = {
+            {"ambient", m.ambient}, {"diffuse", m.diffuse}, {"specular", m.specular}, {"emissive", m.emissive}};
         for (const auto& c : colours) {
             out += ", \"";
             out += c.label;

@@ -27,8 +27,7 @@ namespace corvane::host {
 // A list whose elements never move, so a handle to one stays valid as the
 // list grows. Elements live in blocks of 64, 64, 128, 256, ... elements: a
 // few allocations for any length, and an index is found with one bit scan.
-template <typename T>
-class StableList {
+template <typename T> class StableList {
     static_assert(std::is_trivially_destructible_v<T>, "blocks are released without running destructors");
 
 public:
@@ -180,15 +179,29 @@ public:
 // that code calling them on a MemoryModelLibrary& compiles them in place.
 namespace memory_detail {
 
-inline MemoryModel* Of(Model* h) { return reinterpret_cast<MemoryModel*>(h); }
-inline MemoryMaterial* Of(Material* h) { return reinterpret_cast<MemoryMaterial*>(h); }
-inline MemoryMesh* Of(Mesh* h) { return reinterpret_cast<MemoryMesh*>(h); }
-inline MemoryVertex* Of(Vertex* h) { return reinterpret_cast<MemoryVertex*>(h); }
-inline MemoryTriangle* Of(Triangle* h) { return reinterpret_cast<MemoryTriangle*>(h); }
+inline MemoryModel* Of(Model* h)
+{
+    return reinterpret_cast<MemoryModel*>(h);
+}
+inline MemoryMaterial* Of(Material* h)
+{
+    return reinterpret_cast<MemoryMaterial*>(h);
+}
+inline MemoryMesh* Of(Mesh* h)
+{
+    return reinterpret_cast<MemoryMesh*>(h);
+}
+inline MemoryVertex* Of(Vertex* h)
+{
+    return reinterpret_cast<MemoryVertex*>(h);
+}
+inline MemoryTriangle* Of(Triangle* h)
+{
+    return reinterpret_cast<MemoryTriangle*>(h);
+}
 
 // Appends a new element and returns its index, or -1 for a null owner.
-template <typename List>
-int32_t AddTo(List* list)
+template <typename List> int32_t AddTo(List* list)
 {
     if (!list)
         return -1;
@@ -197,8 +210,7 @@ int32_t AddTo(List* list)
 }
 
 // The element at `index`, or null outside the list.
-template <typename List>
-auto* At(List* list, int32_t index)
+template <typename List> auto* At(List* list, int32_t index)
 {
     using Element = typename List::value_type;
     if (!list || index < 0 || static_cast<size_t>(index) >= list->size())
@@ -206,8 +218,7 @@ auto* At(List* list, int32_t index)
     return &(*list)[static_cast<size_t>(index)];
 }
 
-template <typename T, size_t N, typename U>
-void CopyInto(std::array<T, N>& to, const U* from)
+template <typename T, size_t N, typename U> void CopyInto(std::array<T, N>& to, const U* from)
 {
     if (from)
         std::copy(from, from + N, to.begin());
@@ -228,7 +239,8 @@ inline int32_t MemoryModelLibrary::msMesh_AddVertex(Mesh* mesh)
 
 inline Vertex* MemoryModelLibrary::msMesh_GetVertexAt(Mesh* mesh, int32_t index)
 {
-    return reinterpret_cast<Vertex*>(memory_detail::At(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->vertices : nullptr, index));
+    return reinterpret_cast<Vertex*>(
+        memory_detail::At(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->vertices : nullptr, index));
 }
 
 inline int32_t MemoryModelLibrary::msMesh_AddVertexNormal(Mesh* mesh)
@@ -249,7 +261,8 @@ inline int32_t MemoryModelLibrary::msMesh_AddTriangle(Mesh* mesh)
 
 inline Triangle* MemoryModelLibrary::msMesh_GetTriangleAt(Mesh* mesh, int32_t index)
 {
-    return reinterpret_cast<Triangle*>(memory_detail::At(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->triangles : nullptr, index));
+    return reinterpret_cast<Triangle*>(
+        memory_detail::At(memory_detail::Of(mesh) ? &memory_detail::Of(mesh)->triangles : nullptr, index));
 }
 
 inline void MemoryModelLibrary::msVertex_SetFlags(Vertex* vertex, int32_t flags)
@@ -299,6 +312,5 @@ inline void MemoryModelLibrary::msTriangle_SetSmoothingGroup(Triangle* triangle,
     if (memory_detail::Of(triangle))
         memory_detail::Of(triangle)->smoothingGroup = group;
 }
-
 
 } // namespace corvane::host

@@ -27,7 +27,9 @@ std::string SourceProblem(const std::string& path)
 
 } // namespace
 
-TempFile::TempFile(FileServices& files, std::string_view suffix) : TempFile(files, files.TempFolder(), suffix) {}
+TempFile::TempFile(FileServices& files, std::string_view suffix) : TempFile(files, files.TempFolder(), suffix)
+{
+}
 
 TempFile::TempFile(FileServices& files, std::string_view folder, std::string_view suffix) : files_(files)
 {
@@ -59,8 +61,8 @@ bool TempFile::MoveTo(const std::string& target, int& error)
     return moved_;
 }
 
-bool ConvertTexture(const std::string& source, const std::string& target, FileServices& files,
-                    ImageServices& images, std::string* whyNot)
+bool ConvertTexture(const std::string& source, const std::string& target, FileServices& files, ImageServices& images,
+                    std::string* whyNot)
 {
     if (ExtensionOf(target) != ".JPG") {
         std::string problem = SourceProblem(source);

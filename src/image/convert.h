@@ -45,7 +45,7 @@ private:
 // an Exception "Error while converting <source extension> to .JPG: Could not
 // load source file." Errors of writing the target propagate from the image
 // services. The temporary file is gone afterwards on every path.
-bool ConvertTexture(const std::string& source, const std::string& target, FileServices& files,
-                    ImageServices& images, std::string* whyNot = nullptr);
+bool ConvertTexture(const std::string& source, const std::string& target, FileServices& files, ImageServices& images,
+                    std::string* whyNot = nullptr);
 
 } // namespace corvane

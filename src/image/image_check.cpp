@@ -12,8 +12,8 @@ namespace {
 constexpr uint32_t FourCC(const char (&c)[5])
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24;
+        static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16 |
+        static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24;
 }
 
 std::string Hex(uint32_t value)
@@ -55,12 +55,12 @@ struct RgbLayout {
     uint32_t bits, red, green, blue, alpha;
 };
 constexpr RgbLayout kRgbLayouts[] = {
-    {16, 0xF800, 0x07E0, 0x001F, 0},                   // 5:6:5
-    {16, 0x7C00, 0x03E0, 0x001F, 0x8000},              // 1:5:5:5
-    {16, 0x0F00, 0x00F0, 0x000F, 0xF000},              // 4:4:4:4
-    {24, 0xFF0000, 0xFF00, 0xFF, 0},                   // 8:8:8
-    {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},          // 8:8:8:8, blue first in memory
-    {32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000},          // 8:8:8:8, red first in memory
+    {16, 0xF800, 0x07E0, 0x001F, 0},          // 5:6:5
+    {16, 0x7C00, 0x03E0, 0x001F, 0x8000},     // 1:5:5:5
+    {16, 0x0F00, 0x00F0, 0x000F, 0xF000},     // 4:4:4:4
+    {24, 0xFF0000, 0xFF00, 0xFF, 0},          // 8:8:8
+    {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, // 8:8:8:8, blue first in memory
+    {32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000}, // 8:8:8:8, red first in memory
 };
 
 // The format of a DDS pixel-format block (file offset 80), or why it is
@@ -83,14 +83,15 @@ std::string DdsFormatOf(const uint8_t* pf, DdsFormat& format)
     }
     if (!(flags & kPfRgb) || (flags & ~(kPfRgb | kPfAlphaPixels)) != 0)
         return "DDS pixel format with flags " + Hex(flags) + " is not supported (only RGB, with or without alpha)";
-    const uint32_t red = ReadLE32(pf + 12), green = ReadLE32(pf + 16), blue = ReadLE32(pf + 20), alpha = ReadLE32(pf + 24);
+    const uint32_t red = ReadLE32(pf + 12), green = ReadLE32(pf + 16), blue = ReadLE32(pf + 20),
+                   alpha = ReadLE32(pf + 24);
     for (const RgbLayout& l : kRgbLayouts)
         if (l.bits == bits && l.red == red && l.green == green && l.blue == blue && (alpha == 0 || alpha == l.alpha)) {
             format = {0, bits / 8};
             return {};
         }
-    return "DDS " + std::to_string(bits) + "-bit pixels with masks " + Hex(red) + ", " + Hex(green) + ", " +
-           Hex(blue) + ", " + Hex(alpha) + " are not supported (only 16-, 24- and 32-bit RGB and ARGB)";
+    return "DDS " + std::to_string(bits) + "-bit pixels with masks " + Hex(red) + ", " + Hex(green) + ", " + Hex(blue) +
+        ", " + Hex(alpha) + " are not supported (only 16-, 24- and 32-bit RGB and ARGB)";
 }
 
 uint64_t LevelBytes(const DdsFormat& f, uint64_t width, uint64_t height)
@@ -105,13 +106,13 @@ std::string SideProblem(const char* kind, uint64_t width, uint64_t height)
     if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide)
         return {};
     return std::string(kind) + " size " + std::to_string(width) + " x " + std::to_string(height) +
-           " is not supported (sides from 1 to " + std::to_string(kMaxImageSide) + ")";
+        " is not supported (sides from 1 to " + std::to_string(kMaxImageSide) + ")";
 }
 
 std::string Short(const char* kind, uint64_t needed, uint64_t present, const char* what)
 {
-    return std::string(kind) + " file ends before its " + what + ": " + std::to_string(needed) +
-           " bytes needed, " + std::to_string(present) + " present";
+    return std::string(kind) + " file ends before its " + what + ": " + std::to_string(needed) + " bytes needed, " +
+        std::to_string(present) + " present";
 }
 
 // Targa image types.
@@ -147,7 +148,7 @@ std::string DdsProblem(std::span<const uint8_t> file)
     const uint32_t fullChain = static_cast<uint32_t>(std::bit_width(std::max(width, height)));
     if (mipCount > fullChain)
         return "DDS mip count " + std::to_string(mipCount) + " is more than a " + std::to_string(width) + " x " +
-               std::to_string(height) + " image has";
+            std::to_string(height) + " image has";
 
     const uint64_t top = LevelBytes(format, width, height);
     // The reader takes a stated linear size as the top level's size, and a
@@ -200,17 +201,17 @@ std::string TargaProblem(std::span<const uint8_t> file)
     if (kind == kTgaMapped && mapType != 1)
         return "Targa colour-mapped image without a colour map";
     const bool pixelsFit = (kind == kTgaMapped && pixelBits == 8) ||
-                           (kind == kTgaTrue && (pixelBits == 16 || pixelBits == 24 || pixelBits == 32)) ||
-                           (kind == kTgaGrey && pixelBits == 8);
+        (kind == kTgaTrue && (pixelBits == 16 || pixelBits == 24 || pixelBits == 32)) ||
+        (kind == kTgaGrey && pixelBits == 8);
     if (!pixelsFit)
         return "Targa " + std::to_string(pixelBits) + "-bit pixels are not supported for image type " +
-               std::to_string(type);
+            std::to_string(type);
     if (mapType == 1 && mapBits != 24 && mapBits != 32)
         return "Targa colour map of " + std::to_string(mapBits) + "-bit entries is not supported (only 24 and 32)";
     // 8-bit indices reach 256 entries; DevIL's savers overrun on longer maps.
     if (mapType == 1 && (mapLength == 0 || mapLength > 256 || mapFirst != 0))
         return "Targa colour map starting at " + std::to_string(mapFirst) + " with " + std::to_string(mapLength) +
-               " entries is not supported (only 1 to 256 from 0)";
+            " entries is not supported (only 1 to 256 from 0)";
     if (std::string problem = SideProblem("Targa", width, height); !problem.empty())
         return problem;
 
@@ -221,7 +222,8 @@ std::string TargaProblem(std::span<const uint8_t> file)
     const uint64_t pixelBytes = pixelBits / 8u;
     const uint64_t pixels = uint64_t{width} * height;
     const auto indexInMap = [&](uint64_t offset) { return kind != kTgaMapped || file[offset] < mapLength; };
-    const std::string badIndex = "Targa colour index outside its colour map of " + std::to_string(mapLength) + " entries";
+    const std::string badIndex =
+        "Targa colour index outside its colour map of " + std::to_string(mapLength) + " entries";
 
     if (!(type & kTgaRle)) {
         if (pixels * pixelBytes > file.size() - at)

@@ -43,8 +43,14 @@ std::string TargaProblem(std::span<const uint8_t> file);
 std::string ImageProblem(std::string_view extension, std::span<const uint8_t> file);
 
 // The same checks as yes or no.
-inline bool DdsFitsItsData(std::span<const uint8_t> file) { return DdsProblem(file).empty(); }
-inline bool TargaFitsItsData(std::span<const uint8_t> file) { return TargaProblem(file).empty(); }
+inline bool DdsFitsItsData(std::span<const uint8_t> file)
+{
+    return DdsProblem(file).empty();
+}
+inline bool TargaFitsItsData(std::span<const uint8_t> file)
+{
+    return TargaProblem(file).empty();
+}
 inline bool ImageFitsItsData(std::string_view extension, std::span<const uint8_t> file)
 {
     return ImageProblem(extension, file).empty();

@@ -17,7 +17,9 @@
 
 namespace corvane {
 
-NativeFileServices::NativeFileServices(std::string tempFolder) : tempFolder_(std::move(tempFolder)) {}
+NativeFileServices::NativeFileServices(std::string tempFolder) : tempFolder_(std::move(tempFolder))
+{
+}
 
 std::string NativeFileServices::TempFolder()
 {
@@ -134,8 +136,8 @@ void NativeImageServices::WriteJpegFromBmp(const std::string& bmp, const std::st
 
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    const int rc = tjCompress2(compressor.get(), pixels.get(), width, 0, height, format, &out, &outSize,
-                               TJSAMP_420, 90, 0);
+    const int rc =
+        tjCompress2(compressor.get(), pixels.get(), width, 0, height, format, &out, &outSize, TJSAMP_420, 90, 0);
     std::unique_ptr<unsigned char, Freer> jpegBytes(out);
     if (rc != 0)
         throw Exception(std::string("Could not encode JPEG: ") + tjGetErrorStr2(compressor.get()));

@@ -16,8 +16,7 @@ constexpr uint32_t IL_ORIGIN_SET = 0x0600;
 constexpr uint32_t IL_ORIGIN_LOWER_LEFT = 0x0601;
 constexpr uint32_t IL_FILE_OVERWRITE = 0x0620;
 
-template <typename F>
-void Bind(HMODULE library, const std::string& fileName, F& function, const char* name)
+template <typename F> void Bind(HMODULE library, const std::string& fileName, F& function, const char* name)
 {
     function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
     if (!function)
@@ -55,17 +54,19 @@ public:
                             std::string(folder) + "\"");
         reserved_ = reserved;
         path_ = reserved_ + ".tga";
-        static const uint8_t kImage[18 + 12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0,
-                                                 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
-        HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        static const uint8_t kImage[18 + 12] = {0, 0,  2, 0, 0, 0,   0, 0,   0, 0,   0, 0, 2,   0,   2,
+                                                0, 24, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+        HANDLE file =
+            CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
         DWORD written = 0;
         const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, kImage, sizeof kImage, &written, nullptr) &&
-                        written == sizeof kImage;
+            written == sizeof kImage;
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
         if (!ok) {
             Remove();
-            throw Exception("DevIL.dll could not be checked: the temporary file \"" + path_ + "\" could not be written");
+            throw Exception("DevIL.dll could not be checked: the temporary file \"" + path_ +
+                            "\" could not be written");
         }
     }
     ~TempCheckImage() { Remove(); }
@@ -145,7 +146,10 @@ bool WindowsFileServices::Copy(const std::string& from, const std::string& to)
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
-bool WindowsFileServices::Remove(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool WindowsFileServices::Remove(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) != 0;
+}
 
 bool WindowsFileServices::Replace(const std::string& from, const std::string& to, int& error)
 {
@@ -204,7 +208,10 @@ DevilLibrary::DevilLibrary(const std::string& pluginFolder)
     }
 }
 
-DevilLibrary::~DevilLibrary() { FreeLibrary(module_); }
+DevilLibrary::~DevilLibrary()
+{
+    FreeLibrary(module_);
+}
 
 // Loads a 2 x 2 Targa image from a temporary file by its 8-bit name. A DLL
 // built with wide-character file names reads that name as garbage and fails;
@@ -232,7 +239,8 @@ void DevilLibrary::Check()
     if (loaded)
         return;
     if (wideLoaded)
-        throw Exception(fileName_ + " takes file names in wide characters (a Unicode build of DevIL), so it "
+        throw Exception(fileName_ +
+                        " takes file names in wide characters (a Unicode build of DevIL), so it "
                         "cannot open the files Corvane gives it. Replace it with DevIL.dll from the DevIL project's "
                         "Windows release, built with 8-bit (ANSI) file names");
     throw Exception(fileName_ + " could not load a small Targa image (" + image.Path() +
@@ -240,7 +248,9 @@ void DevilLibrary::Check()
                     "release");
 }
 
-WindowsImageServices::WindowsImageServices(std::string pluginFolder) : pluginFolder_(std::move(pluginFolder)) {}
+WindowsImageServices::WindowsImageServices(std::string pluginFolder) : pluginFolder_(std::move(pluginFolder))
+{
+}
 
 WindowsImageServices::~WindowsImageServices() = default;
 
@@ -289,7 +299,8 @@ void WindowsImageServices::WriteJpegFromBmp(const std::string& bmp, const std::s
     const std::unique_ptr<Gdiplus::GpBitmap, void (*)(Gdiplus::GpBitmap*)> owned(
         bitmap, [](Gdiplus::GpBitmap* b) { GdipDisposeImage(reinterpret_cast<Gdiplus::GpImage*>(b)); });
     const CLSID encoder = JpegEncoder();
-    if (GdipSaveImageToFile(reinterpret_cast<Gdiplus::GpImage*>(bitmap), Wide(jpeg).c_str(), &encoder, nullptr) != Gdiplus::Ok)
+    if (GdipSaveImageToFile(reinterpret_cast<Gdiplus::GpImage*>(bitmap), Wide(jpeg).c_str(), &encoder, nullptr) !=
+        Gdiplus::Ok)
         ThrowCannotCreateFile(jpeg);
 }
 

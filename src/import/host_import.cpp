@@ -51,8 +51,8 @@ float ScaleFactor(bool scale, const std::string& text)
 }
 
 // Step 3: the meshes of every group; reports which host meshes each made.
-void BuildMeshes(host::ModelLibrary& lib, host::Model* model, const TVMesh& vmesh, int32_t base, bool offsets,
-                 float sx, float sy, float sz, std::vector<GroupMeshes>& made)
+void BuildMeshes(host::ModelLibrary& lib, host::Model* model, const TVMesh& vmesh, int32_t base, bool offsets, float sx,
+                 float sy, float sz, std::vector<GroupMeshes>& made)
 {
     for (const TMeshGroup& group : vmesh.Groups) {
         const std::vector<model::MeshSpan> spans = SpansOfGroup(vmesh, group);

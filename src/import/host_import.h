@@ -15,13 +15,13 @@ namespace corvane {
 
 // The options of the dialog that OK reads.
 struct ImportOptions {
-    bool Scale = false;             // "Scale"
-    std::string ScaleX = "100";     // the three spin fields' texts, in percent
+    bool Scale = false;         // "Scale"
+    std::string ScaleX = "100"; // the three spin fields' texts, in percent
     std::string ScaleY = "100";
     std::string ScaleZ = "100";
-    bool Extract = false;           // "Extract Textures"
-    ExtractionOptions Extraction;   // folder, format, "Extract DDS too"
-    bool GroupOffsets = true;       // add each group's offset to its vertices
+    bool Extract = false;         // "Extract Textures"
+    ExtractionOptions Extraction; // folder, format, "Extract DDS too"
+    bool GroupOffsets = true;     // add each group's offset to its vertices
 };
 
 // A spin field's value: its text as a decimal integer (blanks before it and

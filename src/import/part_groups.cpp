@@ -2,15 +2,14 @@
 
 #include "util/errors.h"
 
-
 namespace corvane {
 namespace {
 
 void AddGroup(TMeshGroups& groups, const std::string& name, const model::MeshRefSlot& slot)
 {
     const model::MeshRef& ref = *slot.record;
-    const int32_t g = groups.Add(name, ref.startMesh, ref.meshCount, ref.startVertex, ref.vertexCount,
-                                 ref.startIndex, ref.indexCount, 0.0f, 0.0f, 0.0f);
+    const int32_t g = groups.Add(name, ref.startMesh, ref.meshCount, ref.startVertex, ref.vertexCount, ref.startIndex,
+                                 ref.indexCount, 0.0f, 0.0f, 0.0f);
     groups.Items(g).RefNode = slot.node;
 }
 

@@ -23,8 +23,9 @@ void AddRootGroup(ImportSession& session, std::optional<uint32_t> blockId)
     const model::MeshRefSlot root = model::FindMeshRef(session.UTFFile, "\\VMeshPart\\VMeshRef");
     if (blockId && root.record && root.record->WellSigned() && root.record->blockId == *blockId) {
         const model::MeshRef& ref = *root.record;
-        TMeshGroup candidate{"Root", ref.startMesh, ref.meshCount, ref.startVertex, ref.vertexCount,
-                             ref.startIndex, ref.indexCount, 0.0f, 0.0f, 0.0f, root.node};
+        TMeshGroup candidate{
+            "Root", ref.startMesh, ref.meshCount, ref.startVertex, ref.vertexCount, ref.startIndex, ref.indexCount,
+            0.0f,   0.0f,          0.0f,          root.node};
         std::string why;
         for (const model::LevelProblem& p : model::CheckGroup(mesh, candidate))
             if (p.blocksBuild && why.empty())
@@ -35,8 +36,8 @@ void AddRootGroup(ImportSession& session, std::optional<uint32_t> blockId)
             mesh.Groups.Items(0).RefNode = root.node;
             return;
         }
-        session.Notes.push_back("the model's own mesh reference \\VMeshPart\\VMeshRef does not fit the block (" +
-                                why + "); one group \"Root\" over all " + std::to_string(mesh.Meshes.Count()) +
+        session.Notes.push_back("the model's own mesh reference \\VMeshPart\\VMeshRef does not fit the block (" + why +
+                                "); one group \"Root\" over all " + std::to_string(mesh.Meshes.Count()) +
                                 " meshes instead");
     }
     mesh.Groups.Add("Root", 0, mesh.Meshes.Count(), model::kOwnVertexBase, 0, 0, 0, 0.0f, 0.0f, 0.0f);

@@ -20,14 +20,14 @@ struct ListItem {
 };
 
 struct ImportSession {
-    TUTFFile UTFFile;               // the open model file
-    TVMesh VMesh;                   // the resolved level of detail
-    std::string ModelFileName;      // path of the open model file
-    std::vector<ListItem> Levels;   // the level list: folder name, VMeshData node index; sorted
-    int32_t SelectedLevel = -1;     // index into Levels, -1 when none is selected
+    TUTFFile UTFFile;                    // the open model file
+    TVMesh VMesh;                        // the resolved level of detail
+    std::string ModelFileName;           // path of the open model file
+    std::vector<ListItem> Levels;        // the level list: folder name, VMeshData node index; sorted
+    int32_t SelectedLevel = -1;          // index into Levels, -1 when none is selected
     std::vector<ListItem> MaterialItems; // the materials list: name, position in VMesh.Materials
     std::string MaterialLibraryFileName; // path of the material library a scan loaded last
-    std::vector<std::string> Notes; // what resolving the level passed over or replaced, and why
+    std::vector<std::string> Notes;      // what resolving the level passed over or replaced, and why
 };
 
 // The place in the session's level list of the level named `name` (compared

@@ -20,7 +20,7 @@ StatusPanels DescribeStatus(const TVMesh& mesh)
                     std::to_string(mesh.Triangles.Count()) + " triangles",
                     std::to_string(mesh.Vertices.Count()) + " vertices"};
     panels.colours = {materials > kMaterialLimit ? PanelColour::Red
-                      : found < materials        ? PanelColour::Yellow
+                          : found < materials    ? PanelColour::Yellow
                                                  : PanelColour::None,
                       RedAbove(mesh.Meshes.Count(), kMeshLimit), RedAbove(mesh.Triangles.Count(), kTriangleLimit),
                       RedAbove(mesh.Vertices.Count(), kVertexLimit)};

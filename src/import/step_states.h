@@ -29,7 +29,7 @@ struct StepView {
 struct StepStates {
     // Step 1, 2, 3 at indices 0, 1, 2; Step 2's group never takes drops.
     std::array<StepView, 3> steps{StepView{}, StepView{.acceptsDrops = false}, StepView{}};
-    bool focusLevelList = false;   // Step 2 was made current: the level list takes the keyboard focus
+    bool focusLevelList = false; // Step 2 was made current: the level list takes the keyboard focus
 
     // The step shown as current (bold), or -1 when none is.
     int CurrentStep() const;

@@ -32,7 +32,7 @@ struct ExtractionOptions {
 
 class ExtractionStopped : public Exception {
 public:
-    ExtractionStopped() : Exception("Texture extraction stopped before it was complete") {}
+    ExtractionStopped() : Exception("Texture extraction stopped before it was complete") { }
 };
 
 // One run of extraction: it keeps the material library it loaded last, so a

@@ -25,8 +25,7 @@ std::string NameField(const uint8_t* field)
     return std::string(reinterpret_cast<const char*>(field), length);
 }
 
-template <size_t N>
-std::array<float, N> Floats(const uint8_t* at)
+template <size_t N> std::array<float, N> Floats(const uint8_t* at)
 {
     std::array<float, N> out;
     for (size_t i = 0; i < N; ++i)

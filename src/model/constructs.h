@@ -37,12 +37,12 @@ uint32_t ConstructRecordLength(std::string_view nodeName, uint64_t usedSize);
 
 struct ConstructRecord {
     ConstructKind kind = ConstructKind::Unnamed; // from the node's name
-    int32_t node = -1;   // the construct node that holds the record
-    size_t index = 0;    // the record's place in that node, from 0
-    std::string parent;  // parent part's object name
-    std::string part;    // this part's object name
+    int32_t node = -1;                           // the construct node that holds the record
+    size_t index = 0;                            // the record's place in that node, from 0
+    std::string parent;                          // parent part's object name
+    std::string part;                            // this part's object name
     std::array<float, 3> position{};
-    std::array<float, 9> rotation{}; // rows
+    std::array<float, 9> rotation{};            // rows
     std::optional<std::array<float, 3>> offset; // records of 208 and 212 bytes
     std::optional<std::array<float, 3>> axis;   // records of 208 bytes
 

@@ -35,9 +35,8 @@ std::vector<std::string> FindFilesInRankOrder(const std::string& folder,
     }
     if (ec)
         throw EFOpenError("Cannot read the folder " + folder + ": " + ec.message());
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.key != b.key ? a.key < b.key : a.relative < b.relative;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.key != b.key ? a.key < b.key : a.relative < b.relative; });
     std::vector<std::string> paths;
     paths.reserve(found.size());
     for (Found& f : found)

@@ -57,14 +57,14 @@ std::vector<LevelProblem> CheckGroup(const TVMesh& level, const TMeshGroup& grou
         if (!Inside(s.firstTriangle, s.triangleCount, level.Triangles.Count())) {
             problems.push_back({group.RefNode, kStartMeshAt,
                                 mesh + ": triangles " + Range(s.firstTriangle, s.triangleCount) +
-                                    " outside the block's " + std::to_string(level.Triangles.Count()) +
-                                    " triangles"});
+                                    " outside the block's " + std::to_string(level.Triangles.Count()) + " triangles"});
             continue;
         }
         int64_t stray = 0;
         for (int64_t t = 0; t < s.triangleCount; ++t) {
             const TTriangle& r = level.Triangles.Items(static_cast<int32_t>(s.firstTriangle + t));
-            if (std::max({r.Index1, r.Index2, r.Index3}) >= s.vertexCount || std::min({r.Index1, r.Index2, r.Index3}) < 0)
+            if (std::max({r.Index1, r.Index2, r.Index3}) >= s.vertexCount ||
+                std::min({r.Index1, r.Index2, r.Index3}) < 0)
                 ++stray;
         }
         if (stray)

@@ -5,8 +5,7 @@ namespace corvane::model {
 namespace {
 
 // Reads `count` little-endian floats from the start of the field's data.
-template <size_t N>
-std::optional<std::array<float, N>> Floats(std::span<const uint8_t> data)
+template <size_t N> std::optional<std::array<float, N>> Floats(std::span<const uint8_t> data)
 {
     if (data.size() < N * 4)
         return std::nullopt;
@@ -63,7 +62,8 @@ MaterialFields ReadMaterialFields(const TUTFFile& library, int32_t material)
         else
             unreadable("Oc", oc->size());
     }
-    for (auto [name, target] : {std::pair{"Dt_flags", &fields.diffuseFlags}, std::pair{"Et_flags", &fields.emissiveFlags}})
+    for (auto [name, target] :
+         {std::pair{"Dt_flags", &fields.diffuseFlags}, std::pair{"Et_flags", &fields.emissiveFlags}})
         if (const auto flags = data(name)) {
             if (flags->size() >= 4)
                 *target = ReadLE32(flags->data());

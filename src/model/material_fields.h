@@ -15,8 +15,8 @@
 namespace corvane::model {
 
 struct MaterialFields {
-    std::string type;                            // "Type", as stored
-    std::optional<std::array<float, 4>> diffuse; // "Dc": RGB, or RGBA when it holds four values
+    std::string type;                             // "Type", as stored
+    std::optional<std::array<float, 4>> diffuse;  // "Dc": RGB, or RGBA when it holds four values
     std::optional<std::array<float, 3>> emissive; // "Ec"
     std::optional<float> opacity;                 // "Oc"
     std::string diffuseTexture;                   // "Dt_name"

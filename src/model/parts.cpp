@@ -51,8 +51,8 @@ void PlaceParts(const TUTFFile& file, Compound& compound)
         p.placement = static_cast<int>(r);
         p.parent = find(record.parent);
         if (p.parent < 0)
-            compound.problems.push_back(record.Where(file) + " hangs part '" + record.part + "' on '" +
-                                        record.parent + "', which the model does not have; placed at the root");
+            compound.problems.push_back(record.Where(file) + " hangs part '" + record.part + "' on '" + record.parent +
+                                        "', which the model does not have; placed at the root");
     }
 
     // Each part has one parent, so loops are disjoint; each is broken at its

@@ -25,8 +25,8 @@ struct PartLevel {
 };
 
 struct Part {
-    int32_t node = -1;      // the part's node under "\Cmpnd"
-    std::string objectName; // "Object name": the name groups and construct records use
+    int32_t node = -1;                   // the part's node under "\Cmpnd"
+    std::string objectName;              // "Object name": the name groups and construct records use
     std::optional<std::string> fileName; // "File name": the part's own root folder; absent without that node
 
     // Mesh references, read only for a part with a file name. A part whose
@@ -38,14 +38,14 @@ struct Part {
 
     // Placement, from the last construct record that names the part; none
     // places a part at the root with no movement.
-    int parent = -1;                   // index into Compound::parts, -1 for the root
+    int parent = -1;    // index into Compound::parts, -1 for the root
     int placement = -1; // index into Compound::constructs, -1 when no record names the part
 };
 
 struct Compound {
-    int32_t cmpnd = -1; // "\Cmpnd", -1 when the file has none
-    int32_t cons = -1;  // its first child named "Cons", -1 when none
-    std::vector<Part> parts;                  // in the order of "\Cmpnd"
+    int32_t cmpnd = -1;                      // "\Cmpnd", -1 when the file has none
+    int32_t cons = -1;                       // its first child named "Cons", -1 when none
+    std::vector<Part> parts;                 // in the order of "\Cmpnd"
     std::vector<ConstructRecord> constructs; // every record, in order
     std::vector<std::string> problems;       // placements that could not be followed, and why
 

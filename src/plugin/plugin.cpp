@@ -22,11 +22,20 @@ void* CORVANE_THISCALL Destroy(TMsPlugIn* self, unsigned flags)
     return plugIn;
 }
 
-int32_t CORVANE_THISCALL GetType(TMsPlugIn* self) { return static_cast<TPlugIn*>(self)->TypeCode; }
+int32_t CORVANE_THISCALL GetType(TMsPlugIn* self)
+{
+    return static_cast<TPlugIn*>(self)->TypeCode;
+}
 
-const char* CORVANE_THISCALL GetTitle(TMsPlugIn* self) { return static_cast<TPlugIn*>(self)->Title.c_str(); }
+const char* CORVANE_THISCALL GetTitle(TMsPlugIn* self)
+{
+    return static_cast<TPlugIn*>(self)->Title.c_str();
+}
 
-int32_t CORVANE_THISCALL Execute(TMsPlugIn*, msModel* model) { return ExecuteImport(model); }
+int32_t CORVANE_THISCALL Execute(TMsPlugIn*, msModel* model)
+{
+    return ExecuteImport(model);
+}
 
 const TMsPlugInTable kTable = {Destroy, GetType, GetTitle, Execute};
 

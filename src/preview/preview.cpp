@@ -93,7 +93,7 @@ void LoadTransform(const scene::Transform& t)
 
 class Textures {
 public:
-    explicit Textures(std::string folder) : folder_(std::move(folder)) {}
+    explicit Textures(std::string folder) : folder_(std::move(folder)) { }
     ~Textures()
     {
         for (auto& [path, name] : names_)
@@ -137,8 +137,8 @@ void DrawScene(const scene::Scene& scene, Textures& textures)
             const scene::SceneMesh& mesh = scene.meshes[m];
             const scene::SceneMaterial* material =
                 mesh.material >= 0 && mesh.material < static_cast<int>(scene.materials.size())
-                    ? &scene.materials[mesh.material]
-                    : nullptr;
+                ? &scene.materials[mesh.material]
+                : nullptr;
             const GLuint texture = material ? textures.For(material->texture) : 0;
             if (texture) {
                 glEnable(GL_TEXTURE_2D);
@@ -244,8 +244,9 @@ Image RenderPreview(const scene::Scene& scene, const std::string& textureFolder,
                 int sum = 0;
                 for (int dy = 0; dy < kSupersample; ++dy)
                     for (int dx = 0; dx < kSupersample; ++dx)
-                        sum += pixels[((static_cast<size_t>(y) * kSupersample + dy) * width + x * kSupersample + dx) *
-                                          4 + c];
+                        sum +=
+                            pixels[((static_cast<size_t>(y) * kSupersample + dy) * width + x * kSupersample + dx) * 4 +
+                                   c];
                 out.rgba[(static_cast<size_t>(y) * out.width + x) * 4 + c] =
                     static_cast<uint8_t>(sum / (kSupersample * kSupersample));
             }

@@ -17,8 +17,14 @@ Vec Cross(const Vec& a, const Vec& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
+double Dot(const Vec& a, const Vec& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+double Length(const Vec& a)
+{
+    return std::sqrt(Dot(a, a));
+}
 
 bool Usable(const std::array<float, 3>& n)
 {
@@ -60,8 +66,8 @@ size_t CompleteNormals(SceneMesh& mesh)
     for (const auto& t : mesh.triangles) {
         if (t[0] >= n || t[1] >= n || t[2] >= n)
             continue;
-        const Vec face = Cross(Sub(mesh.positions[t[1]], mesh.positions[t[0]]),
-                               Sub(mesh.positions[t[2]], mesh.positions[t[0]]));
+        const Vec face =
+            Cross(Sub(mesh.positions[t[1]], mesh.positions[t[0]]), Sub(mesh.positions[t[2]], mesh.positions[t[0]]));
         const double area2 = Length(face);
         if (!(area2 > 0) || !std::isfinite(area2))
             continue;

@@ -7,8 +7,7 @@
 namespace corvane::scene {
 namespace {
 
-template <size_t N>
-bool Finite(const std::array<float, N>& v)
+template <size_t N> bool Finite(const std::array<float, N>& v)
 {
     for (float x : v)
         if (!std::isfinite(x))
@@ -46,8 +45,7 @@ std::pair<size_t, size_t> RepairMesh(SceneMesh& mesh)
         return {0, 0};
     const size_t before = mesh.triangles.size();
     std::erase_if(mesh.triangles, [&](const std::array<uint32_t, 3>& t) {
-        return (t[0] < bad.size() && bad[t[0]]) || (t[1] < bad.size() && bad[t[1]]) ||
-               (t[2] < bad.size() && bad[t[2]]);
+        return (t[0] < bad.size() && bad[t[0]]) || (t[1] < bad.size() && bad[t[1]]) || (t[2] < bad.size() && bad[t[2]]);
     });
     return {badVertices, before - mesh.triangles.size()};
 }

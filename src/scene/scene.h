@@ -56,7 +56,7 @@ struct SceneMesh {
 
 struct SceneNode {
     std::string name;
-    int parent = -1; // index into Scene::nodes; -1 hangs the node on the scene's root
+    int parent = -1;     // index into Scene::nodes; -1 hangs the node on the scene's root
     Transform transform; // in its parent
     std::vector<int> meshes;
     // Named values the node carries into formats that keep them (glTF

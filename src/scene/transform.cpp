@@ -31,7 +31,10 @@ Transform Transform::Scale(float x, float y, float z)
     return t;
 }
 
-bool Transform::IsIdentity() const { return m == Transform{}.m; }
+bool Transform::IsIdentity() const
+{
+    return m == Transform{}.m;
+}
 
 bool Transform::IsFinite() const
 {

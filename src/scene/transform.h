@@ -19,8 +19,8 @@ struct Transform {
     static Transform Scale(float x, float y, float z);
 
     bool IsIdentity() const;
-    bool IsFinite() const; // no NaN or infinite entry
-    std::array<float, 3> Apply(const std::array<float, 3>& point) const;         // with translation
+    bool IsFinite() const;                                                         // no NaN or infinite entry
+    std::array<float, 3> Apply(const std::array<float, 3>& point) const;           // with translation
     std::array<float, 3> ApplyLinear(const std::array<float, 3>& direction) const; // without
 };
 

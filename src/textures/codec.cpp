@@ -66,8 +66,8 @@ std::string EncodeWithDevil(const Pixels& pixels, ILenum type)
     std::vector<uint8_t> flipped;
     if (!ilTexImage(pixels.width, pixels.height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE,
                     const_cast<uint8_t*>(pixels.rgba.data())))
-        throw Exception("DevIL could not take a " + std::to_string(pixels.width) + "x" +
-                        std::to_string(pixels.height) + " image: " + DevilError());
+        throw Exception("DevIL could not take a " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) +
+                        " image: " + DevilError());
     ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT); // our rows run top first
     const ILuint size = ilSaveL(type, nullptr, 0);
     std::string bytes(size_t(size) + 1024, '\0');
@@ -92,7 +92,8 @@ std::optional<Pixels> DecodeLibraryImage(ImageKind kind, std::span<const uint8_t
 {
     const char* extension = kind == ImageKind::Dds ? ".DDS" : ".TGA";
     if (!ImageFitsItsData(extension, bytes)) {
-        problem = std::string("the ") + extension + " image's header does not fit its data or is of a kind not supported";
+        problem =
+            std::string("the ") + extension + " image's header does not fit its data or is of a kind not supported";
         return std::nullopt;
     }
     if (bytes.size() > 0xFFFFFFFFu) {
@@ -105,8 +106,7 @@ std::optional<Pixels> DecodeLibraryImage(ImageKind kind, std::span<const uint8_t
     // Rows stay in the order stored: the game draws the first one at the top.
     ilDisable(IL_ORIGIN_SET);
     const ILenum type = kind == ImageKind::Dds ? IL_DDS : IL_TGA;
-    if (!ilLoadL(type, bytes.data(), static_cast<ILuint>(bytes.size())) ||
-        !ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE)) {
+    if (!ilLoadL(type, bytes.data(), static_cast<ILuint>(bytes.size())) || !ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE)) {
         problem = std::string("the ") + extension + " image could not be decoded (" + DevilError() + ")";
         return std::nullopt;
     }
@@ -162,8 +162,14 @@ std::string EncodeJpeg(const Pixels& pixels, int quality)
     return bytes;
 }
 
-std::string EncodeTarga(const Pixels& pixels) { return EncodeWithDevil(pixels, IL_TGA); }
-std::string EncodeBmp(const Pixels& pixels) { return EncodeWithDevil(pixels, IL_BMP); }
+std::string EncodeTarga(const Pixels& pixels)
+{
+    return EncodeWithDevil(pixels, IL_TGA);
+}
+std::string EncodeBmp(const Pixels& pixels)
+{
+    return EncodeWithDevil(pixels, IL_BMP);
+}
 
 std::optional<Pixels> DecodePngOrJpeg(std::span<const uint8_t> bytes)
 {
@@ -189,8 +195,8 @@ std::optional<Pixels> DecodePngOrJpeg(std::span<const uint8_t> bytes)
     std::unique_ptr<void, Destroyer> decompressor(tjInitDecompress());
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     if (!decompressor || bytes.size() > 0xFFFFFFFFu ||
-        tjDecompressHeader3(decompressor.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
-                            &height, &subsampling, &colourspace) != 0 ||
+        tjDecompressHeader3(decompressor.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                            &subsampling, &colourspace) != 0 ||
         width <= 0 || height <= 0)
         return std::nullopt;
     pixels.width = width;

@@ -45,8 +45,8 @@ struct Library {
 
 std::string HashText(std::string_view bytes)
 {
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
-                            static_cast<uInt>(bytes.size()));
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     char text[9];
     std::snprintf(text, sizeof text, "%08lx", crc & 0xFFFFFFFFul);
     return text;
@@ -77,22 +77,32 @@ bool HoldsBytes(const std::string& path, std::string_view bytes)
 
 std::optional<TextureChoice> ParseTextureChoice(std::string_view name)
 {
-    if (name == "png") return TextureChoice::Png;
-    if (name == "jpg") return TextureChoice::Jpg;
-    if (name == "tga") return TextureChoice::Tga;
-    if (name == "bmp") return TextureChoice::Bmp;
-    if (name == "none") return TextureChoice::None;
+    if (name == "png")
+        return TextureChoice::Png;
+    if (name == "jpg")
+        return TextureChoice::Jpg;
+    if (name == "tga")
+        return TextureChoice::Tga;
+    if (name == "bmp")
+        return TextureChoice::Bmp;
+    if (name == "none")
+        return TextureChoice::None;
     return std::nullopt;
 }
 
 std::string_view TextureExtension(TextureChoice choice)
 {
     switch (choice) {
-    case TextureChoice::Png: return ".PNG";
-    case TextureChoice::Jpg: return ".JPG";
-    case TextureChoice::Tga: return ".TGA";
-    case TextureChoice::Bmp: return ".BMP";
-    case TextureChoice::None: break;
+    case TextureChoice::Png:
+        return ".PNG";
+    case TextureChoice::Jpg:
+        return ".JPG";
+    case TextureChoice::Tga:
+        return ".TGA";
+    case TextureChoice::Bmp:
+        return ".BMP";
+    case TextureChoice::None:
+        break;
     }
     return {};
 }
@@ -187,11 +197,24 @@ Decoded TextureStore::Impl::Make(const std::string& libraryPath, const std::stri
     encoded->hasAlpha = pixels->HasAlpha();
     try {
         switch (choice) {
-        case TextureChoice::Png: encoded->bytes = EncodePng(*pixels); encoded->mimeType = "image/png"; break;
-        case TextureChoice::Jpg: encoded->bytes = EncodeJpeg(*pixels); encoded->mimeType = "image/jpeg"; break;
-        case TextureChoice::Tga: encoded->bytes = EncodeTarga(*pixels); encoded->mimeType = "image/x-tga"; break;
-        case TextureChoice::Bmp: encoded->bytes = EncodeBmp(*pixels); encoded->mimeType = "image/bmp"; break;
-        case TextureChoice::None: return {nullptr, "textures are not written"};
+        case TextureChoice::Png:
+            encoded->bytes = EncodePng(*pixels);
+            encoded->mimeType = "image/png";
+            break;
+        case TextureChoice::Jpg:
+            encoded->bytes = EncodeJpeg(*pixels);
+            encoded->mimeType = "image/jpeg";
+            break;
+        case TextureChoice::Tga:
+            encoded->bytes = EncodeTarga(*pixels);
+            encoded->mimeType = "image/x-tga";
+            break;
+        case TextureChoice::Bmp:
+            encoded->bytes = EncodeBmp(*pixels);
+            encoded->mimeType = "image/bmp";
+            break;
+        case TextureChoice::None:
+            return {nullptr, "textures are not written"};
         }
     } catch (const Exception& e) {
         return {nullptr, e.Message()};
@@ -271,8 +294,8 @@ std::string TextureStore::Provide(const std::string& library, const std::string&
         return path;
     }
     if (const FileWriteResult written = WriteFileWhole(path, encoded->bytes.data(), encoded->bytes.size()); !written) {
-        notes.push_back("texture " + texture + " of " + library + " was not written: " +
-                        WriteFailureText(path, written));
+        notes.push_back("texture " + texture + " of " + library +
+                        " was not written: " + WriteFailureText(path, written));
         return {};
     }
     impl_->present.insert(path);

@@ -16,13 +16,13 @@ namespace corvane::textures {
 enum class TextureChoice { Png, Jpg, Tga, Bmp, None };
 
 std::optional<TextureChoice> ParseTextureChoice(std::string_view name); // png, jpg, tga, bmp, none
-std::string_view TextureExtension(TextureChoice choice);               // ".PNG", ...; "" for none
+std::string_view TextureExtension(TextureChoice choice);                // ".PNG", ...; "" for none
 
 // One texture, encoded in the run's image type.
 struct EncodedTexture {
     std::string fileName; // the safe texture name, a content hash, the extension
     std::string bytes;
-    std::string mimeType; // "image/png", "image/jpeg", ...
+    std::string mimeType;  // "image/png", "image/jpeg", ...
     bool hasAlpha = false; // the decoded image has pixels less than opaque
 };
 

@@ -29,7 +29,7 @@ uint64_t RecordOffset(const Header& h, uint32_t index)
 // parent; then every reached node must have passed the first step.
 class Checker {
 public:
-    Checker(const uint8_t* file, size_t size) : file_(file), size_(size) {}
+    Checker(const uint8_t* file, size_t size) : file_(file), size_(size) { }
 
     CheckResult Run()
     {
@@ -45,8 +45,8 @@ public:
         const uint64_t blockEnd = RecordOffset(r_.header, r_.nodeCount);
         if (r_.nodeCount && blockEnd > size_)
             return Fail("the node block (" + std::to_string(r_.nodeCount) + " records at offset " +
-                        Hex(r_.header.treeOffset) + ") runs past the end of the file (" +
-                        std::to_string(size_) + " bytes)");
+                        Hex(r_.header.treeOffset) + ") runs past the end of the file (" + std::to_string(size_) +
+                        " bytes)");
 
         const uint32_t n = r_.nodeCount;
         records_ = file_ + r_.header.treeOffset;

@@ -13,13 +13,34 @@ utf::Record TUTFTreeNode::Record() const
     return utf::Record(owner_->RecordBytes(index_));
 }
 
-std::string_view TUTFTreeNode::Name() const { return owner_->NameOf(index_); }
-int32_t TUTFTreeNode::FirstChild() const { return static_cast<int32_t>(Record().FirstChild()); }
-int32_t TUTFTreeNode::NextSibling() const { return static_cast<int32_t>(Record().NextSibling()); }
-int32_t TUTFTreeNode::Parent() const { return owner_->nodes_.parent[index_]; }
-bool TUTFTreeNode::IsLeaf() const { return Record().IsData(); }
-uint32_t TUTFTreeNode::AllocatedSize() const { return Record().AllocatedSize(); }
-uint32_t TUTFTreeNode::UsedSize() const { return Record().UsedSize(); }
+std::string_view TUTFTreeNode::Name() const
+{
+    return owner_->NameOf(index_);
+}
+int32_t TUTFTreeNode::FirstChild() const
+{
+    return static_cast<int32_t>(Record().FirstChild());
+}
+int32_t TUTFTreeNode::NextSibling() const
+{
+    return static_cast<int32_t>(Record().NextSibling());
+}
+int32_t TUTFTreeNode::Parent() const
+{
+    return owner_->nodes_.parent[index_];
+}
+bool TUTFTreeNode::IsLeaf() const
+{
+    return Record().IsData();
+}
+uint32_t TUTFTreeNode::AllocatedSize() const
+{
+    return Record().AllocatedSize();
+}
+uint32_t TUTFTreeNode::UsedSize() const
+{
+    return Record().UsedSize();
+}
 
 std::array<uint32_t, 4> TUTFTreeNode::Words() const
 {
@@ -111,7 +132,7 @@ const char* TUTFFile::NameStart(int32_t index) const
     if (!(nodes_.flags[index] & utf::kNameUsable))
         return nullptr;
     return reinterpret_cast<const char*>(bytes_.data.get()) + nodes_.header.namesOffset +
-           ReadLE32(RecordBytes(index) + 4);
+        ReadLE32(RecordBytes(index) + 4);
 }
 
 std::string_view TUTFFile::NameOf(int32_t index) const

@@ -22,13 +22,13 @@ class TUTFFile;
 // or loaded again.
 class TUTFTreeNode {
 public:
-    TUTFTreeNode(const TUTFFile* owner, int32_t index) : owner_(owner), index_(index) {}
+    TUTFTreeNode(const TUTFFile* owner, int32_t index) : owner_(owner), index_(index) { }
 
-    std::string_view Name() const;  // bytes as stored, no character-set conversion
-    int32_t FirstChild() const;     // 0: none; always 0 for a data node
-    int32_t NextSibling() const;    // 0: none
-    int32_t Parent() const;         // folder whose child chain holds the node
-    bool IsLeaf() const;            // a data node
+    std::string_view Name() const; // bytes as stored, no character-set conversion
+    int32_t FirstChild() const;    // 0: none; always 0 for a data node
+    int32_t NextSibling() const;   // 0: none
+    int32_t Parent() const;        // folder whose child chain holds the node
+    bool IsLeaf() const;           // a data node
     uint32_t AllocatedSize() const;
     uint32_t UsedSize() const;
     std::array<uint32_t, 4> Words() const; // the record's words at 12, 32, 36 and 40, as read

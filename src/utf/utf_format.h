@@ -31,23 +31,25 @@ struct Header {
 
 inline Header ReadHeader(const uint8_t* file)
 {
-    return {ReadLE32(file + kSignatureAt), ReadLE32(file + kVersionAt),
-            ReadLE32(file + kTreeOffsetAt), ReadLE32(file + kTreeSizeAt),
-            ReadLE32(file + kNamesOffsetAt), ReadLE32(file + kDataOffsetAt)};
+    return {ReadLE32(file + kSignatureAt), ReadLE32(file + kVersionAt),     ReadLE32(file + kTreeOffsetAt),
+            ReadLE32(file + kTreeSizeAt),  ReadLE32(file + kNamesOffsetAt), ReadLE32(file + kDataOffsetAt)};
 }
 
 // One node record as stored, read field by field where it lies.
 class Record {
 public:
-    explicit Record(const uint8_t* at) : p_(at) {}
+    explicit Record(const uint8_t* at) : p_(at) { }
 
-    uint32_t SiblingOffset() const { return ReadLE32(p_); }          // next node of the same parent, from the node block
-    uint32_t NameOffset() const { return ReadLE32(p_ + 4); }         // from the name table
-    uint32_t Flags() const { return ReadLE32(p_ + 8); }              // bit 7 set for a data node
-    uint32_t ChildOrDataOffset() const { return ReadLE32(p_ + 16); } // folder: first child record; data: from the data area
+    uint32_t SiblingOffset() const { return ReadLE32(p_); }  // next node of the same parent, from the node block
+    uint32_t NameOffset() const { return ReadLE32(p_ + 4); } // from the name table
+    uint32_t Flags() const { return ReadLE32(p_ + 8); }      // bit 7 set for a data node
+    uint32_t ChildOrDataOffset() const
+    {
+        return ReadLE32(p_ + 16);
+    } // folder: first child record; data: from the data area
     uint32_t AllocatedSize() const { return ReadLE32(p_ + 20); }
     uint32_t UsedSize() const { return ReadLE32(p_ + 24); }
-    uint32_t Word(size_t at) const { return ReadLE32(p_ + at); }     // the uninterpreted words at 12, 32, 36, 40
+    uint32_t Word(size_t at) const { return ReadLE32(p_ + at); } // the uninterpreted words at 12, 32, 36, 40
 
     bool IsData() const { return (Flags() & kDataFlag) != 0; }
     uint32_t FirstChild() const { return IsData() ? 0 : ChildOrDataOffset() / kRecordSize; }

@@ -20,14 +20,20 @@ constexpr CrcTable MakeTable()
 
 constexpr CrcTable kTable = MakeTable();
 
-const uint32_t* BuiltInLoader() { return kTable.data(); }
+const uint32_t* BuiltInLoader()
+{
+    return kTable.data();
+}
 
 CrcTableLoader g_loader = BuiltInLoader;
 const uint32_t* g_cache = nullptr;
 
 } // namespace
 
-const CrcTable& BuiltInCrcTable() { return kTable; }
+const CrcTable& BuiltInCrcTable()
+{
+    return kTable;
+}
 
 void SetCrcTableLoader(CrcTableLoader loader)
 {
@@ -35,7 +41,10 @@ void SetCrcTableLoader(CrcTableLoader loader)
     g_cache = nullptr;
 }
 
-void ResetCrcTableCache() { g_cache = nullptr; }
+void ResetCrcTableCache()
+{
+    g_cache = nullptr;
+}
 
 uint32_t generate_crc(std::string_view name)
 {

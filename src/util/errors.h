@@ -11,14 +11,16 @@ namespace corvane {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : Exception("Exception", message) {}
+    explicit Exception(const std::string& message) : Exception("Exception", message) { }
 
     const std::string& Message() const { return message_; }
     const std::string& KindName() const { return kind_; }
 
 protected:
     Exception(const char* kind, const std::string& message)
-        : std::runtime_error(message), kind_(kind), message_(message) {}
+        : std::runtime_error(message), kind_(kind), message_(message)
+    {
+    }
 
 private:
     std::string kind_;
@@ -28,31 +30,31 @@ private:
 // A file could not be opened.
 class EFOpenError : public Exception {
 public:
-    explicit EFOpenError(const std::string& message) : Exception("EFOpenError", message) {}
+    explicit EFOpenError(const std::string& message) : Exception("EFOpenError", message) { }
 };
 
 // A file or stream delivered fewer bytes than asked for.
 class EReadError : public Exception {
 public:
-    explicit EReadError(const std::string& message) : Exception("EReadError", message) {}
+    explicit EReadError(const std::string& message) : Exception("EReadError", message) { }
 };
 
 // An index outside a list.
 class EListError : public Exception {
 public:
-    explicit EListError(const std::string& message) : Exception("EListError", message) {}
+    explicit EListError(const std::string& message) : Exception("EListError", message) { }
 };
 
 // A file could not be created.
 class EFCreateError : public Exception {
 public:
-    explicit EFCreateError(const std::string& message) : Exception("EFCreateError", message) {}
+    explicit EFCreateError(const std::string& message) : Exception("EFCreateError", message) { }
 };
 
 // A module resource is missing.
 class EResNotFound : public Exception {
 public:
-    explicit EResNotFound(const std::string& message) : Exception("EResNotFound", message) {}
+    explicit EResNotFound(const std::string& message) : Exception("EResNotFound", message) { }
 };
 
 // "List index out of bounds (%d)" for the given index.

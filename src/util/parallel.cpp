@@ -13,8 +13,7 @@ unsigned WorkerCount(unsigned jobs, size_t items)
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, items)));
 }
 
-void ParallelFor(size_t count, unsigned jobs, const std::function<void(size_t)>& work,
-                 const std::atomic<bool>* stop)
+void ParallelFor(size_t count, unsigned jobs, const std::function<void(size_t)>& work, const std::atomic<bool>* stop)
 {
     std::atomic<size_t> next{0};
     auto worker = [&] {

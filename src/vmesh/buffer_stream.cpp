@@ -38,10 +38,17 @@ void TBufferStream::ReadExact(void* dest, int64_t count)
 int64_t TBufferStream::Seek(int64_t offset, int origin)
 {
     switch (origin) {
-    case FromBeginning: position_ = offset; break;
-    case FromCurrent: position_ += offset; break;
-    case FromEnd: position_ = size_ + offset; break;
-    default: break;
+    case FromBeginning:
+        position_ = offset;
+        break;
+    case FromCurrent:
+        position_ += offset;
+        break;
+    case FromEnd:
+        position_ = size_ + offset;
+        break;
+    default:
+        break;
     }
     return position_;
 }

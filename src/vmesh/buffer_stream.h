@@ -10,7 +10,7 @@ namespace corvane {
 class TBufferStream {
 public:
     // Views `size` bytes at `bytes`.
-    TBufferStream(const void* bytes, int64_t size) : TBufferStream(bytes, size, size) {}
+    TBufferStream(const void* bytes, int64_t size) : TBufferStream(bytes, size, size) { }
     // Views `size` bytes of which only the first `stored` are at `bytes`; the
     // rest read as zero (a node's data block beyond its used bytes).
     TBufferStream(const void* bytes, int64_t stored, int64_t size);

@@ -12,9 +12,9 @@
 namespace corvane {
 
 struct VertexLayout {
-    uint32_t size = 32;     // bytes per record
-    int32_t normalAt = 12;  // byte offset of the normal, -1 when absent
-    int32_t uvAt = 24;      // byte offset of the first texture set, -1 when absent
+    uint32_t size = 32;    // bytes per record
+    int32_t normalAt = 12; // byte offset of the normal, -1 when absent
+    int32_t uvAt = 24;     // byte offset of the first texture set, -1 when absent
 };
 
 constexpr uint16_t kFvfPositionMask = 0x00E;

@@ -28,8 +28,7 @@ constexpr size_t kTriangleRecordSize = 6;
 // Reads `count` records of `size` bytes in chunks and hands each complete
 // record to `onRecord`. When the stream runs out, the records read in full
 // are still handed over before "Stream read error" is thrown.
-template <typename OnRecord>
-void ReadRecords(TBufferStream& stream, size_t size, size_t count, OnRecord&& onRecord)
+template <typename OnRecord> void ReadRecords(TBufferStream& stream, size_t size, size_t count, OnRecord&& onRecord)
 {
     uint8_t chunk[16 * 1024];
     const size_t perChunk = sizeof chunk / size;
@@ -55,11 +54,11 @@ std::string MaterialIdName(uint32_t id)
 }
 
 int32_t TMeshGroups::Add(std::string name, int32_t startMesh, int32_t meshCount, int32_t startVertex,
-                         int32_t vertexCount, int32_t startIndex, int32_t indexCount, float offsetX,
-                         float offsetY, float offsetZ)
+                         int32_t vertexCount, int32_t startIndex, int32_t indexCount, float offsetX, float offsetY,
+                         float offsetZ)
 {
-    items_.push_back({std::move(name), startMesh, meshCount, startVertex, vertexCount, startIndex,
-                      indexCount, offsetX, offsetY, offsetZ});
+    items_.push_back({std::move(name), startMesh, meshCount, startVertex, vertexCount, startIndex, indexCount, offsetX,
+                      offsetY, offsetZ});
     return Count() - 1;
 }
 
@@ -74,8 +73,8 @@ int32_t TMeshGroups::FindByName(std::string_view name) const
 int32_t TMaterials::Add(uint32_t id, std::string name, std::string libraryFile, std::string textureName,
                         int32_t nodeIndex, bool found)
 {
-    auto at = std::upper_bound(items_.begin(), items_.end(), id,
-                               [](uint32_t v, const TMaterial& m) { return v < m.Id; });
+    auto at =
+        std::upper_bound(items_.begin(), items_.end(), id, [](uint32_t v, const TMaterial& m) { return v < m.Id; });
     at = items_.insert(at, {id, std::move(name), std::move(libraryFile), std::move(textureName), nodeIndex, found});
     return static_cast<int32_t>(at - items_.begin());
 }
@@ -103,7 +102,8 @@ int32_t TMaterials::FindById(uint32_t id) const
 
 int32_t TMaterials::FoundCount() const
 {
-    return static_cast<int32_t>(std::count_if(items_.begin(), items_.end(), [](const TMaterial& m) { return m.Found; }));
+    return static_cast<int32_t>(
+        std::count_if(items_.begin(), items_.end(), [](const TMaterial& m) { return m.Found; }));
 }
 
 int32_t TMeshes::Add(uint32_t materialId, int32_t startVertex, int32_t endVertex, int32_t indexCount)
@@ -140,7 +140,8 @@ bool TVMesh::LoadFromStream(TBufferStream& stream, bool rewind)
 
     uint8_t raw[kHeaderSize];
     stream.ReadExact(raw, kHeaderSize);
-    const BlockHeader header{ReadLE32(raw), ReadLE32(raw + 4), ReadLE16(raw + 8), ReadLE16(raw + 10), ReadLE16(raw + 12), ReadLE16(raw + 14)};
+    const BlockHeader header{ReadLE32(raw),      ReadLE32(raw + 4),  ReadLE16(raw + 8),
+                             ReadLE16(raw + 10), ReadLE16(raw + 12), ReadLE16(raw + 14)};
     if (header.blockKind != 1 || header.primitiveKind != 4)
         return false;
 

@@ -15,8 +15,7 @@ namespace corvane {
 
 // An owning list with checked access: Items() outside 0..Count-1 throws
 // EListError "List index out of bounds (%d)".
-template <typename T>
-class OwningList {
+template <typename T> class OwningList {
 public:
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     bool Empty() const { return items_.empty(); }
@@ -62,7 +61,7 @@ struct TMaterial {
     std::string Name;        // 8 upper-case hex digits of Id until a library names it
     std::string LibraryFile; // library that supplied it
     std::string TextureName;
-    int32_t NodeIndex = -1;  // its node in that library
+    int32_t NodeIndex = -1; // its node in that library
     bool Found = false;
 };
 
@@ -103,9 +102,8 @@ struct TVertex {
 
 class TMeshGroups : public OwningList<TMeshGroup> {
 public:
-    int32_t Add(std::string name, int32_t startMesh, int32_t meshCount, int32_t startVertex,
-                int32_t vertexCount, int32_t startIndex, int32_t indexCount, float offsetX,
-                float offsetY, float offsetZ);
+    int32_t Add(std::string name, int32_t startMesh, int32_t meshCount, int32_t startVertex, int32_t vertexCount,
+                int32_t startIndex, int32_t indexCount, float offsetX, float offsetY, float offsetZ);
     // First group whose name is exactly `name` (case counts), or -1.
     int32_t FindByName(std::string_view name) const;
 };
@@ -113,8 +111,8 @@ public:
 class TMaterials : public OwningList<TMaterial> {
 public:
     // Inserts in ascending unsigned Id order; returns the new index.
-    int32_t Add(uint32_t id, std::string name, std::string libraryFile, std::string textureName,
-                int32_t nodeIndex, bool found);
+    int32_t Add(uint32_t id, std::string name, std::string libraryFile, std::string textureName, int32_t nodeIndex,
+                bool found);
     int32_t FindById(uint32_t id) const;
     int32_t FoundCount() const;
 };

@@ -92,7 +92,7 @@ TEST(RunJobs, TerminalShowsABarAndKeepsProblemLines)
     EXPECT_NE(text.find(" read  "), std::string::npos); // the current file follows
     EXPECT_NE(text.find("FAILED  b.cmp: not a UTF container\n"), std::string::npos);
     EXPECT_EQ(text.find("ok      a.cmp"), std::string::npos); // successes show in the bar only
-    EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");   // the bar is gone at the end
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");      // the bar is gone at the end
 }
 
 TEST(ProgressDisplay, StatusIsGoneOnceEnded)

@@ -79,7 +79,8 @@ void ExpectAgreement(const std::string& path, const std::string& folder)
         settings.textures = textures::TextureChoice::None;
         ModelConversion converted;
         try {
-            converted = ConvertModel(path, settings, [](int, const std::string&) { return std::string(); }, nullptr);
+            converted = ConvertModel(
+                path, settings, [](int, const std::string&) { return std::string(); }, nullptr);
         } catch (const std::exception& e) {
             // The converter refuses a level only when the import has nothing to show for it.
             EXPECT_TRUE(!imported->error.empty() || Triangles(imported->model) == 0) << e.what();

@@ -63,8 +63,8 @@ void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
     const std::array<float, 3> scale = scaled ? std::array<float, 3>{2.0f, 1.0f, 0.5f} : std::array<float, 3>{1, 1, 1};
     settings.scale = scale;
     textures::TextureStore store(textures::TextureChoice::Png);
-    const ModelConversion converted =
-        ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
+    const ModelConversion converted = ConvertModel(
+        sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
     ASSERT_EQ(converted.levels.size(), 1u);
     EXPECT_EQ(converted.levelCount, 2u);
     const ConvertedLevel& level = converted.levels[0];
@@ -75,8 +75,8 @@ void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
     // part tree puts them too), scaled here.
     ModelSettings plugin = settings;
     plugin.placement = Placement::Plugin;
-    const ModelConversion pluginConversion =
-        ConvertModel(sample.model, plugin, [&](int, const std::string&) { return out.string(); }, &store);
+    const ModelConversion pluginConversion = ConvertModel(
+        sample.model, plugin, [&](int, const std::string&) { return out.string(); }, &store);
     ASSERT_EQ(pluginConversion.levels[0].models.size(), 1u);
     const host::MemoryModel& reference = *pluginConversion.levels[0].models[0];
 
@@ -141,9 +141,18 @@ void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
     }
 }
 
-TEST(ConvertModel, GlbReadsBackLikeTheHostModel) { ConvertAndCompare(false, exporter::ExportFormat::Glb, false); }
-TEST(ConvertModel, ScaledPartTreeReadsBackLikeTheHostModel) { ConvertAndCompare(false, exporter::ExportFormat::Gltf, true); }
-TEST(ConvertModel, FlatScaledReadsBackLikeTheHostModel) { ConvertAndCompare(true, exporter::ExportFormat::Glb, true); }
+TEST(ConvertModel, GlbReadsBackLikeTheHostModel)
+{
+    ConvertAndCompare(false, exporter::ExportFormat::Glb, false);
+}
+TEST(ConvertModel, ScaledPartTreeReadsBackLikeTheHostModel)
+{
+    ConvertAndCompare(false, exporter::ExportFormat::Gltf, true);
+}
+TEST(ConvertModel, FlatScaledReadsBackLikeTheHostModel)
+{
+    ConvertAndCompare(true, exporter::ExportFormat::Glb, true);
+}
 
 TEST(ConvertModel, LevelChoicesAndTheirErrors)
 {
@@ -152,8 +161,8 @@ TEST(ConvertModel, LevelChoicesAndTheirErrors)
         ModelSettings settings;
         settings.level = choice;
         std::vector<int> got;
-        for (const ConvertedLevel& l : ConvertModel(sample.model, settings, [](int, const std::string&) { return ""; },
-                                                    nullptr)
+        for (const ConvertedLevel& l : ConvertModel(
+                                           sample.model, settings, [](int, const std::string&) { return ""; }, nullptr)
                                            .levels)
             got.push_back(l.levelIndex);
         return got;
@@ -201,8 +210,8 @@ TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
     settings.textures = textures::TextureChoice::Tga;
     {
         textures::TextureStore store(textures::TextureChoice::Tga);
-        const ModelConversion converted =
-            ConvertModel(sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
+        const ModelConversion converted = ConvertModel(
+            sample.model, settings, [&](int, const std::string&) { return out.string(); }, &store);
         for (const scene::SceneMaterial& m : converted.levels[0].scene.materials) {
             EXPECT_EQ(m.texture.find('/'), std::string::npos) << m.texture;
             EXPECT_TRUE(fs::exists(out / m.texture)) << m.texture;
@@ -269,22 +278,22 @@ TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
     testing::WriteFile((in / "notes.txt").string(), Bytes{'x'});
     const std::string out = sample.dir.File("out");
 
-    const Result r = Corvane({"convert", in.string(), "-o", out, "--mat", sample.library, "--format", "gltf",
-                              "--jobs", "2"}, sample.dir);
+    const Result r = Corvane(
+        {"convert", in.string(), "-o", out, "--mat", sample.library, "--format", "gltf", "--jobs", "2"}, sample.dir);
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("FAILED  " + (in / "ships" / "broken.cmp").string() + ": "), std::string::npos)
-        << r.output;
+    EXPECT_NE(r.output.find("FAILED  " + (in / "ships" / "broken.cmp").string() + ": "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("converted 2 of 3 models"), std::string::npos) << r.output;
-    EXPECT_EQ(WithoutHash(FilesIn(out)), (std::vector<std::string>{"ships/a.bin", "ships/a.gltf", "ships/deep/B.bin",
-                                                      "ships/deep/B.gltf", "ships/deep/sample_glass.PNG",
-                                                      "ships/deep/sample_hull.PNG", "ships/sample_glass.PNG",
-                                                      "ships/sample_hull.PNG"}));
+    EXPECT_EQ(WithoutHash(FilesIn(out)),
+              (std::vector<std::string>{"ships/a.bin", "ships/a.gltf", "ships/deep/B.bin", "ships/deep/B.gltf",
+                                        "ships/deep/sample_glass.PNG", "ships/deep/sample_hull.PNG",
+                                        "ships/sample_glass.PNG", "ships/sample_hull.PNG"}));
 
     // Again: everything is there, so everything is skipped and nothing fails
     // but the broken file; with --overwrite the models are written anew.
     const auto before = fs::last_write_time(fs::path(out) / "ships" / "a.gltf");
-    const Result again = Corvane({"convert", (in / "ships" / "a.cmp").string(), "-o", (fs::path(out) / "ships").string(),
-                                  "--format", "gltf"}, sample.dir);
+    const Result again = Corvane(
+        {"convert", (in / "ships" / "a.cmp").string(), "-o", (fs::path(out) / "ships").string(), "--format", "gltf"},
+        sample.dir);
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_NE(again.output.find("skipped " + (in / "ships" / "a.cmp").string() + ": "), std::string::npos)
         << again.output;
@@ -349,13 +358,14 @@ TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
     fs::create_directories(sample.dir.Path() / "game" / "data");
     fs::copy_file(sample.library, sample.dir.Path() / "game" / "data" / "ships.mat");
     const std::string out = sample.dir.File("out");
-    const Result r = Corvane({"convert", sample.model, "-o", out, "--game-dir", sample.dir.File("game"),
-                              "--format", "obj", "--all-levels"}, sample.dir);
+    const Result r = Corvane(
+        {"convert", sample.model, "-o", out, "--game-dir", sample.dir.File("game"), "--format", "obj", "--all-levels"},
+        sample.dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
-    EXPECT_EQ(WithoutHash(FilesIn(out)), (std::vector<std::string>{"corvane_sample.lod0.mtl", "corvane_sample.lod0.obj",
-                                                      "corvane_sample.lod1.mtl", "corvane_sample.lod1.obj",
-                                                      "sample_glass.TGA", "sample_hull.TGA"}));
+    EXPECT_EQ(WithoutHash(FilesIn(out)),
+              (std::vector<std::string>{"corvane_sample.lod0.mtl", "corvane_sample.lod0.obj", "corvane_sample.lod1.mtl",
+                                        "corvane_sample.lod1.obj", "sample_glass.TGA", "sample_hull.TGA"}));
 }
 
 // Interrupted while converting many models: what was written is complete,
@@ -428,9 +438,9 @@ TEST(ImportCommand, InterruptedExtractionLeavesOnlyWholeFiles)
     const std::string savedTmp = oldTmp ? oldTmp : "";
     setenv("TMPDIR", tmp.c_str(), 1);
     const std::string log = dir.File("import.log");
-    const pid_t pid = Start({"import", dir.File("many.3db"), "--mat", dir.File("many.mat"), "--extract",
-                             tex.string(), "--format", "bmp"},
-                            log);
+    const pid_t pid = Start(
+        {"import", dir.File("many.3db"), "--mat", dir.File("many.mat"), "--extract", tex.string(), "--format", "bmp"},
+        log);
     if (oldTmp)
         setenv("TMPDIR", savedTmp.c_str(), 1);
     else
@@ -518,9 +528,9 @@ TEST(ConvertCommand, RealGameFiles)
         }
     }
     EXPECT_EQ(r.exitCode, failures > 0 ? 1 : 0) << r.output;
-    EXPECT_NE(r.output.find("converted " + std::to_string(models - failures) + " of " + std::to_string(models) +
-                            " models"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("converted " + std::to_string(models - failures) + " of " + std::to_string(models) + " models"),
+        std::string::npos)
         << r.output;
 
     Assimp::Importer importer;

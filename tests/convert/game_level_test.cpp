@@ -51,11 +51,20 @@ struct Block {
             const float x = static_cast<float>(spec.meshes.size()) * 10.0f;
             spec.meshes.push_back({0x1234u, first, static_cast<uint16_t>(first + 7), 36});
             for (int i = 0; i < 8; ++i)
-                spec.vertices.push_back({x + ((i & 1) ? 1.0f : -1.0f), (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f,
-                                         0, 0, 1, 0, 0});
-            const std::array<std::array<uint16_t, 3>, 12> box = {{{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
-                                                                  {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
-                                                                  {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}}};
+                spec.vertices.push_back(
+                    {x + ((i & 1) ? 1.0f : -1.0f), (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f, 0, 0, 1, 0, 0});
+            const std::array<std::array<uint16_t, 3>, 12> box = {{{0, 2, 1},
+                                                                  {1, 2, 3},
+                                                                  {4, 5, 6},
+                                                                  {5, 7, 6},
+                                                                  {0, 1, 4},
+                                                                  {1, 5, 4},
+                                                                  {2, 6, 3},
+                                                                  {3, 6, 7},
+                                                                  {0, 4, 2},
+                                                                  {2, 4, 6},
+                                                                  {1, 3, 5},
+                                                                  {3, 7, 5}}};
             for (const auto& t : box)
                 spec.triangles.push_back(t); // indices count from the mesh's first vertex
         }
@@ -152,7 +161,8 @@ struct Station {
 
     ModelConversion Convert(ModelSettings settings) const
     {
-        return ConvertModel(model, settings, [](int, const std::string&) { return std::string(); }, nullptr);
+        return ConvertModel(
+            model, settings, [](int, const std::string&) { return std::string(); }, nullptr);
     }
 
     // Converts and reads the written file back; the importer keeps it.
@@ -170,7 +180,8 @@ struct Station {
 
 bool HasNote(const std::vector<std::string>& notes, const std::string& text)
 {
-    return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(text) != std::string::npos; });
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const std::string& n) { return n.find(text) != std::string::npos; });
 }
 
 // The world-space x of the first vertex of each mesh on `part`'s node.
@@ -197,7 +208,7 @@ TEST(GameLevel, OneLevelSplitOverTwoBlocksKeepsTheMeshesOfBoth)
     const aiScene* level0 = station.ReadBack(importer, {}, exporter::ExportFormat::Glb);
     ASSERT_NE(level0, nullptr) << importer.GetErrorString();
     EXPECT_EQ(level0->mNumMeshes, 3u);
-    EXPECT_EQ(MeshesOn(level0, "Root"), std::vector<float>{-1.0f}); // block A
+    EXPECT_EQ(MeshesOn(level0, "Root"), std::vector<float>{-1.0f});         // block A
     EXPECT_EQ(MeshesOn(level0, "Dock"), (std::vector<float>{-1.0f, 9.0f})); // block B
     const aiNode* dock = FindNode(level0->mRootNode, "Dock");
     ASSERT_NE(dock, nullptr);
@@ -231,8 +242,10 @@ TEST(GameLevel, BlocksOfOtherFilesResolveThroughTheGameFolder)
     const ModelConversion alone = station.Convert({});
     char id[16];
     std::snprintf(id, sizeof id, "0x%08X", generate_crc(kShared));
-    EXPECT_TRUE(HasNote(alone.notes, std::string("mesh block ") + id + " (drawn by Far) is not in the model file; "
-                                                                        "name the game folder with --game-dir"));
+    EXPECT_TRUE(HasNote(alone.notes,
+                        std::string("mesh block ") + id +
+                            " (drawn by Far) is not in the model file; "
+                            "name the game folder with --game-dir"));
     EXPECT_EQ(alone.levels.at(0).scene.meshes.size(), 3u);
 
     const model::MeshBlockIndex index = model::MeshBlockIndex::Build(station.gameDir);
@@ -318,7 +331,8 @@ TEST(GameLevel, PartChainsDeeperThanTheLimitAreRefused)
 {
     TempDir dir;
     auto convert = [](const std::string& path) {
-        return ConvertModel(path, {}, [](int, const std::string&) { return std::string(); }, nullptr);
+        return ConvertModel(
+            path, {}, [](int, const std::string&) { return std::string(); }, nullptr);
     };
     const ModelConversion fine = convert(WriteChain(dir, kMaxPartDepth));
     EXPECT_EQ(fine.levels.at(0).scene.meshes.size(), 1u);
@@ -337,9 +351,8 @@ TEST(GameLevel, AConstructOfNonFiniteNumbersPlacesItsPartAtItsParent)
 {
     TempDir dir;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const ModelConversion converted =
-        ConvertModel(WriteChain(dir, 3, {0, nan, 0}), {}, [](int, const std::string&) { return std::string(); },
-                     nullptr);
+    const ModelConversion converted = ConvertModel(
+        WriteChain(dir, 3, {0, nan, 0}), {}, [](int, const std::string&) { return std::string(); }, nullptr);
     const scene::Scene& scene = converted.levels.at(0).scene;
     ASSERT_GE(scene.nodes.size(), 3u);
     EXPECT_TRUE(scene.nodes[1].transform.IsIdentity());

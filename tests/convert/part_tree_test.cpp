@@ -70,16 +70,16 @@ TEST(ConstructRecords, LengthAndRotationPlaceFollowTheKind)
         size_t count;
         size_t expectedLength;
     } cases[] = {
-        {"Fix", 176, 2, 176},     {"loose", 176, 1, 176},   {"Rev", 208, 2, 208},
-        {"PRIS", 208, 1, 208},    {"Sphere", 212, 1, 212},  {"Rev", 208, 11, 208}, // 2288 bytes
-        {"Other", 176, 13, 176},  {"Other", 208, 2, 208},   {"Other", 212, 2, 212},
+        {"Fix", 176, 2, 176},    {"loose", 176, 1, 176},  {"Rev", 208, 2, 208},
+        {"PRIS", 208, 1, 208},   {"Sphere", 212, 1, 212}, {"Rev", 208, 11, 208}, // 2288 bytes
+        {"Other", 176, 13, 176}, {"Other", 208, 2, 208},  {"Other", 212, 2, 212},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " x" + std::to_string(c.count));
         Bytes data;
         for (size_t i = 0; i < c.count; ++i) {
-            const Bytes r = Construct("Root", "P" + std::to_string(i), {1.0f, 2.0f, float(i)}, kQuarterTurnZ,
-                                      c.recordSize);
+            const Bytes r =
+                Construct("Root", "P" + std::to_string(i), {1.0f, 2.0f, float(i)}, kQuarterTurnZ, c.recordSize);
             data.insert(data.end(), r.begin(), r.end());
         }
         EXPECT_EQ(model::ConstructRecordLength(c.name, static_cast<uint32_t>(data.size())), c.expectedLength);
@@ -99,7 +99,7 @@ TEST(ConstructRecords, NamesEndAtTheirFieldAndRemaindersAreIgnored)
     Bytes record = Construct("", "", {0, 0, 0}, kQuarterTurnZ, 176);
     std::memset(record.data(), 'A', 64);      // parent fills its field, no zero byte
     std::memset(record.data() + 64, 'B', 64); // so does the part name
-    record.resize(176 + 100, 0);               // and a partial record follows
+    record.resize(176 + 100, 0);              // and a partial record follows
     const auto records = model::ReadConstructRecords("Fix", record);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].parent, std::string(64, 'A'));
@@ -148,13 +148,20 @@ TEST(PartTree, BadLinksAreReportedAndPlacedAtTheRoot)
         {"own parent", {Construct("A", "A", at, r, 176)}, {-1, -1, -1, -1}, 1, "'A'"},
         {"two-part loop",
          {Construct("B", "A", at, r, 176), Construct("A", "B", at, r, 176)},
-         {-1, -1, 1, -1}, 1, "'A'"},
+         {-1, -1, 1, -1},
+         1,
+         "'A'"},
         {"loop above a good part",
          {Construct("Root", "C", at, r, 176), Construct("C", "A", at, r, 176), Construct("A", "B", at, r, 176),
           Construct("B", "C", at, r, 176)},
-         {-1, -1, 1, 2}, 1, "'A'"},
-        {"last record wins", {Construct("A", "B", at, r, 176), Construct("Root", "B", at, r, 176)},
-         {-1, -1, 0, -1}, 0, ""},
+         {-1, -1, 1, 2},
+         1,
+         "'A'"},
+        {"last record wins",
+         {Construct("A", "B", at, r, 176), Construct("Root", "B", at, r, 176)},
+         {-1, -1, 0, -1},
+         0,
+         ""},
         {"names match exactly", {Construct("root", "A", at, r, 176)}, {-1, -1, -1, -1}, 1, "'root'"},
     };
     for (const Case& c : cases) {
@@ -197,8 +204,12 @@ TEST(PartTree, RealModels)
     if (!std::filesystem::exists(folder / "mining.cmp"))
         GTEST_SKIP() << "no real game files at " << folder;
     const std::pair<const char*, const char*> files[] = {
-        {"br_fighter.cmp", nullptr}, {"li_elite.cmp", nullptr}, {"mining.cmp", nullptr},
-        {"miningbase_small_ice.cmp", nullptr}, {"rh_fighter.cmp", nullptr}, {"ship_ticket.cmp", nullptr},
+        {"br_fighter.cmp", nullptr},
+        {"li_elite.cmp", nullptr},
+        {"mining.cmp", nullptr},
+        {"miningbase_small_ice.cmp", nullptr},
+        {"rh_fighter.cmp", nullptr},
+        {"ship_ticket.cmp", nullptr},
         {"trade_turret01.cmp", "places part 'Barrel01\t', which the model does not have"}};
     for (const auto& [name, problem] : files) {
         SCOPED_TRACE(name);

@@ -35,7 +35,7 @@ TEST(StagedOutput, PublishesAllOrNothing)
 {
     testing::TempDir dir;
     const std::string model = dir.File("out/sub/model.gltf"), buffer = dir.File("out/sub/model.bin");
-    {   // never published: nothing stays, not even a temporary
+    { // never published: nothing stays, not even a temporary
         StagedOutput output(false);
         output.Add(buffer, "bin");
         output.Add(model, "gltf");
@@ -44,7 +44,7 @@ TEST(StagedOutput, PublishesAllOrNothing)
     }
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
 
-    {   // interrupted before publishing: the same
+    { // interrupted before publishing: the same
         std::atomic<bool> stop{true};
         StagedOutput output(false);
         output.Add(model, "gltf");
@@ -60,7 +60,7 @@ TEST(StagedOutput, PublishesAllOrNothing)
     }
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"out/sub/model.bin", "out/sub/model.gltf"}));
 
-    {   // one file of the set exists: nothing replaced without leave
+    { // one file of the set exists: nothing replaced without leave
         StagedOutput output(false);
         output.Add(dir.File("out/sub/other.bin"), "new bin");
         output.Add(model, "new gltf");
@@ -103,7 +103,7 @@ TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
     } cases[] = {
         {".corvane-work-" + gone, true, true},
         {".hull.PNG." + gone + "-3.corvane-part", false, true},
-        {".corvane-work-" + alive, true, false},                    // a run still going
+        {".corvane-work-" + alive, true, false}, // a run still going
         {".hull.PNG." + alive + "-0.corvane-part", false, false},
         {".corvane-work-" + std::to_string(getpid()), true, false}, // this run's own
         {".corvane-work-x12", true, false},                         // not ours
@@ -141,7 +141,12 @@ scene::Scene SampleScene()
     tri.uvs.assign(3, {0.25f, 0.75f});
     scene.meshes = {quad, tri};
     scene::SceneNode root{"Root", -1, {}, {0}, {}};
-    scene::SceneNode turret{"Turret", 0, scene::Transform::Translation(5, 0, 0) * scene::Transform::FromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}), {1}, {}};
+    scene::SceneNode turret{"Turret",
+                            0,
+                            scene::Transform::Translation(5, 0, 0) *
+                                scene::Transform::FromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}),
+                            {1},
+                            {}};
     scene::SceneNode barrel{"Barrel", 1, scene::Transform::Translation(0, 0, 3), {1}, {}};
     scene.nodes = {root, turret, barrel};
     return scene;
@@ -274,8 +279,7 @@ TEST(AssimpExport, GltfDeclaresOnlyExtensionsItUses)
     for (const auto& c : cases) {
         const std::string tidy = TidyGltfJson(c.json, false);
         const size_t at = tidy.find("\"extensionsUsed\":");
-        const std::string declared =
-            at == std::string::npos ? "" : tidy.substr(at + 17, tidy.find(']', at) - at - 16);
+        const std::string declared = at == std::string::npos ? "" : tidy.substr(at + 17, tidy.find(']', at) - at - 16);
         EXPECT_EQ(declared, c.declared) << tidy;
         EXPECT_EQ(tidy.find("extensionsRequired"), std::string::npos) << tidy;
     }

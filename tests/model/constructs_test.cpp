@@ -24,7 +24,10 @@ Bytes NumberedRecord(const std::string& parent, const std::string& part, size_t 
     return r;
 }
 
-std::array<float, 3> Slots3(float first) { return {first, first + 4, first + 8}; }
+std::array<float, 3> Slots3(float first)
+{
+    return {first, first + 4, first + 8};
+}
 
 TEST(ConstructRecords, FieldsLieWhereTheRecordLengthPutsThem)
 {
@@ -74,8 +77,8 @@ TEST(ConstructRecords, CountFollowsNameThenSize)
         uint32_t length;
     } cases[] = {
         {"Rev", 2288, 11, 208}, // divides by 176 too; the name decides
-        {"Fix", 2288, 13, 176}, {"Other", 2288, 13, 176}, {"Other", 416, 2, 208},
-        {"Other", 424, 2, 212}, {"Other", 300, 1, 212}, // 88 bytes left over
+        {"Fix", 2288, 13, 176},  {"Other", 2288, 13, 176}, {"Other", 416, 2, 208},
+        {"Other", 424, 2, 212},  {"Other", 300, 1, 212}, // 88 bytes left over
         {"Sphere", 211, 0, 212}, {"Other", 0, 0, 176},
     };
     for (const Case& c : cases) {

@@ -34,8 +34,13 @@ TEST(GameLevels, LevelNumbersComeFromTheFolderNames)
     const struct {
         const char* name;
         std::optional<int> n;
-    } cases[] = {{"Level0", 0}, {"level12", 12}, {"LEVEL3", 3}, {"Level", std::nullopt},
-                 {"Level-1", std::nullopt}, {"Level1a", std::nullopt}, {"Switch2", std::nullopt},
+    } cases[] = {{"Level0", 0},
+                 {"level12", 12},
+                 {"LEVEL3", 3},
+                 {"Level", std::nullopt},
+                 {"Level-1", std::nullopt},
+                 {"Level1a", std::nullopt},
+                 {"Switch2", std::nullopt},
                  {"Level99999999999", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(LevelNumber(c.name), c.n) << c.name;
@@ -47,8 +52,8 @@ TEST(GameLevels, EachObjectKeepsItsLevelsOrItsSingleReference)
     const int ship = w.Folder(0, "ship.3db");
     const int levels = w.Folder(ship, "MultiLevel");
     AddRef(w, w.Folder(levels, "Level0"), Ref(0xA));
-    AddRef(w, w.Folder(levels, "Level2"), Ref(0xC));                  // no Level1
-    AddRef(w, w.Folder(levels, "Level3"), Ref(0xD, 59));              // wrong size word
+    AddRef(w, w.Folder(levels, "Level2"), Ref(0xC));                                     // no Level1
+    AddRef(w, w.Folder(levels, "Level3"), Ref(0xD, 59));                                 // wrong size word
     w.Data(w.Folder(w.Folder(levels, "Level4"), "VMeshPart"), "VMeshRef", Bytes(20, 0)); // too short
     w.Data(levels, "Switch2", Bytes(12, 0));
     AddRef(w, w.Folder(0, "gun.3db"), Ref(0xB));

@@ -58,7 +58,8 @@ TEST(MaterialFields, FieldsAreReadAndFieldsOfTheWrongSizeNamed)
     EXPECT_FALSE(bad.diffuse);
     EXPECT_FALSE(bad.opacity);
     EXPECT_FALSE(bad.emissiveFlags);
-    EXPECT_EQ(bad.problems, (std::vector<std::string>{"Dc holds 2 bytes", "Oc holds 0 bytes", "Et_flags holds 1 bytes"}));
+    EXPECT_EQ(bad.problems,
+              (std::vector<std::string>{"Dc holds 2 bytes", "Oc holds 0 bytes", "Et_flags holds 1 bytes"}));
 
     EXPECT_TRUE(ReadMaterialFields(file, -1).type.empty());
     EXPECT_TRUE(ReadMaterialFields(file, file.NodeCount()).type.empty());

@@ -11,18 +11,19 @@ namespace {
 TEST(MaterialLibrary, EntriesNameTheirTextureAsTheTextureNodeSpellsIt)
 {
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, testing::BuildLibrary({{"Hull_Red", "hull.tga"},
-                                                                {"NoTexture", std::nullopt},
-                                                                {"EmptyName", ""},
-                                                                {"Missing", "absent.tga"},
-                                                                {"hull_red", "hull.tga"}},
-                                                               {"Hull.TGA"})));
+    ASSERT_TRUE(testing::LoadBytes(file,
+                                   testing::BuildLibrary({{"Hull_Red", "hull.tga"},
+                                                          {"NoTexture", std::nullopt},
+                                                          {"EmptyName", ""},
+                                                          {"Missing", "absent.tga"},
+                                                          {"hull_red", "hull.tga"}},
+                                                         {"Hull.TGA"})));
     const std::vector<MaterialEntry> entries = ReadMaterialLibrary(file);
     struct Want {
         const char* name;
         const char* texture;
-    } want[] = {{"Hull_Red", "Hull.TGA"}, {"NoTexture", ""}, {"EmptyName", ""}, {"Missing", ""},
-                {"hull_red", "Hull.TGA"}};
+    } want[] = {
+        {"Hull_Red", "Hull.TGA"}, {"NoTexture", ""}, {"EmptyName", ""}, {"Missing", ""}, {"hull_red", "Hull.TGA"}};
     ASSERT_EQ(entries.size(), std::size(want));
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(want[i].name);

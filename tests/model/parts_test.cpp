@@ -99,11 +99,11 @@ TEST(Compound, ConstructRecordsHangPartsOnTheirParents)
         w.Text(w.Folder(cmpnd, std::string("Part_") + name), "Object name", name);
     const int cons = w.Folder(cmpnd, "Cons");
     Bytes fix;
-    for (const Bytes& r : {testing::BuildConstruct("Root", "A", {1, 2, 3}), testing::BuildConstruct("A", "B", {4, 5, 6}),
-                           testing::BuildConstruct("Root", "B", {7, 8, 9}), // the last record for B wins
-                           testing::BuildConstruct("Nowhere", "C", {0, 0, 0}),
-                           testing::BuildConstruct("Root", "Ghost", {0, 0, 0}),
-                           testing::BuildConstruct("D", "D", {0, 0, 0})})
+    for (const Bytes& r :
+         {testing::BuildConstruct("Root", "A", {1, 2, 3}), testing::BuildConstruct("A", "B", {4, 5, 6}),
+          testing::BuildConstruct("Root", "B", {7, 8, 9}), // the last record for B wins
+          testing::BuildConstruct("Nowhere", "C", {0, 0, 0}), testing::BuildConstruct("Root", "Ghost", {0, 0, 0}),
+          testing::BuildConstruct("D", "D", {0, 0, 0})})
         fix.insert(fix.end(), r.begin(), r.end());
     w.Data(cons, "Fix", fix);
 
@@ -121,8 +121,9 @@ TEST(Compound, ConstructRecordsHangPartsOnTheirParents)
     EXPECT_EQ(c.parts[3].placement, 3);
     EXPECT_EQ(c.parts[4].parent, -1);
     ASSERT_EQ(c.problems.size(), 3u);
-    EXPECT_EQ(c.problems[0], "Cons\\Fix record 3 hangs part 'C' on 'Nowhere', which the model does not have; "
-                             "placed at the root");
+    EXPECT_EQ(c.problems[0],
+              "Cons\\Fix record 3 hangs part 'C' on 'Nowhere', which the model does not have; "
+              "placed at the root");
     EXPECT_EQ(c.problems[1], "Cons\\Fix record 4 places part 'Ghost', which the model does not have; ignored");
     EXPECT_EQ(c.problems[2], "part 'D' hangs on 'D', whose parents lead back to it; placed at the root");
 }

@@ -22,11 +22,23 @@ uint64_t LevelBytes(const DdsSpec& s, uint64_t w, uint64_t h, uint64_t d)
         case MakeFourCC("ATI2"):
             block = 16;
             break;
-        case 111: pixel = 2; break;
-        case 112: case 114: pixel = 4; break;
-        case 113: case 115: case 36: pixel = 8; break;
-        case 116: pixel = 16; break;
-        default: break;
+        case 111:
+            pixel = 2;
+            break;
+        case 112:
+        case 114:
+            pixel = 4;
+            break;
+        case 113:
+        case 115:
+        case 36:
+            pixel = 8;
+            break;
+        case 116:
+            pixel = 16;
+            break;
+        default:
+            break;
         }
     } else {
         pixel = s.bits / 8;
@@ -39,8 +51,8 @@ uint64_t LevelBytes(const DdsSpec& s, uint64_t w, uint64_t h, uint64_t d)
 uint32_t CodeOf(const char* c)
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24;
+        static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16 |
+        static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24;
 }
 
 } // namespace
@@ -72,9 +84,10 @@ Bytes BuildDds(const DdsSpec& s)
     PutU32(out, s.flags);
     PutU32(out, s.height);
     PutU32(out, s.width);
-    PutU32(out, s.linearSize ? s.linearSize
-                             : static_cast<uint32_t>(compressed ? LevelBytes(s, s.width, s.height, 1)
-                                                                : uint64_t{s.width} * (s.bits / 8)));
+    PutU32(out,
+           s.linearSize ? s.linearSize
+                        : static_cast<uint32_t>(compressed ? LevelBytes(s, s.width, s.height, 1)
+                                                           : uint64_t{s.width} * (s.bits / 8)));
     PutU32(out, s.depth);
     PutU32(out, s.mips);
     for (int i = 0; i < 11; ++i)
@@ -96,7 +109,7 @@ Bytes BuildDds(const DdsSpec& s)
 Bytes BuildTga(const TgaSpec& s)
 {
     Bytes out;
-    out.push_back(0);                // no image id
+    out.push_back(0);                 // no image id
     out.push_back(s.mapBits ? 1 : 0); // colour map type
     out.push_back(s.type);
     PutU16(out, 0);
@@ -128,7 +141,9 @@ Bytes BuildTga(const TgaSpec& s)
 std::vector<NamedImage> AdmittedImageKinds()
 {
     std::vector<NamedImage> kinds;
-    const auto dds = [&](std::string name, DdsSpec spec) { kinds.push_back({std::move(name), ".DDS", BuildDds(spec)}); };
+    const auto dds = [&](std::string name, DdsSpec spec) {
+        kinds.push_back({std::move(name), ".DDS", BuildDds(spec)});
+    };
     for (const char* code : {"DXT1", "DXT3", "DXT5"}) {
         DdsSpec spec;
         spec.fourCC = CodeOf(code);
@@ -150,7 +165,9 @@ std::vector<NamedImage> AdmittedImageKinds()
     odd.width = 5, odd.height = 3, odd.mips = 3;
     dds("R8G8B8 5x3 with mips", odd);
 
-    const auto tga = [&](std::string name, TgaSpec spec) { kinds.push_back({std::move(name), ".TGA", BuildTga(spec)}); };
+    const auto tga = [&](std::string name, TgaSpec spec) {
+        kinds.push_back({std::move(name), ".TGA", BuildTga(spec)});
+    };
     for (const uint8_t rle : {0, 8}) {
         const std::string form = rle ? " run-length" : "";
         tga("colour-mapped, 24-bit map" + form, {static_cast<uint8_t>(1 | rle), 8, 24, 256});
@@ -166,7 +183,9 @@ std::vector<NamedImage> AdmittedImageKinds()
 std::vector<NamedImage> RefusedImageKinds()
 {
     std::vector<NamedImage> kinds;
-    const auto dds = [&](std::string name, DdsSpec spec) { kinds.push_back({std::move(name), ".DDS", BuildDds(spec)}); };
+    const auto dds = [&](std::string name, DdsSpec spec) {
+        kinds.push_back({std::move(name), ".DDS", BuildDds(spec)});
+    };
 
     for (const char* code : {"ATI1", "ATI2"}) {
         DdsSpec volume; // 176 bytes in all
@@ -212,7 +231,9 @@ std::vector<NamedImage> RefusedImageKinds()
     pitchTooLarge.linearSize = 64; // twice a row: the reader would step past the data
     dds("32-bit with a row pitch beyond the data", pitchTooLarge);
 
-    const auto tga = [&](std::string name, TgaSpec spec) { kinds.push_back({std::move(name), ".TGA", BuildTga(spec)}); };
+    const auto tga = [&](std::string name, TgaSpec spec) {
+        kinds.push_back({std::move(name), ".TGA", BuildTga(spec)});
+    };
     for (const uint8_t type : {1, 9}) {
         const std::string form = type == 9 ? " run-length" : "";
         tga("colour-mapped with a 15-bit map" + form, {type, 8, 15, 256});

@@ -14,8 +14,8 @@ namespace corvane::testing {
 constexpr uint32_t MakeFourCC(const char (&c)[5])
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24;
+        static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16 |
+        static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24;
 }
 
 struct DdsSpec {

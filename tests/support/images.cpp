@@ -16,8 +16,8 @@ Bytes BuildDdsDxt1Checker(uint32_t width, uint32_t height, Rgb a, Rgb b)
 {
     const uint32_t blocksX = width / 4, blocksY = height / 4;
     Bytes out;
-    PutU32(out, 0x20534444);            // "DDS "
-    PutU32(out, 124);                   // header size
+    PutU32(out, 0x20534444);                         // "DDS "
+    PutU32(out, 124);                                // header size
     PutU32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000); // caps, height, width, pixel format, linear size
     PutU32(out, height);
     PutU32(out, width);
@@ -26,12 +26,12 @@ Bytes BuildDdsDxt1Checker(uint32_t width, uint32_t height, Rgb a, Rgb b)
     PutU32(out, 1);                     // mip levels
     for (int i = 0; i < 11; ++i)
         PutU32(out, 0);
-    PutU32(out, 32);                    // pixel format size
-    PutU32(out, 0x4);                   // four-character code present
-    PutU32(out, 0x31545844);            // "DXT1"
+    PutU32(out, 32);         // pixel format size
+    PutU32(out, 0x4);        // four-character code present
+    PutU32(out, 0x31545844); // "DXT1"
     for (int i = 0; i < 5; ++i)
         PutU32(out, 0);
-    PutU32(out, 0x1000);                // a texture
+    PutU32(out, 0x1000); // a texture
     for (int i = 0; i < 4; ++i)
         PutU32(out, 0);
 

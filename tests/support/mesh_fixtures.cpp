@@ -78,8 +78,7 @@ Bytes BuildMeshRef(const MeshRef& ref)
     return out;
 }
 
-Bytes BuildConstruct(const std::string& parent, const std::string& part, std::array<float, 3> position,
-                     size_t size)
+Bytes BuildConstruct(const std::string& parent, const std::string& part, std::array<float, 3> position, size_t size)
 {
     Bytes out(128, 0);
     std::memcpy(out.data(), parent.data(), std::min<size_t>(parent.size(), 64));

@@ -27,8 +27,8 @@ Shape Box(float hx, float hy, float hz)
 {
     Shape s;
     for (int i = 0; i < 8; ++i)
-        s.vertices.push_back(Vertex((i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? hz : -hz,
-                                    (i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f));
+        s.vertices.push_back(Vertex((i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? hz : -hz, (i & 1) ? 1.0f : 0.0f,
+                                    (i & 2) ? 1.0f : 0.0f));
     s.triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                    {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
     return s;
@@ -38,8 +38,8 @@ Shape Box(float hx, float hy, float hz)
 Shape Pyramid(float h, float r)
 {
     Shape s;
-    s.vertices = {Vertex(-r, 0, -r, 0, 0), Vertex(r, 0, -r, 1, 0), Vertex(r, 0, r, 1, 1),
-                  Vertex(-r, 0, r, 0, 1), Vertex(0, h, 0, 0.5f, 0.5f)};
+    s.vertices = {Vertex(-r, 0, -r, 0, 0), Vertex(r, 0, -r, 1, 0), Vertex(r, 0, r, 1, 1), Vertex(-r, 0, r, 0, 1),
+                  Vertex(0, h, 0, 0.5f, 0.5f)};
     s.triangles = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}, {0, 2, 1}, {0, 3, 2}};
     return s;
 }
@@ -101,14 +101,11 @@ Bytes BuildSampleModel()
 
     // Level 0: the hull with a glass canopy, a box wing and a pyramid turret.
     // Level 1: plain boxes and a flat wing.
-    std::vector<PartMesh> lod0[3] = {
-        {{Box(1.0f, 0.5f, 2.0f), hull}, {Quad(0.4f, 0.6f, 0.55f), glass}},
-        {{Box(1.5f, 0.1f, 0.5f), hull}},
-        {{Pyramid(0.6f, 0.3f), glass}}};
+    std::vector<PartMesh> lod0[3] = {{{Box(1.0f, 0.5f, 2.0f), hull}, {Quad(0.4f, 0.6f, 0.55f), glass}},
+                                     {{Box(1.5f, 0.1f, 0.5f), hull}},
+                                     {{Pyramid(0.6f, 0.3f), glass}}};
     std::vector<PartMesh> lod1[3] = {
-        {{Box(1.0f, 0.5f, 2.0f), hull}},
-        {{Quad(1.5f, 0.5f, 0.0f), hull}},
-        {{Pyramid(0.6f, 0.3f), glass}}};
+        {{Box(1.0f, 0.5f, 2.0f), hull}}, {{Quad(1.5f, 0.5f, 0.0f), hull}}, {{Pyramid(0.6f, 0.3f), glass}}};
 
     BlockSpec blocks[2];
     MeshRef refs[2][3];
@@ -157,10 +154,8 @@ Bytes BuildSampleLibrary()
     w.Text(glass, "Dt_name", kSampleGlassTexture);
 
     const int textures = w.Folder(0, "texture library");
-    w.Data(w.Folder(textures, kSampleHullTexture), "MIPS",
-           BuildDdsDxt1Checker(16, 16, {200, 60, 40}, {230, 230, 220}));
-    w.Data(w.Folder(textures, kSampleGlassTexture), "MIP0",
-           BuildTgaChecker(16, 16, {40, 90, 200}, {180, 220, 250}));
+    w.Data(w.Folder(textures, kSampleHullTexture), "MIPS", BuildDdsDxt1Checker(16, 16, {200, 60, 40}, {230, 230, 220}));
+    w.Data(w.Folder(textures, kSampleGlassTexture), "MIP0", BuildTgaChecker(16, 16, {40, 90, 200}, {180, 220, 250}));
     return w.Build();
 }
 

@@ -95,12 +95,12 @@ Bytes BuildDdsQuadrants(DdsKind kind, uint32_t size, const Quadrants& colours)
 Bytes BuildTgaQuadrants(bool colourMapped, uint16_t size, const Quadrants& colours)
 {
     Bytes out;
-    out.push_back(0);                         // no image id
-    out.push_back(colourMapped ? 1 : 0);      // colour map present
-    out.push_back(colourMapped ? 1 : 2);      // colour-mapped or true colour, uncompressed
-    PutU16(out, 0);                           // first map entry
-    PutU16(out, colourMapped ? 256 : 0);      // map length
-    out.push_back(colourMapped ? 24 : 0);     // map entry bits
+    out.push_back(0);                     // no image id
+    out.push_back(colourMapped ? 1 : 0);  // colour map present
+    out.push_back(colourMapped ? 1 : 2);  // colour-mapped or true colour, uncompressed
+    PutU16(out, 0);                       // first map entry
+    PutU16(out, colourMapped ? 256 : 0);  // map length
+    out.push_back(colourMapped ? 24 : 0); // map entry bits
     PutU16(out, 0);
     PutU16(out, 0);
     PutU16(out, size);

@@ -157,7 +157,13 @@ size_t UtfWriter::RecordOffset(const Bytes& file, int index)
     return GetU32(file, 8) + size_t{44} * static_cast<size_t>(index);
 }
 
-uint32_t UtfWriter::NamesOffset(const Bytes& file) { return GetU32(file, 24); }
-uint32_t UtfWriter::DataOffset(const Bytes& file) { return GetU32(file, 36); }
+uint32_t UtfWriter::NamesOffset(const Bytes& file)
+{
+    return GetU32(file, 24);
+}
+uint32_t UtfWriter::DataOffset(const Bytes& file)
+{
+    return GetU32(file, 36);
+}
 
 } // namespace corvane::testing

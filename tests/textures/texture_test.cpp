@@ -53,14 +53,14 @@ Bytes Targa(Rgba first, Rgba rest, bool topLeft)
 }
 
 struct LibraryMaterial {
-    std::string name;         // the sample's material names
+    std::string name; // the sample's material names
     std::string type;
     std::optional<std::array<float, 3>> dc;
     std::optional<float> oc;
-    std::string texture;      // Dt_name, or Et_name for emissive types
-    Bytes image;              // its Targa
+    std::string texture; // Dt_name, or Et_name for emissive types
+    Bytes image;         // its Targa
     bool emissiveTexture = false;
-    bool dds = false;         // the image is a DDS, stored under "MIPS"
+    bool dds = false; // the image is a DDS, stored under "MIPS"
 };
 
 void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& materials)
@@ -107,7 +107,8 @@ Converted Convert(const TempDir& dir, const std::string& library, exporter::Expo
     settings.libraries = {library};
     settings.embedTextures = format == exporter::ExportFormat::Glb;
     Converted c{(out / (stem + std::string(exporter::FormatExtension(format)))).string(),
-                ConvertModel(model, settings, [&](int, const std::string&) { return out.string(); }, &store)};
+                ConvertModel(
+                    model, settings, [&](int, const std::string&) { return out.string(); }, &store)};
     exporter::WriteScene(c.conversion.levels.at(0).scene, format, c.path, true);
     return c;
 }
@@ -135,7 +136,8 @@ std::optional<Pixels> DiffuseImage(const aiScene* scene, const aiMaterial* mater
     // glTF names files by URI, which assimp passes on as written.
     std::string name;
     for (const char* p = path.C_Str(); *p; ++p)
-        if (p[0] == '%' && std::isxdigit(static_cast<unsigned char>(p[1])) && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+        if (p[0] == '%' && std::isxdigit(static_cast<unsigned char>(p[1])) &&
+            std::isxdigit(static_cast<unsigned char>(p[2]))) {
             name += static_cast<char>(std::stoi(std::string(p + 1, 2), nullptr, 16));
             p += 2;
         } else {
@@ -191,8 +193,9 @@ TEST(ConvertedTextures, FirstStoredRowIsAtTheTopWhateverTheOriginBit)
 TEST(ConvertedTextures, MovedGlbKeepsItsImages)
 {
     TempDir dir;
-    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)},
-                                     {"sample_glass", "DcDt", {}, {}, "glass.tga", Targa(kBlue, kRed, false)}});
+    WriteLibrary(dir.File("a.mat"),
+                 {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)},
+                  {"sample_glass", "DcDt", {}, {}, "glass.tga", Targa(kBlue, kRed, false)}});
     TextureStore store(TextureChoice::Png);
     const Converted c = Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Glb, dir.Path() / "out", store);
     EXPECT_EQ(FilesIn(dir.Path() / "out"), std::vector<std::string>{"model.glb"}); // nothing beside it
@@ -267,8 +270,9 @@ TEST(ConvertedTextures, TextureThatCannotBeHadIsNamedWithItsReason)
     TempDir dir;
     Bytes broken = Targa(kRed, kBlue, false);
     broken.resize(30); // pixels cut off
-    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", broken},
-                                     {"sample_glass", "DcDt", {}, {}, "glass.tga", {}}});
+    WriteLibrary(
+        dir.File("a.mat"),
+        {{"sample_hull", "DcDt", {}, {}, "hull.tga", broken}, {"sample_glass", "DcDt", {}, {}, "glass.tga", {}}});
     TextureStore store(TextureChoice::Png);
     const Converted c = Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Gltf, dir.Path() / "out", store);
     std::string notes;
@@ -276,7 +280,8 @@ TEST(ConvertedTextures, TextureThatCannotBeHadIsNamedWithItsReason)
         notes += n + "\n";
     EXPECT_NE(notes.find("texture hull.tga: "), std::string::npos) << notes;
     EXPECT_NE(notes.find("texture glass.tga: its image node in " + dir.File("a.mat") + " holds no data"),
-              std::string::npos) << notes;
+              std::string::npos)
+        << notes;
     EXPECT_TRUE(store.Written().empty());
 }
 
@@ -292,7 +297,8 @@ TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
     std::vector<std::string> notes;
     ASSERT_TRUE(store.Get(dir.File("a.mat"), "hull.tga", notes)); // decoded before the limit
     {
-        struct sigaction ignore {}, before {};
+        struct sigaction ignore {
+        }, before{};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &before);
         rlimit old{};
@@ -329,7 +335,8 @@ TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
     WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, name, Targa(kRed, kBlue, false)}});
     const fs::path out = dir.Path() / "out";
     TextureStore store(TextureChoice::Png);
-    for (const exporter::ExportFormat format : {exporter::ExportFormat::Gltf, exporter::ExportFormat::Glb, exporter::ExportFormat::Dae, exporter::ExportFormat::Obj}) {
+    for (const exporter::ExportFormat format : {exporter::ExportFormat::Gltf, exporter::ExportFormat::Glb,
+                                                exporter::ExportFormat::Dae, exporter::ExportFormat::Obj}) {
         const Converted c = Convert(dir, dir.File("a.mat"), format, out, store);
         Assimp::Importer importer;
         const aiScene* back = importer.ReadFile(c.path, 0);
@@ -338,11 +345,11 @@ TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
         ASSERT_TRUE(image) << c.path;
     }
     const std::vector<std::string> files = FilesIn(out);
-    const std::vector<std::string> expected = {"model.bin", "model.dae", "model.glb", "model.gltf", "model.mtl",
-                                               "model.obj", "hull_#2_100%\xC3\xA9.PNG"};
+    const std::vector<std::string> expected = {
+        "model.bin", "model.dae", "model.glb", "model.gltf", "model.mtl", "model.obj", "hull_#2_100%\xC3\xA9.PNG"};
     EXPECT_EQ(WithoutHash(files), WithoutHash(expected));
     const std::string command = std::string(CORVANE_SOURCE_DIR) + "/tests/gltf/validate.sh '" + CORVANE_BUILD_DIR +
-                                "' '" + out.string() + "' 2>&1";
+        "' '" + out.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -376,19 +383,38 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         std::array<float, 3> emissive;
     } cases[] = {
         {{"sample_hull", "DcDt", std::array{0.5f, 0.25f, 1.0f}, {}, "t.tga", Targa(kRed, kBlue, false)},
-         "OPAQUE", false, {0.5f, 0.25f, 1.0f, 1.0f}, {0, 0, 0}},
-        {{"sample_hull", "DcDtTwo", {}, {}, "t.tga", Targa(kRed, kBlue, false)}, "OPAQUE", true, {1, 1, 1, 1}, {0, 0, 0}},
-        {{"sample_hull", "DcDtOcOt", {}, 0.25f, "t.tga", Targa(kRed, kBlue, false)}, "BLEND", false, {1, 1, 1, 0.25f},
+         "OPAQUE",
+         false,
+         {0.5f, 0.25f, 1.0f, 1.0f},
          {0, 0, 0}},
-        {{"sample_hull", "DcDtOcOtTwo", {}, {}, "t.tga", Targa(kRed, clear, false)}, "BLEND", true, {1, 1, 1, 1},
+        {{"sample_hull", "DcDtTwo", {}, {}, "t.tga", Targa(kRed, kBlue, false)},
+         "OPAQUE",
+         true,
+         {1, 1, 1, 1},
+         {0, 0, 0}},
+        {{"sample_hull", "DcDtOcOt", {}, 0.25f, "t.tga", Targa(kRed, kBlue, false)},
+         "BLEND",
+         false,
+         {1, 1, 1, 0.25f},
+         {0, 0, 0}},
+        {{"sample_hull", "DcDtOcOtTwo", {}, {}, "t.tga", Targa(kRed, clear, false)},
+         "BLEND",
+         true,
+         {1, 1, 1, 1},
          {0, 0, 0}},
         // Cut out where the texture is clear, in a type that does not blend.
         {{"sample_hull", "DcDt", {}, {}, "t.tga", Targa(kRed, clear, false)}, "MASK", false, {1, 1, 1, 1}, {0, 0, 0}},
         // Glows by its emissive texture, black under light.
-        {{"sample_hull", "EcEtOcOt", {}, 0.5f, "t.tga", Targa(kRed, kBlue, false), true}, "BLEND", false,
-         {0, 0, 0, 0.5f}, {1, 1, 1}},
+        {{"sample_hull", "EcEtOcOt", {}, 0.5f, "t.tga", Targa(kRed, kBlue, false), true},
+         "BLEND",
+         false,
+         {0, 0, 0, 0.5f},
+         {1, 1, 1}},
         // A type the converter does not know: its texture, as it is.
-        {{"sample_hull", "NomadMaterial", {}, {}, "t.tga", Targa(kRed, kBlue, false)}, "OPAQUE", false, {1, 1, 1, 1},
+        {{"sample_hull", "NomadMaterial", {}, {}, "t.tga", Targa(kRed, kBlue, false)},
+         "OPAQUE",
+         false,
+         {1, 1, 1, 1},
          {0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -396,7 +422,8 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         TempDir dir;
         WriteLibrary(dir.File("a.mat"), {c.material});
         TextureStore store(TextureChoice::Png);
-        const Converted converted = Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Glb, dir.Path() / "out", store);
+        const Converted converted =
+            Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Glb, dir.Path() / "out", store);
         Assimp::Importer importer;
         const aiScene* back = importer.ReadFile(converted.path, 0);
         ASSERT_NE(back, nullptr) << importer.GetErrorString();
@@ -420,8 +447,9 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         EXPECT_NEAR(emissive.b, c.emissive[2], 1e-6);
         aiString texture;
         EXPECT_EQ(m->GetTexture(aiTextureType_DIFFUSE, 0, &texture), AI_SUCCESS);
-        const bool noted = std::any_of(converted.conversion.notes.begin(), converted.conversion.notes.end(),
-                                       [](const std::string& n) { return n.find("NomadMaterial") != std::string::npos; });
+        const bool noted =
+            std::any_of(converted.conversion.notes.begin(), converted.conversion.notes.end(),
+                        [](const std::string& n) { return n.find("NomadMaterial") != std::string::npos; });
         EXPECT_EQ(noted, c.material.type == "NomadMaterial");
     }
 }

@@ -125,9 +125,15 @@ bool IsBold(HWND window)
     return font && GetObjectA(font, sizeof info, &info) && info.lfWeight >= FW_BOLD;
 }
 
-bool IsVisible(HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool IsVisible(HWND window)
+{
+    return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 
-bool AcceptsDrops(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; }
+bool AcceptsDrops(HWND window)
+{
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+}
 
 int BevelOf(HWND window)
 {
@@ -158,9 +164,15 @@ void Drop(HWND target, const std::vector<std::string>& files)
     PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(files)), 0);
 }
 
-void PostClick(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+void PostClick(HWND button)
+{
+    PostMessageA(button, BM_CLICK, 0, 0);
+}
 
-void Click(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
+void Click(HWND button)
+{
+    SendMessageA(button, BM_CLICK, 0, 0);
+}
 
 void SelectListItem(HWND list, int index)
 {
@@ -228,7 +240,8 @@ Pixels RenderWithChildren(HWND window)
 {
     Pixels pixels = Render(window);
     // Children from the bottom of the z-order up, so the top one wins.
-    for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV)) {
+    for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child;
+         child = GetWindow(child, GW_HWNDPREV)) {
         if (!IsWindowVisible(child))
             continue;
         const Pixels inner = RenderWithChildren(child);

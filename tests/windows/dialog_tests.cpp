@@ -64,8 +64,7 @@ bool Check(bool ok, const std::string& what, const std::string& detail = "")
     return ok;
 }
 
-template <typename T>
-bool CheckEqual(const T& actual, const T& expected, const std::string& what)
+template <typename T> bool CheckEqual(const T& actual, const T& expected, const std::string& what)
 {
     std::ostringstream detail;
     detail << "got [" << actual << "], expected [" << expected << "]";
@@ -92,10 +91,10 @@ DWORD WINAPI Watchdog(LPVOID)
 
 struct World {
     TempDir dir;
-    std::string plugins;       // msCorvane.dll and DevIL.dll, as a user installs them
+    std::string plugins; // msCorvane.dll and DevIL.dll, as a user installs them
     std::string pluginsNoDevil;
-    std::string models;        // fixture files
-    std::string textures;      // chosen as the texture folder
+    std::string models;   // fixture files
+    std::string textures; // chosen as the texture folder
     std::string devilLog;
     HelpRecorder help;
 
@@ -199,7 +198,10 @@ void PostMouseClick(HWND button)
     PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
-bool HasFocusFrame(HWND button) { return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_FOCUS) != 0; }
+bool HasFocusFrame(HWND button)
+{
+    return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_FOCUS) != 0;
+}
 
 void Snapshot(const char* name)
 {
@@ -286,8 +288,8 @@ std::optional<MessageBoxSeen> CloseMessageBox(const Dialog& dialog)
 bool DropAndWait(HWND target, const std::vector<std::string>& files)
 {
     DWORD_PTR result = 0;
-    return SendMessageTimeoutA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(files)), 0, SMTO_NORMAL,
-                               30000, &result) != 0;
+    return SendMessageTimeoutA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(files)), 0, SMTO_NORMAL, 30000,
+                               &result) != 0;
 }
 
 // Opens the sample model at `level` and scans `libraries` on Step 3.
@@ -334,17 +336,19 @@ bool AnswerFolderBrowser(const Dialog& dialog, const std::string& folder)
         // browser still filling its tree may pass over an early selection.
         const std::string name = folder.substr(folder.rfind('\\') + 1);
         HWND tree = FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
-        WaitFor([&] {
-            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
-            const auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-            char text[MAX_PATH] = "";
-            TVITEMA info{};
-            info.mask = TVIF_TEXT;
-            info.hItem = item;
-            info.pszText = text;
-            info.cchTextMax = sizeof text;
-            return item && SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info)) && name == text;
-        }, 10000);
+        WaitFor(
+            [&] {
+                SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+                const auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+                char text[MAX_PATH] = "";
+                TVITEMA info{};
+                info.mask = TVIF_TEXT;
+                info.hItem = item;
+                info.pszText = text;
+                info.cchTextMax = sizeof text;
+                return item && SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info)) && name == text;
+            },
+            10000);
         PostClick(GetDlgItem(browser, IDOK));
     }
     WaitFor([&] { return !IsWindow(browser); });
@@ -361,18 +365,19 @@ std::string StepsShown(const Dialog& d)
     std::string s;
     s += IsBold(d[idFileGroup]) ? "1:bold" : "1:normal";
     s += std::string(" 2:") + (IsBold(d[idLODGroup]) ? "bold" : "normal") +
-         (IsVisible(d[idLODCaptionShadow]) && IsVisible(d[idLODCaptionHighlight]) ? ",etched" : "") +
-         (IsWindowEnabled(d[idLODList]) ? ",enabled" : ",disabled") +
-         (BevelOf(d[idLODList]) == 1 ? ",soft" : ",flat");
-    const bool inner = IsWindowEnabled(d[idMaterialsList]) && IsWindowEnabled(d[idMaterialLibrary]) &&
-                       IsWindowEnabled(d[idScan]);
-    const bool innerOff = !IsWindowEnabled(d[idMaterialsList]) && !IsWindowEnabled(d[idMaterialLibrary]) &&
-                          !IsWindowEnabled(d[idScan]);
+        (IsVisible(d[idLODCaptionShadow]) && IsVisible(d[idLODCaptionHighlight]) ? ",etched" : "") +
+        (IsWindowEnabled(d[idLODList]) ? ",enabled" : ",disabled") + (BevelOf(d[idLODList]) == 1 ? ",soft" : ",flat");
+    const bool inner =
+        IsWindowEnabled(d[idMaterialsList]) && IsWindowEnabled(d[idMaterialLibrary]) && IsWindowEnabled(d[idScan]);
+    const bool innerOff =
+        !IsWindowEnabled(d[idMaterialsList]) && !IsWindowEnabled(d[idMaterialLibrary]) && !IsWindowEnabled(d[idScan]);
     s += std::string(" 3:") + (IsBold(d[idMaterialsGroup]) ? "bold" : "normal") +
-         (IsVisible(d[idMaterialCaptionShadow]) && IsVisible(d[idMaterialCaptionHighlight]) ? ",etched" : "") +
-         (inner ? ",enabled" : innerOff ? ",disabled" : ",mixed") +
-         (BevelOf(d[idMaterialsList]) == 1 && BevelOf(d[idMaterialLibrary]) == 1 ? ",soft" : ",flat") +
-         (AcceptsDrops(d[idMaterialsGroup]) ? ",drops" : "");
+        (IsVisible(d[idMaterialCaptionShadow]) && IsVisible(d[idMaterialCaptionHighlight]) ? ",etched" : "") +
+        (inner          ? ",enabled"
+             : innerOff ? ",disabled"
+                        : ",mixed") +
+        (BevelOf(d[idMaterialsList]) == 1 && BevelOf(d[idMaterialLibrary]) == 1 ? ",soft" : ",flat") +
+        (AcceptsDrops(d[idMaterialsGroup]) ? ",drops" : "");
     return s;
 }
 
@@ -591,8 +596,7 @@ void FrameGroup(World& world)
         Click(d[idCancel]);
     });
     RunImport(host, model, [&](Dialog& d) {
-        const bool defaults =
-            Text(d[idFileName]).empty() && ListItems(d[idLODList]).empty() &&
+        const bool defaults = Text(d[idFileName]).empty() && ListItems(d[idLODList]).empty() &&
             SendMessageA(d[idScale], BM_GETCHECK, 0, 0) == BST_UNCHECKED &&
             SendMessageA(d[idExtract], BM_GETCHECK, 0, 0) == BST_UNCHECKED &&
             SendMessageA(d[idTarga], BM_GETCHECK, 0, 0) == BST_CHECKED &&
@@ -622,18 +626,18 @@ void StepsGroup(World& world)
             int id;
             RECT box;
         } layout[] = {
-            {idFileGroup, {4, 4, 365, 69}},      {idFileName, {8, 24, 330, 46}},
-            {idOpen, {330, 24, 353, 46}},        {idLODGroup, {4, 69, 365, 177}},
-            {idLODList, {6, 6, 351, 85}},        {idMaterialsGroup, {4, 177, 365, 424}},
-            {idMaterialsList, {8, 40, 353, 241}}, {idMaterialLibrary, {8, 16, 330, 38}},
-            {idScan, {330, 16, 353, 38}},        {idOptions, {4, 424, 365, 505}},
-            {idButtons, {4, 505, 365, 549}},     {idOK, {120, 10, 195, 35}},
-            {idCancel, {200, 10, 275, 35}},      {idHelp, {278, 10, 353, 35}},
-            {idExtract, {8, 16, 105, 33}},       {idTarga, {112, 16, 161, 33}},
-            {idJPEG, {160, 16, 207, 33}},        {idBMP, {208, 16, 249, 33}},
-            {idLeaveDDS, {256, 16, 353, 33}},    {idScale, {8, 43, 65, 60}},
-            {idSpinX, {128, 40, 185, 62}},       {idSpinY, {208, 40, 265, 62}},
-            {idSpinZ, {288, 40, 345, 62}},       {idStatusBar, {0, 553, 369, 572}},
+            {idFileGroup, {4, 4, 365, 69}},        {idFileName, {8, 24, 330, 46}},
+            {idOpen, {330, 24, 353, 46}},          {idLODGroup, {4, 69, 365, 177}},
+            {idLODList, {6, 6, 351, 85}},          {idMaterialsGroup, {4, 177, 365, 424}},
+            {idMaterialsList, {8, 40, 353, 241}},  {idMaterialLibrary, {8, 16, 330, 38}},
+            {idScan, {330, 16, 353, 38}},          {idOptions, {4, 424, 365, 505}},
+            {idButtons, {4, 505, 365, 549}},       {idOK, {120, 10, 195, 35}},
+            {idCancel, {200, 10, 275, 35}},        {idHelp, {278, 10, 353, 35}},
+            {idExtract, {8, 16, 105, 33}},         {idTarga, {112, 16, 161, 33}},
+            {idJPEG, {160, 16, 207, 33}},          {idBMP, {208, 16, 249, 33}},
+            {idLeaveDDS, {256, 16, 353, 33}},      {idScale, {8, 43, 65, 60}},
+            {idSpinX, {128, 40, 185, 62}},         {idSpinY, {208, 40, 265, 62}},
+            {idSpinZ, {288, 40, 345, 62}},         {idStatusBar, {0, 553, 369, 572}},
             {idLODCaptionShadow, {8, 0, 144, 13}}, {idMaterialCaptionHighlight, {9, 1, 208, 14}},
         };
         std::string wrong;
@@ -644,7 +648,7 @@ void StepsGroup(World& world)
             MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
             if (!EqualRect(&r, &item.box))
                 wrong += " id " + std::to_string(item.id) + " at " + std::to_string(r.left) + "," +
-                         std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+                    std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
         }
         Check(wrong.empty(), "every control at its place", wrong);
         const std::vector<std::pair<int, std::string>> texts = {
@@ -691,7 +695,8 @@ void StepsGroup(World& world)
                 SendMessageA(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
                 filters.push_back(text);
             }
-            CheckEqual(Join(filters), std::string("Freelancer Models (*.cmp, *.3db)|All Files (*.*)"), "... its filter");
+            CheckEqual(Join(filters), std::string("Freelancer Models (*.cmp, *.3db)|All Files (*.*)"),
+                       "... its filter");
             Check(IsWindowVisible(GetDlgItem(files, pshHelp)), "... and a Help button");
             // Choose the sample model by its name.
             SendMessageA(GetDlgItem(files, cmb13), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(world.Model().c_str()));
@@ -745,8 +750,8 @@ void StepsGroup(World& world)
             WPARAM key;
             const char* shown;
         } spins[] = {
-            {"100", VK_UP, "110"}, {"9995", VK_UP, "10000"}, {"5", VK_DOWN, "1"}, {"abc", VK_UP, "11"},
-            {"42", VK_DOWN, "32"},
+            {"100", VK_UP, "110"}, {"9995", VK_UP, "10000"}, {"5", VK_DOWN, "1"},
+            {"abc", VK_UP, "11"},  {"42", VK_DOWN, "32"},
         };
         for (const auto& s : spins) {
             SetWindowTextA(d[idSpinY], s.typed);
@@ -816,7 +821,8 @@ void StepsGroup(World& world)
         }
         Check(files && std::string(folder) != data, "no game folder: the model dialog opens elsewhere", folder);
         Check(Text(d[idFileName]).empty(), "cancelling it changes nothing");
-        Check(d.Focus() != d[idOpen] && !HasFocusFrame(d[idOpen]), "a mouse click on \"...\" leaves the focus where it was");
+        Check(d.Focus() != d[idOpen] && !HasFocusFrame(d[idOpen]),
+              "a mouse click on \"...\" leaves the focus where it was");
         Click(d[idCancel]);
     });
     StandIn_FreeModel(model);
@@ -903,8 +909,8 @@ void ImportGroup(World& world)
     ImportOptions bmp;
     bmp.Extract = true;
     bmp.Extraction = {bmpFolder, TextureFormat::Bmp, true};
-    CheckEqual(std::string(StandIn_DumpModel(second, 0)), ExpectedDump(world.Model(), 1, {world.Library()}, bmp, world.plugins),
-               "level 1 with BMP textures");
+    CheckEqual(std::string(StandIn_DumpModel(second, 0)),
+               ExpectedDump(world.Model(), 1, {world.Library()}, bmp, world.plugins), "level 1 with BMP textures");
 
     // Scale left off: the fields are not read.
     msModel* third = StandIn_NewModel();
@@ -941,12 +947,14 @@ void ErrorsGroup(World& world)
     }();
 
     RunImport(host, model, [&](Dialog& d) {
-        const std::vector<COLORREF> freshCaptions[] = {CaptionPixels(d[idLODGroup]), CaptionPixels(d[idMaterialsGroup])};
+        const std::vector<COLORREF> freshCaptions[] = {CaptionPixels(d[idLODGroup]),
+                                                       CaptionPixels(d[idMaterialsGroup])};
         Drop(d[idFileName], {notUtf});
         auto box = CloseMessageBox(d);
         Check(box && box->caption == "Error" &&
-                  box->text == "EFOpenError - Could not open model:\nFile does not appear to be a Freelancer CMP model "
-                               "in UTF format.",
+                  box->text ==
+                      "EFOpenError - Could not open model:\nFile does not appear to be a Freelancer CMP model "
+                      "in UTF format.",
               "a file that is no container", box ? box->caption + " / " + box->text : "no message box");
         Check(Text(d[idFileName]).empty(), "... leaves the file field as it was");
 
@@ -958,14 +966,17 @@ void ErrorsGroup(World& world)
               "Step 3 current: its caption shows bold");
         Drop(d[idFileName], {noMesh});
         box = CloseMessageBox(d);
-        Check(box && box->text == "Exception - Could not open model:\nFreelancer UTF file contains no VMeshData nodes "
-                                  "- no models present in file",
+        Check(box &&
+                  box->text ==
+                      "Exception - Could not open model:\nFreelancer UTF file contains no VMeshData nodes "
+                      "- no models present in file",
               "a container without mesh data", box ? box->text : "no message box");
         Check(Text(d[idFileName]).find("no mesh.cmp") != std::string::npos && ListItems(d[idLODList]).empty(),
               "... is the open file, with no levels");
         CheckEqual(StepsShown(d), std::string(kFreshSteps), "... and Step 1 is current");
         Click(d[idHelp]);
-        Check(CaptionPixels(d[idLODGroup]) == freshCaptions[0] && CaptionPixels(d[idMaterialsGroup]) == freshCaptions[1],
+        Check(CaptionPixels(d[idLODGroup]) == freshCaptions[0] &&
+                  CaptionPixels(d[idMaterialsGroup]) == freshCaptions[1],
               "after a failed open and Help, the captions of Steps 2 and 3 show etched as in a fresh dialog, "
               "with nothing of their bold form");
 
@@ -990,8 +1001,9 @@ void ErrorsGroup(World& world)
         Drop(d[idFileName], {wrongRef});
         box = CloseMessageBox(d);
         Check(box && box->text.find("EListError") == std::string::npos &&
-                  box->text == "Exception - Could not open model:\nError:  VMeshRef data has wrong signature.  The "
-                               "model .cmp file\r\nmay have corrupted data in it.",
+                  box->text ==
+                      "Exception - Could not open model:\nError:  VMeshRef data has wrong signature.  The "
+                      "model .cmp file\r\nmay have corrupted data in it.",
               "a mesh reference with the wrong signature", box ? box->text : "no message box");
 
         // Libraries that cannot be read are passed over without a word.
@@ -1029,7 +1041,8 @@ void ErrorsGroup(World& world)
         AnswerFolderBrowser(d, noDds);
         PostClick(d[idOK]);
         const auto box = CloseMessageBox(d);
-        Check(box && box->caption == "Corvane" && box->text.find("1 texture could not be extracted") != std::string::npos &&
+        Check(box && box->caption == "Corvane" &&
+                  box->text.find("1 texture could not be extracted") != std::string::npos &&
                   box->text.find(kSampleHullTexture) != std::string::npos &&
                   box->text.find(kSampleGlassTexture) == std::string::npos,
               "a texture DevIL cannot load: one message after the import names it", box ? box->text : "no message box");
@@ -1039,7 +1052,8 @@ void ErrorsGroup(World& world)
     const std::string partial = StandIn_DumpModel(partly, 0);
     Check(partial.find("Group1") != std::string::npos && Exists(noDds + "\\sample_glass.TGA"),
           "... with the meshes and the texture that could be written", partial.substr(0, 600));
-    CheckEqual(Join(MissingTextureFiles(partial)), std::string(), "... and no host material names a file that is not there");
+    CheckEqual(Join(MissingTextureFiles(partial)), std::string(),
+               "... and no host material names a file that is not there");
     StandIn_FreeModel(partly);
 
     // A DevIL.dll built with wide-character file names is caught when it is

@@ -16,7 +16,10 @@ struct HostTable {
     int(HOST_THISCALL* execute)(void* self, msModel* model);
 };
 
-const HostTable& TableOf(void* object) { return **static_cast<const HostTable* const*>(object); }
+const HostTable& TableOf(void* object)
+{
+    return **static_cast<const HostTable* const*>(object);
+}
 
 } // namespace
 
@@ -46,7 +49,10 @@ PlugInHost::~PlugInHost()
         FreeLibrary(module_);
 }
 
-int PlugInHost::GetType() { return TableOf(object_).getType(object_); }
+int PlugInHost::GetType()
+{
+    return TableOf(object_).getType(object_);
+}
 
 std::string PlugInHost::GetTitle()
 {
@@ -54,7 +60,10 @@ std::string PlugInHost::GetTitle()
     return title ? title : "(null)";
 }
 
-int PlugInHost::Execute(msModel* model) { return TableOf(object_).execute(object_, model); }
+int PlugInHost::Execute(msModel* model)
+{
+    return TableOf(object_).execute(object_, model);
+}
 
 std::string ProgramFolder()
 {

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <vector>
 
-
 namespace corvane::win {
 namespace {
 
@@ -153,8 +152,8 @@ TEST_F(StandInDevil, LoadAndSaveMakesExactlyTheseCallsAfterOneCheckOfTheLibrary)
     ASSERT_TRUE(images_.LoadAndSave(dds, tga));
     EXPECT_TRUE(Exists(tga));
     const std::string conversion = "ilInit\nilGenImages 1\nilBindImage N\nilEnable 0x0600\nilOriginFunc 0x0601\n"
-                                   "ilLoadImage " + dds + " ok\nilEnable 0x0620\nilSaveImage " + tga +
-                                   " ok\nilDeleteImages 1\n";
+                                   "ilLoadImage " +
+        dds + " ok\nilEnable 0x0620\nilSaveImage " + tga + " ok\nilDeleteImages 1\n";
     // The check: a small Targa file of its own, loaded once by its 8-bit name.
     // Image names are the library's own: each is shown as N.
     std::string log;

@@ -197,7 +197,7 @@ IL_EXPORT uint8_t IL_CALL ilLoadImage(const char* argument)
         const std::string ext = ExtensionOf(path);
         if (ext == ".DDS")
             g_hasImage = g_loaded.size() >= 128 && g_loaded[0] == 'D' && g_loaded[1] == 'D' && g_loaded[2] == 'S' &&
-                         mode != "no-dds";
+                mode != "no-dds";
         else if (ext == ".TGA")
             g_hasImage = g_loaded.size() >= 18;
         g_hasImage = g_hasImage && mode != "no-images";

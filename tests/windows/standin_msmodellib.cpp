@@ -16,8 +16,10 @@ namespace {
 corvane::host::MemoryModelLibrary g_library;
 long g_calls = 0;
 
-template <typename To, typename From>
-To* As(From* p) { return reinterpret_cast<To*>(p); }
+template <typename To, typename From> To* As(From* p)
+{
+    return reinterpret_cast<To*>(p);
+}
 
 corvane::host::MemoryModelLibrary& Library()
 {
