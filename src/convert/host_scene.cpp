@@ -61,9 +61,9 @@ scene::SceneNode HardpointNode(const model::Hardpoint& hp, int parent)
     node.transform = scene::Transform::Translation(hp.position[0], hp.position[1], hp.position[2]) *
         scene::Transform::FromRows(hp.orientation);
     if (hp.revolute) {
-        node.metadata["axis"] = {hp.axis[0], hp.axis[1], hp.axis[2]};
-        node.metadata["min"] = {hp.min};
-        node.metadata["max"] = {hp.max};
+        node.extras["axis"] = std::vector<float>{hp.axis[0], hp.axis[1], hp.axis[2]};
+        node.extras["min"] = hp.min;
+        node.extras["max"] = hp.max;
     }
     return node;
 }

@@ -47,7 +47,7 @@ struct HostSceneInput {
 scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes);
 
 // The node for a hardpoint: named as in the file, placed by its position
-// and orientation; a revolute one keeps its axis and limits as metadata.
+// and orientation; a revolute one keeps its axis and limits as extras.
 scene::SceneNode HardpointNode(const model::Hardpoint& hardpoint, int parent);
 
 } // namespace corvane::convert

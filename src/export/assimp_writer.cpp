@@ -227,20 +227,24 @@ std::string ObjGroupName(const scene::Scene& scene, int node, const scene::Scene
     return name;
 }
 
-aiMetadata* ToAssimp(const std::map<std::string, std::vector<float>>& values)
+aiMetadata* ToAssimp(const std::map<std::string, scene::ExtraValue>& values)
 {
     if (values.empty())
         return nullptr;
     aiMetadata* metadata = aiMetadata::Alloc(static_cast<unsigned>(values.size()));
     unsigned i = 0;
-    for (const auto& [key, floats] : values) {
-        if (floats.size() == 1) {
-            metadata->Set(i++, key, floats[0]);
-        } else {
+    for (const auto& [key, value] : values) {
+        if (const bool* flag = std::get_if<bool>(&value)) {
+            metadata->Set(i++, key, *flag);
+        } else if (const float* number = std::get_if<float>(&value)) {
+            metadata->Set(i++, key, *number);
+        } else if (const auto* floats = std::get_if<std::vector<float>>(&value)) {
             aiVector3D v;
-            for (size_t c = 0; c < 3 && c < floats.size(); ++c)
-                v[static_cast<unsigned>(c)] = floats[c];
+            for (size_t c = 0; c < 3 && c < floats->size(); ++c)
+                v[static_cast<unsigned>(c)] = (*floats)[c];
             metadata->Set(i++, key, v);
+        } else {
+            metadata->Set(i++, key, aiString(std::get<std::string>(value)));
         }
     }
     return metadata;
@@ -302,7 +306,7 @@ std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, ExportFormat format
     for (const scene::SceneNode& s : scene.nodes) {
         auto* node = new aiNode(Utf8Name(s.name));
         node->mTransformation = ToAssimp(s.transform);
-        node->mMetaData = ToAssimp(s.metadata);
+        node->mMetaData = ToAssimp(s.extras);
         nodes.push_back(node);
         for (int m : s.meshes) {
             auto* holder = new aiNode(Utf8Name(scene.meshes[m].name));

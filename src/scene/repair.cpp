@@ -65,13 +65,18 @@ void RepairScene(Scene& scene, std::vector<std::string>& notes)
                             ": its placement holds a non-finite number; placed at its parent's origin");
             node.transform = Transform{};
         }
-        for (auto& [key, values] : node.metadata)
-            for (float& v : values)
-                if (!std::isfinite(v)) {
+        for (auto& [key, value] : node.extras) {
+            float* numbers = std::get_if<float>(&value);
+            size_t count = numbers ? 1 : 0;
+            if (auto* list = std::get_if<std::vector<float>>(&value))
+                numbers = list->data(), count = list->size();
+            for (size_t k = 0; k < count; ++k)
+                if (!std::isfinite(numbers[k])) {
                     notes.push_back("node " + NodePath(scene, static_cast<int>(i)) + ": its " + key +
                                     " holds a non-finite number; 0 used");
-                    v = 0.0f;
+                    numbers[k] = 0.0f;
                 }
+        }
         for (int m : node.meshes) {
             SceneMesh& mesh = scene.meshes[m];
             const auto [vertices, triangles] = RepairMesh(mesh);

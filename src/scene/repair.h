@@ -10,7 +10,7 @@
 namespace corvane::scene {
 
 // A node transform with a non-finite entry becomes identity, a non-finite
-// metadata value 0. A vertex with a non-finite coordinate is moved to the
+// number in a node's extras 0. A vertex with a non-finite coordinate is moved to the
 // origin and the triangles that use it are dropped; non-finite texture
 // coordinates become 0. Each repair is noted, naming the node (and mesh).
 // Then meshes left without triangles are removed, and every mesh gets unit

@@ -1,7 +1,12 @@
 // What a conversion writes, independent of any file format: a tree of
 // named nodes, each with a transform and the meshes it draws, the meshes
-// themselves, and their materials. The assimp writer and the preview
-// renderer both take it.
+// themselves, and their materials. The writers and the preview renderer
+// all take it.
+//
+// Each mesh has one material. A node that draws with several materials
+// lists one mesh per material; writers that can (glTF) write a node's
+// meshes as one mesh of several parts (one glTF primitive per scene mesh),
+// so an editor shows one object per node.
 //
 // Texture coordinates are kept as the game stores them: v grows downward
 // from the image's top edge.
@@ -11,9 +16,10 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace corvane::textures {
@@ -54,14 +60,18 @@ struct SceneMesh {
     std::vector<std::array<uint32_t, 3>> triangles;
 };
 
+// A named value a node carries into formats that keep them (glTF extras):
+// a flag, a number, a list of numbers, or a text.
+using ExtraValue = std::variant<bool, float, std::vector<float>, std::string>;
+
 struct SceneNode {
     std::string name;
     int parent = -1;     // index into Scene::nodes; -1 hangs the node on the scene's root
     Transform transform; // in its parent
     std::vector<int> meshes;
-    // Named values the node carries into formats that keep them (glTF
-    // extras): a revolute hardpoint's axis and limits, for example.
-    std::map<std::string, std::vector<float>> metadata;
+    // Named values for formats that keep them: a revolute hardpoint's axis
+    // and limits, for example.
+    std::map<std::string, ExtraValue> extras;
 };
 
 struct Scene {
