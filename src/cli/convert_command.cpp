@@ -2,7 +2,7 @@
 // written as standard 3D files through assimp, or drawn to a picture.
 #include "cli/commands.h"
 
-#include "export/assimp_writer.h"
+#include "export/scene_writer.h"
 #include "convert/material_index.h"
 #include "convert/model_conversion.h"
 #include "preview/preview.h"

@@ -1,35 +1,43 @@
 #include "convert/host_scene.h"
 
 #include <algorithm>
+#include <map>
 
 namespace corvane::convert {
 namespace {
 
-scene::SceneMesh MeshFromHost(const host::MemoryMesh& h, size_t& droppedTriangles)
+// The triangles of `h` whose corners are all among its vertices.
+size_t ValidTriangles(const host::MemoryMesh& h)
 {
-    scene::SceneMesh mesh;
-    mesh.name = h.name;
-    mesh.material = h.materialIndex;
     const size_t n = h.vertices.size();
-    mesh.positions.reserve(n);
-    mesh.uvs.reserve(n);
-    mesh.normals.reserve(n);
+    size_t valid = 0;
+    for (size_t k = 0; k < h.triangles.size(); ++k) {
+        const auto& i = h.triangles[k].vertices;
+        valid += std::max({i[0], i[1], i[2]}) < n ? 1 : 0;
+    }
+    return valid;
+}
+
+// Appends the vertices and the valid triangles of `h` to `mesh`, the
+// triangles renumbered past the vertices already there.
+void AppendHostMesh(const host::MemoryMesh& h, scene::SceneMesh& mesh)
+{
+    const size_t n = h.vertices.size();
+    const auto base = static_cast<uint32_t>(mesh.positions.size());
+    mesh.positions.reserve(base + n);
+    mesh.uvs.reserve(base + n);
+    mesh.normals.reserve(base + n);
     for (size_t v = 0; v < n; ++v) {
         const host::MemoryVertex& vertex = h.vertices[v];
         mesh.positions.push_back(vertex.position);
         mesh.uvs.push_back(vertex.texCoords);
         mesh.normals.push_back(v < h.normals.size() ? h.normals[v] : std::array<float, 3>{0, 0, 0});
     }
-    mesh.triangles.reserve(h.triangles.size());
     for (size_t k = 0; k < h.triangles.size(); ++k) {
         const auto& i = h.triangles[k].vertices;
-        if (std::max({i[0], i[1], i[2]}) >= n) {
-            ++droppedTriangles;
-            continue;
-        }
-        mesh.triangles.push_back({i[0], i[1], i[2]});
+        if (std::max({i[0], i[1], i[2]}) < n)
+            mesh.triangles.push_back({base + i[0], base + i[1], base + i[2]});
     }
-    return mesh;
 }
 
 scene::SceneMaterial MaterialFromHost(const host::MemoryMaterial& h)
@@ -88,6 +96,8 @@ scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>
         AddHardpoints(scene, input.partHardpoints[p], static_cast<int>(p));
 
     size_t droppedTriangles = 0, emptyMeshes = 0;
+    std::vector<bool> partDrawn(partCount, false);
+    std::map<std::pair<int, int>, int> meshOf; // (node, scene material) -> scene mesh
     bool rootHardpointsPlaced = input.rootHardpoints.points.empty();
     for (const HostBlock& block : input.blocks) {
         const host::MemoryModel& model = *block.model;
@@ -98,8 +108,18 @@ scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>
         for (size_t g = 0; g < block.groups.size(); ++g) {
             const GroupMeshes& group = block.groups[g];
             const int part = g < block.parts.size() ? block.parts[g] : -1;
-            int node = part >= 0 && static_cast<size_t>(part) < partCount ? part : -1;
-            if (node < 0) {
+            const bool ofPart = part >= 0 && static_cast<size_t>(part) < partCount;
+            int node = ofPart ? part : -1;
+            if (ofPart && !partDrawn[part]) {
+                partDrawn[part] = true;
+            } else if (ofPart) {
+                // A further group of a drawn part: a node of its own under the part's.
+                node = static_cast<int>(scene.nodes.size());
+                scene::SceneNode added;
+                added.name = group.name;
+                added.parent = part;
+                scene.nodes.push_back(std::move(added));
+            } else {
                 node = static_cast<int>(scene.nodes.size());
                 scene::SceneNode added;
                 added.name = group.name;
@@ -112,16 +132,26 @@ scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>
             for (int64_t j = group.firstMesh; j < int64_t{group.firstMesh} + group.meshCount; ++j) {
                 if (j < 0 || static_cast<uint64_t>(j) >= model.meshes.size())
                     break;
-                scene::SceneMesh mesh = MeshFromHost(model.meshes[static_cast<size_t>(j)], droppedTriangles);
-                if (mesh.triangles.empty()) {
+                const host::MemoryMesh& h = model.meshes[static_cast<size_t>(j)];
+                const size_t valid = ValidTriangles(h);
+                droppedTriangles += h.triangles.size() - valid;
+                if (valid == 0) {
                     ++emptyMeshes;
                     continue;
                 }
-                mesh.material = mesh.material < 0 || static_cast<size_t>(mesh.material) >= model.materials.size()
+                const int material = h.materialIndex < 0 || static_cast<size_t>(h.materialIndex) >= model.materials.size()
                     ? -1
-                    : materialBase + mesh.material;
-                scene.nodes[node].meshes.push_back(static_cast<int>(scene.meshes.size()));
-                scene.meshes.push_back(std::move(mesh));
+                    : materialBase + h.materialIndex;
+                // The node's mesh of this material, or a new one.
+                auto [it, added] = meshOf.try_emplace({node, material}, static_cast<int>(scene.meshes.size()));
+                if (added || !input.meshPerMaterial) {
+                    it->second = static_cast<int>(scene.meshes.size());
+                    scene::SceneMesh& mesh = scene.meshes.emplace_back();
+                    mesh.name = input.meshPerMaterial && material >= 0 ? scene.materials[material].name : h.name;
+                    mesh.material = material;
+                    scene.nodes[node].meshes.push_back(it->second);
+                }
+                AppendHostMesh(h, scene.meshes[it->second]);
             }
         }
     }

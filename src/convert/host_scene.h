@@ -1,13 +1,15 @@
 // The scene of a converted model, made from what the import built in
-// in-memory host models (one per mesh block the level draws from): one mesh
-// per host mesh, one material per host material, and the groups' meshes on
-// the nodes of their parts.
+// in-memory host models (one per mesh block the level draws from): one
+// material per host material, and each group's host meshes on the node of
+// its part, merged into one mesh per material (or kept one mesh per host
+// mesh, as the plug-in shows them).
 //
 // With the part tree, every part becomes a node under its parent part,
 // placed by its construct's position and rotation, and each group's meshes
 // hang on the node of its part (the import then keeps vertices in part
-// space). A group of no part (the plug-in's placement, or the root of a
-// file without parts) is a node of its own at the root. Hardpoints become
+// space); a part's further groups get nodes of their own under it. A group
+// of no part (the plug-in's placement, or the root of a file without parts)
+// is a node of its own at the root. Hardpoints become
 // empty nodes under their part's node.
 #pragma once
 
@@ -39,6 +41,9 @@ struct HostSceneInput {
     // without parts, which go on the node of its group.
     std::vector<model::Hardpoints> partHardpoints;
     model::Hardpoints rootHardpoints;
+    // One mesh per material on each node (named like the material), or one
+    // per host mesh (named like it).
+    bool meshPerMaterial = true;
 };
 
 // Builds the scene. Meshes without triangles are left out (glTF cannot

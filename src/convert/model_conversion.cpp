@@ -207,6 +207,7 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
     input.rootTransform = scene::Transform::Scale(settings.scale[0], settings.scale[1], settings.scale[2]);
     input.partHardpoints = c.partHardpoints;
     input.rootHardpoints = c.rootHardpoints;
+    input.meshPerMaterial = settings.placement != Placement::Plugin;
     level.scene = SceneFromHost(input, c.out.notes);
 
     // The scene's materials are the blocks' in turn; each block's are dressed

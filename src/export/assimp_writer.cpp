@@ -1,23 +1,16 @@
 #include "export/assimp_writer.h"
 
-#include "export/gltf_tidy.h"
-#include "textures/store.h"
+#include "export/file_uri.h"
 #include "util/utf8_names.h"
-#include "export/gltf_json.h"
-#include "utf/names.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
-#include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -88,19 +81,9 @@ private:
     std::shared_ptr<std::deque<std::pair<std::string, std::string>>> files_;
 };
 
-const char* FormatId(ExportFormat format)
+const char* FormatId(AssimpFormat format)
 {
-    switch (format) {
-    case ExportFormat::Glb:
-        return "glb2";
-    case ExportFormat::Gltf:
-        return "gltf2";
-    case ExportFormat::Obj:
-        return "obj";
-    case ExportFormat::Dae:
-        return "collada";
-    }
-    return "";
+    return format == AssimpFormat::Obj ? "obj" : "collada";
 }
 
 aiMatrix4x4 ToAssimp(const scene::Transform& t)
@@ -118,49 +101,20 @@ void AddColour(aiMaterial& m, const std::array<float, 4>& c, const char* key, un
     m.AddProperty(&colour, 1, key, type, index);
 }
 
-// A file name as a relative URI: bytes other than unreserved characters are
-// percent-escaped.
-std::string UriOf(const std::string& file)
+// OBJ names texture files as they are; Collada as relative URIs.
+aiString TexturePath(const std::string& file, AssimpFormat format)
 {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : file) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return aiString(format == AssimpFormat::Obj ? Utf8Name(file) : RelativeUri(file));
 }
 
-// Images embedded in the written file, in the order of the scene's
-// textures; a material refers to one as "*N".
-using EmbeddedImages = std::map<const textures::EncodedTexture*, unsigned>;
-
-aiString TexturePath(const std::string& file, const std::shared_ptr<const textures::EncodedTexture>& image,
-                     const EmbeddedImages& embedded, ExportFormat format)
-{
-    if (image)
-        if (const auto it = embedded.find(image.get()); it != embedded.end())
-            return aiString("*" + std::to_string(it->second));
-    return aiString(format == ExportFormat::Obj ? Utf8Name(file) : UriOf(Utf8Name(file)));
-}
-
-aiMaterial* ToAssimp(const scene::SceneMaterial& s, ExportFormat format, const EmbeddedImages& embedded)
+aiMaterial* ToAssimp(const scene::SceneMaterial& s, AssimpFormat format)
 {
     auto m = std::make_unique<aiMaterial>();
     const aiString name(Utf8Name(s.name));
     m->AddProperty(&name, AI_MATKEY_NAME);
     AddColour(*m, s.ambient, AI_MATKEY_COLOR_AMBIENT);
     AddColour(*m, s.diffuse, AI_MATKEY_COLOR_DIFFUSE);
-    // glTF's writer multiplies the base colour's alpha by the opacity.
-    const std::array<float, 4> base{s.diffuse[0], s.diffuse[1], s.diffuse[2], 1.0f};
-    AddColour(*m, base, AI_MATKEY_BASE_COLOR);
-    // A black specular colour adds nothing, and glTF would write it through
-    // a deprecated extension.
+    // A black specular colour adds nothing.
     if (s.specular[0] != 0.0f || s.specular[1] != 0.0f || s.specular[2] != 0.0f)
         AddColour(*m, s.specular, AI_MATKEY_COLOR_SPECULAR);
     AddColour(*m, s.emissive, AI_MATKEY_COLOR_EMISSIVE);
@@ -168,18 +122,12 @@ aiMaterial* ToAssimp(const scene::SceneMaterial& s, ExportFormat format, const E
     m->AddProperty(&s.opacity, 1, AI_MATKEY_OPACITY);
     const int twoSided = s.doubleSided ? 1 : 0;
     m->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
-    const aiString alphaMode(s.alphaMode == scene::AlphaMode::Blend      ? "BLEND"
-                                 : s.alphaMode == scene::AlphaMode::Mask ? "MASK"
-                                                                         : "OPAQUE");
-    m->AddProperty(&alphaMode, AI_MATKEY_GLTF_ALPHAMODE);
-    if (s.alphaMode == scene::AlphaMode::Mask)
-        m->AddProperty(&s.alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
     if (!s.texture.empty()) {
-        const aiString texture = TexturePath(s.texture, s.image, embedded, format);
+        const aiString texture = TexturePath(s.texture, format);
         m->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
     }
     if (!s.emissiveTexture.empty()) {
-        const aiString texture = TexturePath(s.emissiveTexture, s.emissiveImage, embedded, format);
+        const aiString texture = TexturePath(s.emissiveTexture, format);
         m->AddProperty(&texture, AI_MATKEY_TEXTURE_EMISSIVE(0));
     }
     return m.release();
@@ -250,45 +198,21 @@ aiMetadata* ToAssimp(const std::map<std::string, scene::ExtraValue>& values)
     return metadata;
 }
 
-std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, ExportFormat format)
+std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format)
 {
     auto out = std::make_unique<aiScene>();
     // Every exporter wants at least one material.
     std::vector<scene::SceneMaterial> materials = scene.materials;
     if (materials.empty())
         materials.emplace_back().name = "default";
-    // Images travel inside a binary glTF; every other format refers to files.
-    EmbeddedImages embedded;
-    std::vector<const textures::EncodedTexture*> images;
-    if (format == ExportFormat::Glb)
-        for (const scene::SceneMaterial& m : materials)
-            for (const auto* image : {m.image.get(), m.emissiveImage.get()})
-                if (image && embedded.emplace(image, static_cast<unsigned>(images.size())).second)
-                    images.push_back(image);
-    if (!images.empty()) {
-        out->mNumTextures = static_cast<unsigned>(images.size());
-        out->mTextures = new aiTexture*[out->mNumTextures];
-        for (unsigned i = 0; i < out->mNumTextures; ++i) {
-            auto* texture = new aiTexture;
-            const textures::EncodedTexture& image = *images[i];
-            texture->mWidth = static_cast<unsigned>(image.bytes.size()); // compressed: the byte count
-            texture->mHeight = 0;
-            std::strncpy(texture->achFormatHint, image.mimeType == "image/jpeg" ? "jpg" : "png",
-                         sizeof texture->achFormatHint - 1);
-            texture->pcData = reinterpret_cast<aiTexel*>(new char[image.bytes.size()]);
-            std::memcpy(texture->pcData, image.bytes.data(), image.bytes.size());
-            texture->mFilename = aiString(Utf8Name(image.fileName));
-            out->mTextures[i] = texture;
-        }
-    }
     out->mNumMaterials = static_cast<unsigned>(materials.size());
     out->mMaterials = new aiMaterial*[out->mNumMaterials];
     for (unsigned i = 0; i < out->mNumMaterials; ++i)
-        out->mMaterials[i] = ToAssimp(materials[i], format, embedded);
+        out->mMaterials[i] = ToAssimp(materials[i], format);
     std::vector<std::string> meshNames;
     for (const scene::SceneMesh& mesh : scene.meshes)
         meshNames.push_back(mesh.name);
-    if (format == ExportFormat::Obj)
+    if (format == AssimpFormat::Obj)
         for (size_t n = 0; n < scene.nodes.size(); ++n)
             for (int m : scene.nodes[n].meshes)
                 meshNames[m] = ObjGroupName(scene, static_cast<int>(n), scene.meshes[m]);
@@ -300,7 +224,7 @@ std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, ExportFormat format
     out->mRootNode = new aiNode(Utf8Name(scene.name));
     out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
     // Each mesh gets a node of its own under its part's node, named like the
-    // mesh: glTF would otherwise merge a node's meshes into one.
+    // mesh, so that a part's meshes keep their names.
     std::vector<aiNode*> nodes;
     std::vector<std::vector<aiNode*>> children(scene.nodes.size() + 1); // last: the root's
     for (const scene::SceneNode& s : scene.nodes) {
@@ -333,46 +257,6 @@ std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, ExportFormat format
     return out;
 }
 
-std::string JsonNumber(float v)
-{
-    if (!std::isfinite(v))
-        return "0";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
-
-// The node's metadata as a glTF "extras" object; empty for none.
-std::string ExtrasOf(const aiNode& node)
-{
-    const aiMetadata* metadata = node.mMetaData;
-    if (!metadata || metadata->mNumProperties == 0)
-        return "";
-    std::string out = "{";
-    for (unsigned i = 0; i < metadata->mNumProperties; ++i) {
-        std::string value;
-        if (float f; metadata->mValues[i].mType == AI_FLOAT && metadata->Get(i, f))
-            value = JsonNumber(f);
-        else if (aiVector3D v; metadata->mValues[i].mType == AI_AIVECTOR3D && metadata->Get(i, v))
-            value = "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "," + JsonNumber(v.z) + "]";
-        else
-            continue;
-        // Keys are this program's own plain words; nothing to escape.
-        out += (out.size() > 1 ? "," : "") + std::string("\"") + metadata->mKeys[i].C_Str() + "\":" + value;
-    }
-    return out + "}";
-}
-
-// Every node's extras in the order glTF writers list nodes: depth first,
-// each node before its children.
-void CollectExtras(const aiNode& node, std::vector<std::string>& extras, bool& any)
-{
-    extras.push_back(ExtrasOf(node));
-    any = any || !extras.back().empty();
-    for (unsigned c = 0; c < node.mNumChildren; ++c)
-        CollectExtras(*node.mChildren[c], extras, any);
-}
-
 // Starts an object ("o") at every group ("g"), of the same name: editors
 // make one object per "o", most ignore groups by default.
 std::string WithObjectLines(const std::string& obj)
@@ -393,42 +277,7 @@ std::string WithObjectLines(const std::string& obj)
 
 } // namespace
 
-std::optional<ExportFormat> ParseExportFormat(std::string_view name)
-{
-    if (name == "glb")
-        return ExportFormat::Glb;
-    if (name == "gltf")
-        return ExportFormat::Gltf;
-    if (name == "obj")
-        return ExportFormat::Obj;
-    if (name == "dae")
-        return ExportFormat::Dae;
-    return std::nullopt;
-}
-
-std::string_view FormatExtension(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::Glb:
-        return ".glb";
-    case ExportFormat::Gltf:
-        return ".gltf";
-    case ExportFormat::Obj:
-        return ".obj";
-    case ExportFormat::Dae:
-        return ".dae";
-    }
-    return "";
-}
-
-bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension)
-{
-    if (format != ExportFormat::Glb && format != ExportFormat::Gltf)
-        return true;
-    return SameName(imageExtension, ".png") || SameName(imageExtension, ".jpg") || SameName(imageExtension, ".jpeg");
-}
-
-std::vector<std::pair<std::string, std::string>> ExportToMemory(const scene::Scene& scene, ExportFormat format,
+std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Scene& scene, AssimpFormat format,
                                                                 const std::string& path)
 {
     const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format);
@@ -437,33 +286,15 @@ std::vector<std::pair<std::string, std::string>> ExportToMemory(const scene::Sce
     exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it
     if (exporter.Export(assimpScene.get(), FormatId(format), path) != aiReturn_SUCCESS)
         throw std::runtime_error(std::string("assimp could not write ") + path + ": " + exporter.GetErrorString());
-    std::vector<std::string> extras;
-    bool anyExtras = false;
-    CollectExtras(*assimpScene->mRootNode, extras, anyExtras);
     for (auto& [file, bytes] : *files) {
         if (file != path)
             continue;
-        if (format == ExportFormat::Obj)
+        if (format == AssimpFormat::Obj)
             bytes = WithObjectLines(bytes);
-        else if (format == ExportFormat::Gltf)
-            bytes = TidyGltfJson(anyExtras ? WithNodeExtras(bytes, extras) : bytes, true);
-        else if (format == ExportFormat::Glb)
-            if (const std::optional<std::string> json = GlbJson(bytes))
-                bytes = WithGlbJson(bytes, TidyGltfJson(anyExtras ? WithNodeExtras(*json, extras) : *json, false));
     }
     // The file asked for goes last, so it appears only after what it refers to.
     std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });
     return {std::make_move_iterator(files->begin()), std::make_move_iterator(files->end())};
-}
-
-std::vector<std::string> WriteScene(const scene::Scene& scene, ExportFormat format, const std::string& path,
-                                    bool overwrite, const std::atomic<bool>* stop)
-{
-    StagedOutput output(overwrite);
-    for (const auto& [file, bytes] : ExportToMemory(scene, format, path))
-        output.Add(file, bytes);
-    output.Publish(stop);
-    return output.FinalPaths();
 }
 
 } // namespace corvane::exporter

@@ -1,35 +1,22 @@
-// Writes a scene to a 3D file through assimp: binary or text glTF 2.0, OBJ
-// (with its material file) or Collada. Every file the writer produces is
-// first collected in memory, then staged and published together (see
-// staged_output.h), so a model's files appear complete or not at all.
+// Writes a scene to OBJ (with its material file) or Collada through
+// assimp, collecting the files in memory (scene_writer.h stages and
+// publishes them).
 #pragma once
 
 #include "scene/scene.h"
-#include "export/staged_output.h"
 
-#include <atomic>
-#include <map>
-#include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane::exporter {
 
-enum class ExportFormat { Glb, Gltf, Obj, Dae };
-
-std::optional<ExportFormat> ParseExportFormat(std::string_view name);             // glb, gltf, obj, dae
-std::string_view FormatExtension(ExportFormat format);                            // ".glb", ...
-bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension); // glTF: PNG and JPEG only
+enum class AssimpFormat { Obj, Dae };
 
 // The files assimp writes for `scene` when asked for `path`, in memory:
 // each full path with its bytes, the main file last. Throws
 // std::runtime_error with assimp's message when it cannot export.
-std::vector<std::pair<std::string, std::string>> ExportToMemory(const scene::Scene& scene, ExportFormat format,
+std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Scene& scene, AssimpFormat format,
                                                                 const std::string& path);
-
-// Exports and publishes; returns the final paths written, main file last.
-std::vector<std::string> WriteScene(const scene::Scene& scene, ExportFormat format, const std::string& path,
-                                    bool overwrite, const std::atomic<bool>* stop = nullptr);
 
 } // namespace corvane::exporter

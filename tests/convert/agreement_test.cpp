@@ -2,7 +2,8 @@
 // of every real game file and of the generated sample, the plug-in's import
 // and the converter's run of the same mesh block give the same parts, the
 // same groups with the same host meshes, and the same materials with the
-// same texture names.
+// same texture names; the converter's scene draws those host meshes merged
+// into one mesh per part and material.
 #include "convert/material_index.h"
 #include "convert/model_conversion.h"
 #include "host/memory_model.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace corvane::convert {
 namespace {
@@ -107,6 +110,20 @@ void ExpectAgreement(const std::string& path, const std::string& folder)
             EXPECT_EQ(theirs.meshes[m].vertices.size(), mine.meshes[m].vertices.size()) << "host mesh " << m;
             EXPECT_EQ(theirs.meshes[m].triangles.size(), mine.meshes[m].triangles.size()) << "host mesh " << m;
             EXPECT_EQ(theirs.meshes[m].materialIndex, mine.meshes[m].materialIndex) << "host mesh " << m;
+        }
+
+        // The scene draws those host meshes merged per node and material:
+        // every triangle once, and no node with two meshes of one material.
+        const bool repaired = std::any_of(converted.notes.begin(), converted.notes.end(), [](const std::string& n) {
+            return n.find("dropped") != std::string::npos || n.find("non-finite") != std::string::npos;
+        });
+        if (!repaired) {
+            EXPECT_EQ(c.scene.TriangleCount(), Triangles(mine));
+        }
+        for (const scene::SceneNode& node : c.scene.nodes) {
+            std::set<int> materials;
+            for (int m : node.meshes)
+                EXPECT_TRUE(materials.insert(c.scene.meshes[m].material).second) << "node " << node.name;
         }
 
         // Parts and groups: a scene node for every part and every group.

@@ -1,7 +1,7 @@
 // Whole conversions: the importer's steps, the written files read back with
 // assimp and compared with the in-memory host model, and the command line
 // over folders with broken files, existing outputs and interruptions.
-#include "export/assimp_writer.h"
+#include "export/scene_writer.h"
 #include "convert/model_conversion.h"
 #include "export/staged_output.h"
 #include "support/images.h"
@@ -86,7 +86,6 @@ void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
     const aiScene* back = importer.ReadFile(path, 0);
     ASSERT_NE(back, nullptr) << importer.GetErrorString();
 
-    ASSERT_EQ(back->mNumMeshes, reference.meshes.size());
     std::map<std::string, std::string> textures;
     for (unsigned i = 0; i < back->mNumMaterials; ++i) {
         aiString name, texture;
@@ -101,10 +100,13 @@ void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
     EXPECT_TRUE(fs::exists(out / textures["sample_glass"]));
 
     // Groups: Root holds Group1 and Group2, Wing Group3, Turret Group4; with
-    // the part tree, Wing and Turret hang on Root.
+    // the part tree, Wing and Turret hang on Root. Each part's node draws its
+    // host meshes merged by material: one mesh per material (in the order
+    // the materials first appear), the host meshes' vertices and triangles
+    // in turn.
     const std::map<std::string, std::vector<std::string>> groups = {
         {"Root", {"Group1", "Group2"}}, {"Wing", {"Group3"}}, {"Turret", {"Group4"}}};
-    size_t hostMesh = 0;
+    size_t hostMesh = 0, meshes = 0;
     for (const char* part : {"Root", "Wing", "Turret"}) {
         SCOPED_TRACE(part);
         const aiNode* node = FindNode(back->mRootNode, part);
@@ -112,33 +114,43 @@ void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
         if (!flat && std::string(part) != "Root") {
             EXPECT_STREQ(node->mParent->mName.C_Str(), "Root");
         }
-        // Each mesh sits on a node of its own, named like it, under the part.
-        ASSERT_GE(node->mNumChildren, groups.at(part).size());
-        for (unsigned k = 0; k < groups.at(part).size(); ++k, ++hostMesh) {
-            const aiNode* holder = node->mChildren[k];
-            EXPECT_STREQ(holder->mName.C_Str(), groups.at(part)[k].c_str());
-            ASSERT_EQ(holder->mNumMeshes, 1u);
-            const aiMesh* mesh = back->mMeshes[holder->mMeshes[0]];
-            const host::MemoryMesh& want = reference.meshes[hostMesh];
-            EXPECT_EQ(mesh->mName.C_Str(), want.name);
-            EXPECT_EQ(mesh->mName.C_Str(), groups.at(part)[k]);
-            ASSERT_EQ(mesh->mNumVertices, want.vertices.size());
-            ASSERT_EQ(mesh->mNumFaces, want.triangles.size());
+        std::vector<int32_t> materials;
+        std::map<int32_t, std::vector<const host::MemoryMesh*>> byMaterial;
+        for (const std::string& group : groups.at(part)) {
+            const host::MemoryMesh& h = reference.meshes[hostMesh++];
+            EXPECT_EQ(h.name, group);
+            if (byMaterial[h.materialIndex].empty())
+                materials.push_back(h.materialIndex);
+            byMaterial[h.materialIndex].push_back(&h);
+        }
+        ASSERT_EQ(node->mNumMeshes, materials.size());
+        meshes += materials.size();
+        const aiMatrix4x4 world = WorldOf(node);
+        for (unsigned k = 0; k < node->mNumMeshes; ++k) {
+            const aiMesh* mesh = back->mMeshes[node->mMeshes[k]];
             aiString material;
             back->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, material);
-            EXPECT_EQ(material.C_Str(), reference.materials[want.materialIndex].name);
-            const aiMatrix4x4 world = WorldOf(holder);
-            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-                const aiVector3D p = world * mesh->mVertices[v];
-                for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(p[c], want.vertices[v].position[c] * scale[c], 1e-5f) << "vertex " << v;
-                EXPECT_NEAR(mesh->mTextureCoords[0][v].y, 1.0f - want.vertices[v].texCoords[1], 1e-6f);
+            EXPECT_EQ(material.C_Str(), reference.materials[materials[k]].name);
+            unsigned v = 0, f = 0;
+            for (const host::MemoryMesh* want : byMaterial[materials[k]]) {
+                const unsigned first = v;
+                ASSERT_LE(v + want->vertices.size(), mesh->mNumVertices);
+                ASSERT_LE(f + want->triangles.size(), mesh->mNumFaces);
+                for (size_t w = 0; w < want->vertices.size(); ++w, ++v) {
+                    const aiVector3D p = world * mesh->mVertices[v];
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_NEAR(p[c], want->vertices[w].position[c] * scale[c], 1e-5f) << "vertex " << v;
+                    EXPECT_NEAR(mesh->mTextureCoords[0][v].y, 1.0f - want->vertices[w].texCoords[1], 1e-6f);
+                }
+                for (size_t t = 0; t < want->triangles.size(); ++t, ++f)
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_EQ(mesh->mFaces[f].mIndices[c], first + want->triangles[t].vertices[c]);
             }
-            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
-                for (int c = 0; c < 3; ++c)
-                    EXPECT_EQ(mesh->mFaces[f].mIndices[c], want.triangles[f].vertices[c]);
+            EXPECT_EQ(v, mesh->mNumVertices);
+            EXPECT_EQ(f, mesh->mNumFaces);
         }
     }
+    EXPECT_EQ(back->mNumMeshes, meshes);
 }
 
 TEST(ConvertModel, GlbReadsBackLikeTheHostModel)

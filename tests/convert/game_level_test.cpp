@@ -3,7 +3,7 @@
 // the game folder; hardpoints as nodes under their parts; limits on part
 // chains. Checked on small stations built with the container writer and
 // read back with assimp.
-#include "export/assimp_writer.h"
+#include "export/scene_writer.h"
 #include "convert/model_conversion.h"
 #include "model/mesh_blocks.h"
 #include "support/mesh_fixtures.h"
@@ -184,19 +184,18 @@ bool HasNote(const std::vector<std::string>& notes, const std::string& text)
                        [&](const std::string& n) { return n.find(text) != std::string::npos; });
 }
 
-// The world-space x of the first vertex of each mesh on `part`'s node.
-std::vector<float> MeshesOn(const aiScene* scene, const char* part)
+// The world-space x of the first vertex of each box (8 vertices) that
+// `part`'s node draws; a part's boxes of one material share a mesh.
+std::vector<float> BoxesOn(const aiScene* scene, const char* part)
 {
     std::vector<float> xs;
     const aiNode* node = FindNode(scene->mRootNode, part);
     if (!node)
         return xs;
-    for (unsigned c = 0; c < node->mNumChildren; ++c) {
-        const aiNode* holder = node->mChildren[c];
-        for (unsigned m = 0; m < holder->mNumMeshes; ++m) {
-            const aiMesh* mesh = scene->mMeshes[holder->mMeshes[m]];
-            xs.push_back(std::round((WorldOf(holder) * mesh->mVertices[0]).x));
-        }
+    for (unsigned m = 0; m < node->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
+        for (unsigned v = 0; v < mesh->mNumVertices; v += 8)
+            xs.push_back(std::round((WorldOf(node) * mesh->mVertices[v]).x));
     }
     return xs;
 }
@@ -207,9 +206,9 @@ TEST(GameLevel, OneLevelSplitOverTwoBlocksKeepsTheMeshesOfBoth)
     Assimp::Importer importer;
     const aiScene* level0 = station.ReadBack(importer, {}, exporter::ExportFormat::Glb);
     ASSERT_NE(level0, nullptr) << importer.GetErrorString();
-    EXPECT_EQ(level0->mNumMeshes, 3u);
-    EXPECT_EQ(MeshesOn(level0, "Root"), std::vector<float>{-1.0f});         // block A
-    EXPECT_EQ(MeshesOn(level0, "Dock"), (std::vector<float>{-1.0f, 9.0f})); // block B
+    EXPECT_EQ(level0->mNumMeshes, 2u); // one per part
+    EXPECT_EQ(BoxesOn(level0, "Root"), std::vector<float>{-1.0f});         // block A
+    EXPECT_EQ(BoxesOn(level0, "Dock"), (std::vector<float>{-1.0f, 9.0f})); // block B
     const aiNode* dock = FindNode(level0->mRootNode, "Dock");
     ASSERT_NE(dock, nullptr);
     EXPECT_STREQ(dock->mParent->mName.C_Str(), "Root");
@@ -246,7 +245,7 @@ TEST(GameLevel, BlocksOfOtherFilesResolveThroughTheGameFolder)
                         std::string("mesh block ") + id +
                             " (drawn by Far) is not in the model file; "
                             "name the game folder with --game-dir"));
-    EXPECT_EQ(alone.levels.at(0).scene.meshes.size(), 3u);
+    EXPECT_EQ(alone.levels.at(0).scene.meshes.size(), 2u);
 
     const model::MeshBlockIndex index = model::MeshBlockIndex::Build(station.gameDir);
     EXPECT_EQ(index.FileCount(), 1u);
@@ -256,9 +255,9 @@ TEST(GameLevel, BlocksOfOtherFilesResolveThroughTheGameFolder)
     std::vector<std::string> notes;
     const aiScene* scene = station.ReadBack(importer, settings, exporter::ExportFormat::Glb, &notes);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
-    EXPECT_EQ(scene->mNumMeshes, 4u);
+    EXPECT_EQ(scene->mNumMeshes, 3u);
     // Far's reference starts at the shared block's second box.
-    EXPECT_EQ(MeshesOn(scene, "Far"), std::vector<float>{9.0f});
+    EXPECT_EQ(BoxesOn(scene, "Far"), std::vector<float>{9.0f});
     EXPECT_FALSE(HasNote(notes, "not in the model file"));
 }
 

@@ -1,6 +1,6 @@
-#include "export/assimp_writer.h"
-#include "export/gltf_tidy.h"
+#include "export/scene_writer.h"
 #include "export/staged_output.h"
+#include "textures/store.h"
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
 #include "util/errors.h"
@@ -10,11 +10,13 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -153,8 +155,10 @@ scene::Scene SampleScene()
 }
 
 // Every mesh instance in the file, by part node name: the model-space corners of
-// its triangles (readers may split shared vertices, never triangles).
-std::multimap<std::string, std::vector<aiVector3D>> Placed(const aiScene* s, const aiNode* node)
+// its triangles (readers may split shared vertices, never triangles). A
+// mesh sits on its part's node or, with `holders`, on a node of its own
+// under it.
+std::multimap<std::string, std::vector<aiVector3D>> Placed(const aiScene* s, const aiNode* node, bool holders)
 {
     std::multimap<std::string, std::vector<aiVector3D>> out;
     for (unsigned i = 0; i < node->mNumMeshes; ++i) {
@@ -163,25 +167,26 @@ std::multimap<std::string, std::vector<aiVector3D>> Placed(const aiScene* s, con
         for (unsigned f = 0; f < mesh->mNumFaces; ++f)
             for (unsigned k = 0; k < mesh->mFaces[f].mNumIndices; ++k)
                 points.push_back(WorldOf(node) * mesh->mVertices[mesh->mFaces[f].mIndices[k]]);
-        out.emplace(node->mParent->mName.C_Str(), points); // each mesh sits on a node of its own
+        out.emplace(holders ? node->mParent->mName.C_Str() : node->mName.C_Str(), points);
     }
     for (unsigned c = 0; c < node->mNumChildren; ++c)
-        out.merge(Placed(s, node->mChildren[c]));
+        out.merge(Placed(s, node->mChildren[c], holders));
     return out;
 }
 
-TEST(AssimpExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
+TEST(SceneExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
 {
     const scene::Scene scene = SampleScene();
     struct Case {
         ExportFormat format;
         std::vector<std::string> files;
         bool keepsHierarchy;
+        bool holders; // each mesh on a node of its own
     } cases[] = {
-        {ExportFormat::Glb, {"ship.glb"}, true},
-        {ExportFormat::Gltf, {"ship.bin", "ship.gltf"}, true},
-        {ExportFormat::Obj, {"ship.mtl", "ship.obj"}, false},
-        {ExportFormat::Dae, {"ship.dae"}, true},
+        {ExportFormat::Glb, {"ship.glb"}, true, false},
+        {ExportFormat::Gltf, {"ship.bin", "ship.gltf"}, true, false},
+        {ExportFormat::Obj, {"ship.mtl", "ship.obj"}, false, true},
+        {ExportFormat::Dae, {"ship.dae"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(FormatExtension(c.format)));
@@ -196,7 +201,7 @@ TEST(AssimpExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
         ASSERT_NE(back, nullptr) << importer.GetErrorString();
 
         // Positions in model space, transforms and root scale applied.
-        const auto placed = Placed(back, back->mRootNode);
+        const auto placed = Placed(back, back->mRootNode, c.holders);
         std::vector<std::array<float, 3>> want, got;
         for (size_t n = 0; n < scene.nodes.size(); ++n)
             for (int m : scene.nodes[n].meshes)
@@ -251,7 +256,7 @@ TEST(AssimpExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
     }
 }
 
-TEST(AssimpExport, ExistingOutputIsKeptWithoutOverwrite)
+TEST(SceneExport, ExistingOutputIsKeptWithoutOverwrite)
 {
     testing::TempDir dir;
     const std::string path = dir.File("ship.gltf");
@@ -263,39 +268,99 @@ TEST(AssimpExport, ExistingOutputIsKeptWithoutOverwrite)
     EXPECT_NE(ReadText(path), "old");
 }
 
-// assimp's glTF writer declares extensions nothing uses; only used ones stay.
-TEST(AssimpExport, GltfDeclaresOnlyExtensionsItUses)
+nlohmann::json GltfJsonOf(const std::string& bytes, bool binary)
 {
-    const struct {
-        const char* json;
-        const char* declared; // what "extensionsUsed" becomes; "" for none
-    } cases[] = {
-        {R"({"extensionsUsed":["KHR_materials_volume","FB_ngon_encoding"],"materials":[{"name":"m"}]})", ""},
-        {R"({"extensionsUsed":["KHR_texture_transform","FB_ngon_encoding"],"extensionsRequired":["FB_ngon_encoding"],
-             "materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0,
-             "extensions":{"KHR_texture_transform":{}}}}}]})",
-         R"(["KHR_texture_transform"])"},
-    };
-    for (const auto& c : cases) {
-        const std::string tidy = TidyGltfJson(c.json, false);
-        const size_t at = tidy.find("\"extensionsUsed\":");
-        const std::string declared = at == std::string::npos ? "" : tidy.substr(at + 17, tidy.find(']', at) - at - 16);
-        EXPECT_EQ(declared, c.declared) << tidy;
-        EXPECT_EQ(tidy.find("extensionsRequired"), std::string::npos) << tidy;
-    }
+    if (!binary)
+        return nlohmann::json::parse(bytes);
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + 12, 4);
+    return nlohmann::json::parse(bytes.substr(20, length));
+}
 
-    // And what the writer gives for a scene.
+// What glTF keeps beyond what assimp reads back: materials as the scene
+// has them, extras on their nodes, one mesh per node with a primitive per
+// scene mesh, images inside a glb and beside a gltf, no extension declared.
+TEST(GltfWriter, WritesMaterialsExtrasMeshesAndImagesWhereTheyBelong)
+{
+    scene::Scene scene = SampleScene();
+    auto png = std::make_shared<textures::EncodedTexture>();
+    png->fileName = "hull.png";
+    png->bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+    png->mimeType = "image/png";
+    scene::SceneMaterial& hull = scene.materials[0];
+    hull.image = png;
+    hull.diffuse = {0.5f, 0.25f, 1.0f, 1.0f};
+    hull.opacity = 0.75f;
+    hull.alphaMode = scene::AlphaMode::Mask;
+    hull.alphaCutoff = 0.25f;
+    hull.doubleSided = true;
+    hull.emissive = {0.1f, 0.2f, 0.3f, 1.0f};
+    hull.emissiveTexture = "hull.png";
+    hull.emissiveImage = png;
+    scene.nodes[0].meshes.push_back(1); // the root part draws with both materials
+    scene::SceneNode hardpoint{"HpTurret", 1, scene::Transform::Translation(0, 1, 0), {}, {}};
+    hardpoint.extras = {{"axis", std::vector<float>{0, 1, 0}}, {"min", -0.5f}, {"owner", std::string("Turret")},
+                        {"moves", true}};
+    scene.nodes.push_back(hardpoint);
+
     testing::TempDir dir;
     for (const ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf}) {
+        const bool binary = format == ExportFormat::Glb;
+        SCOPED_TRACE(std::string(FormatExtension(format)));
         const std::string path = dir.File("ship" + std::string(FormatExtension(format)));
-        WriteScene(SampleScene(), format, path, true);
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes.find("extensionsUsed"), std::string::npos) << path;
+        WriteScene(scene, format, path, true);
+        const nlohmann::json gltf = GltfJsonOf(ReadText(path), binary);
+        EXPECT_FALSE(gltf.contains("extensionsUsed"));
+        EXPECT_FALSE(gltf.contains("extensionsRequired"));
+
+        const nlohmann::json& m = gltf["materials"][0];
+        EXPECT_EQ(m["name"], "hull_mat");
+        const std::vector<float> base = m["pbrMetallicRoughness"]["baseColorFactor"];
+        EXPECT_EQ(base, (std::vector<float>{0.5f, 0.25f, 1.0f, 0.75f}));
+        EXPECT_EQ(m["pbrMetallicRoughness"]["metallicFactor"], 0.0);
+        EXPECT_EQ(m["alphaMode"], "MASK");
+        EXPECT_EQ(m["alphaCutoff"], 0.25);
+        EXPECT_EQ(m["doubleSided"], true);
+        const std::vector<float> emissive = m["emissiveFactor"];
+        EXPECT_EQ(emissive, (std::vector<float>{0.1f, 0.2f, 0.3f}));
+        // Both textures show the one image.
+        EXPECT_EQ(m["pbrMetallicRoughness"]["baseColorTexture"]["index"], m["emissiveTexture"]["index"]);
+        ASSERT_EQ(gltf["images"].size(), 1u);
+        const nlohmann::json& image = gltf["images"][0];
+        if (binary) {
+            EXPECT_EQ(image["mimeType"], "image/png");
+            const nlohmann::json& view = gltf["bufferViews"][image["bufferView"].get<int>()];
+            EXPECT_EQ(view["byteLength"], png->bytes.size());
+            EXPECT_FALSE(image.contains("uri"));
+        } else {
+            EXPECT_EQ(image["uri"], "hull.png");
+            EXPECT_EQ(gltf["buffers"][0]["uri"], "ship.bin");
+        }
+        EXPECT_EQ(gltf["materials"][1].value("alphaMode", "OPAQUE"), "OPAQUE");
+        EXPECT_FALSE(gltf["materials"][1].contains("doubleSided"));
+
+        // Node 0 is the root, then the scene's nodes in order.
+        const nlohmann::json& nodes = gltf["nodes"];
+        ASSERT_EQ(nodes.size(), scene.nodes.size() + 1);
+        EXPECT_EQ(nodes[0]["name"], "ship");
+        EXPECT_EQ(nodes[0]["children"], nlohmann::json::array({1}));
+        EXPECT_EQ(nodes[2]["children"], nlohmann::json::array({3, 4}));
+        const nlohmann::json& root = gltf["meshes"][nodes[1]["mesh"].get<int>()];
+        EXPECT_EQ(root["name"], "Root");
+        ASSERT_EQ(root["primitives"].size(), 2u);
+        EXPECT_EQ(root["primitives"][0]["material"], 0);
+        EXPECT_EQ(root["primitives"][1]["material"], 1);
+        EXPECT_EQ(gltf["meshes"].size(), 3u);
+        const nlohmann::json& extras = nodes[4]["extras"];
+        EXPECT_EQ(extras["axis"], nlohmann::json::array({0.0, 1.0, 0.0}));
+        EXPECT_EQ(extras["min"], -0.5);
+        EXPECT_EQ(extras["owner"], "Turret");
+        EXPECT_EQ(extras["moves"], true);
+        EXPECT_FALSE(nodes[1].contains("extras"));
     }
 }
 
-TEST(AssimpExport, FormatNames)
+TEST(SceneExport, FormatNames)
 {
     EXPECT_EQ(ParseExportFormat("glb"), ExportFormat::Glb);
     EXPECT_EQ(ParseExportFormat("dae"), ExportFormat::Dae);

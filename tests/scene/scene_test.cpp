@@ -1,7 +1,7 @@
 // The passes that make a scene safe to write: unit normals (computed where
 // the file has none), finite numbers, placement baked into model space; and
 // OBJ output named by part.
-#include "export/assimp_writer.h"
+#include "export/scene_writer.h"
 #include "scene/normals.h"
 #include "scene/scene.h"
 #include "scene/repair.h"

@@ -2,7 +2,7 @@
 // which row of a library's image lands at v = 0, images inside a .glb,
 // image files of one name from different libraries, and the material
 // fields mapped to glTF's alpha modes, sides and colours.
-#include "export/assimp_writer.h"
+#include "export/scene_writer.h"
 #include "convert/model_conversion.h"
 #include "textures/codec.h"
 #include "support/images.h"

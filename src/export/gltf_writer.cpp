@@ -1,0 +1,332 @@
+#include "export/gltf_writer.h"
+
+#include "export/file_uri.h"
+#include "export/staged_output.h"
+#include "textures/store.h"
+#include "util/utf8_names.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <stdlib.h>
+
+namespace corvane::exporter {
+namespace {
+
+namespace fs = std::filesystem;
+
+void CheckStop(const std::atomic<bool>* stop)
+{
+    if (stop && stop->load())
+        throw Interrupted();
+}
+
+// Builds the tinygltf model section by section; every array of bytes goes
+// into the one buffer, each in a view of its own.
+class GltfBuilder {
+public:
+    GltfBuilder(const scene::Scene& scene, bool embedImages, const std::atomic<bool>* stop)
+        : scene_(scene), embedImages_(embedImages), stop_(stop)
+    {
+        model_.asset.version = "2.0";
+        model_.asset.generator = "corvane";
+        model_.buffers.emplace_back();
+    }
+
+    tinygltf::Model Build()
+    {
+        AddMaterials();
+        CheckStop(stop_);
+        AddMeshes();
+        CheckStop(stop_);
+        AddNodes();
+        AddScene();
+        return std::move(model_);
+    }
+
+private:
+    // Appends `size` bytes, 4-byte aligned, as a new buffer view.
+    int AddBufferView(const void* data, size_t size, int target)
+    {
+        std::vector<unsigned char>& bytes = model_.buffers[0].data;
+        bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = bytes.size();
+        view.byteLength = size;
+        view.target = target;
+        const auto* begin = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.end(), begin, begin + size);
+        model_.bufferViews.push_back(std::move(view));
+        return static_cast<int>(model_.bufferViews.size() - 1);
+    }
+
+    // An accessor of float vectors with their bounds (glTF requires them
+    // for positions; they are written for every attribute alike).
+    template <size_t N>
+    int AddFloatAccessor(const std::vector<std::array<float, N>>& values, int type)
+    {
+        tinygltf::Accessor accessor;
+        accessor.bufferView = AddBufferView(values.data(), values.size() * sizeof(values[0]), TINYGLTF_TARGET_ARRAY_BUFFER);
+        accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        accessor.type = type;
+        accessor.count = values.size();
+        accessor.minValues.assign(N, std::numeric_limits<double>::infinity());
+        accessor.maxValues.assign(N, -std::numeric_limits<double>::infinity());
+        for (const auto& v : values)
+            for (size_t c = 0; c < N; ++c) {
+                accessor.minValues[c] = std::min<double>(accessor.minValues[c], v[c]);
+                accessor.maxValues[c] = std::max<double>(accessor.maxValues[c], v[c]);
+            }
+        model_.accessors.push_back(std::move(accessor));
+        return static_cast<int>(model_.accessors.size() - 1);
+    }
+
+    // Triangle corners, in 16 bits where every index fits.
+    int AddIndexAccessor(const std::vector<std::array<uint32_t, 3>>& triangles, size_t vertexCount)
+    {
+        tinygltf::Accessor accessor;
+        accessor.type = TINYGLTF_TYPE_SCALAR;
+        accessor.count = triangles.size() * 3;
+        if (vertexCount <= 0xFFFF) {
+            std::vector<uint16_t> narrow;
+            narrow.reserve(accessor.count);
+            for (const auto& t : triangles)
+                for (uint32_t i : t)
+                    narrow.push_back(static_cast<uint16_t>(i));
+            accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+            accessor.bufferView =
+                AddBufferView(narrow.data(), narrow.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        } else {
+            accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+            accessor.bufferView =
+                AddBufferView(triangles.data(), triangles.size() * 12, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        }
+        model_.accessors.push_back(std::move(accessor));
+        return static_cast<int>(model_.accessors.size() - 1);
+    }
+
+    // The glTF texture showing `image` (inside the file) or the file
+    // `file` (beside it); each image is written once.
+    int TextureOf(const std::string& file, const std::shared_ptr<const textures::EncodedTexture>& image)
+    {
+        const std::string key = embedImages_ && image ? "\x01" + image->fileName : file;
+        if (const auto it = textures_.find(key); it != textures_.end())
+            return it->second;
+        tinygltf::Image out;
+        if (embedImages_ && image) {
+            out.mimeType = image->mimeType;
+            out.bufferView = AddBufferView(image->bytes.data(), image->bytes.size(), 0);
+        } else {
+            out.uri = RelativeUri(file);
+        }
+        model_.images.push_back(std::move(out));
+        tinygltf::Texture texture;
+        texture.source = static_cast<int>(model_.images.size() - 1);
+        model_.textures.push_back(texture);
+        const int index = static_cast<int>(model_.textures.size() - 1);
+        textures_.emplace(key, index);
+        return index;
+    }
+
+    void AddMaterials()
+    {
+        for (const scene::SceneMaterial& s : scene_.materials) {
+            tinygltf::Material m;
+            m.name = Utf8Name(s.name);
+            m.pbrMetallicRoughness.baseColorFactor = {s.diffuse[0], s.diffuse[1], s.diffuse[2], s.opacity};
+            m.pbrMetallicRoughness.metallicFactor = 0.0; // the game's surfaces are not metals
+            if (!s.texture.empty())
+                m.pbrMetallicRoughness.baseColorTexture.index = TextureOf(s.texture, s.image);
+            m.emissiveFactor = {s.emissive[0], s.emissive[1], s.emissive[2]};
+            if (!s.emissiveTexture.empty())
+                m.emissiveTexture.index = TextureOf(s.emissiveTexture, s.emissiveImage);
+            m.alphaMode = s.alphaMode == scene::AlphaMode::Blend ? "BLEND"
+                : s.alphaMode == scene::AlphaMode::Mask          ? "MASK"
+                                                                 : "OPAQUE";
+            if (s.alphaMode == scene::AlphaMode::Mask)
+                m.alphaCutoff = s.alphaCutoff;
+            m.doubleSided = s.doubleSided;
+            model_.materials.push_back(std::move(m));
+        }
+    }
+
+    tinygltf::Primitive TrianglePrimitive(const scene::SceneMesh& mesh)
+    {
+        tinygltf::Primitive primitive;
+        primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        primitive.attributes["POSITION"] = AddFloatAccessor(mesh.positions, TINYGLTF_TYPE_VEC3);
+        primitive.attributes["NORMAL"] = AddFloatAccessor(mesh.normals, TINYGLTF_TYPE_VEC3);
+        primitive.attributes["TEXCOORD_0"] = AddFloatAccessor(mesh.uvs, TINYGLTF_TYPE_VEC2);
+        primitive.indices = AddIndexAccessor(mesh.triangles, mesh.positions.size());
+        if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < scene_.materials.size())
+            primitive.material = mesh.material;
+        return primitive;
+    }
+
+    // One glTF mesh per node that draws any, named like the node.
+    void AddMeshes()
+    {
+        meshOfNode_.assign(scene_.nodes.size(), -1);
+        for (size_t n = 0; n < scene_.nodes.size(); ++n) {
+            const scene::SceneNode& node = scene_.nodes[n];
+            if (node.meshes.empty())
+                continue;
+            tinygltf::Mesh mesh;
+            mesh.name = Utf8Name(node.name);
+            for (int m : node.meshes) {
+                mesh.primitives.push_back(TrianglePrimitive(scene_.meshes[m]));
+                CheckStop(stop_);
+            }
+            model_.meshes.push_back(std::move(mesh));
+            meshOfNode_[n] = static_cast<int>(model_.meshes.size() - 1);
+        }
+    }
+
+    static std::vector<double> Matrix(const scene::Transform& t)
+    {
+        if (t.IsIdentity())
+            return {};
+        std::vector<double> columnMajor(16);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                columnMajor[c * 4 + r] = t.at(r, c);
+        return columnMajor;
+    }
+
+    static tinygltf::Value Extras(const std::map<std::string, scene::ExtraValue>& extras)
+    {
+        tinygltf::Value::Object object;
+        for (const auto& [key, value] : extras) {
+            if (const bool* flag = std::get_if<bool>(&value)) {
+                object[key] = tinygltf::Value(*flag);
+            } else if (const float* number = std::get_if<float>(&value)) {
+                object[key] = tinygltf::Value(static_cast<double>(*number));
+            } else if (const auto* numbers = std::get_if<std::vector<float>>(&value)) {
+                tinygltf::Value::Array array;
+                for (float f : *numbers)
+                    array.emplace_back(static_cast<double>(f));
+                object[key] = tinygltf::Value(std::move(array));
+            } else {
+                object[key] = tinygltf::Value(Utf8Name(std::get<std::string>(value)));
+            }
+        }
+        return tinygltf::Value(std::move(object));
+    }
+
+    // Node 0 is the root; scene node i follows as node i + 1.
+    void AddNodes()
+    {
+        tinygltf::Node root;
+        root.name = Utf8Name(scene_.name);
+        root.matrix = Matrix(scene_.rootTransform);
+        model_.nodes.push_back(std::move(root));
+        for (size_t n = 0; n < scene_.nodes.size(); ++n) {
+            const scene::SceneNode& s = scene_.nodes[n];
+            tinygltf::Node node;
+            node.name = Utf8Name(s.name);
+            node.matrix = Matrix(s.transform);
+            node.mesh = meshOfNode_[n];
+            if (!s.extras.empty())
+                node.extras = Extras(s.extras);
+            model_.nodes.push_back(std::move(node));
+        }
+        for (size_t n = 0; n < scene_.nodes.size(); ++n) {
+            const int parent = scene_.nodes[n].parent;
+            const bool valid = parent >= 0 && static_cast<size_t>(parent) < scene_.nodes.size();
+            model_.nodes[valid ? parent + 1 : 0].children.push_back(static_cast<int>(n + 1));
+        }
+    }
+
+    void AddScene()
+    {
+        tinygltf::Scene scene;
+        scene.nodes = {0};
+        model_.scenes.push_back(std::move(scene));
+        model_.defaultScene = 0;
+        if (model_.buffers[0].data.empty())
+            model_.buffers.clear();
+    }
+
+    const scene::Scene& scene_;
+    bool embedImages_;
+    const std::atomic<bool>* stop_;
+    tinygltf::Model model_;
+    std::map<std::string, int> textures_; // image key -> texture index
+    std::vector<int> meshOfNode_;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in)
+        throw std::runtime_error("could not read back " + path.string());
+    return bytes.str();
+}
+
+// tinygltf writes a text glTF's buffer only to a file of its own, beside
+// the model; it does so here in a private folder that goes away after, and
+// only the JSON is kept (the buffer's bytes are at hand).
+std::string GltfJsonText(tinygltf::Model& model, const std::string& fileName)
+{
+    std::string pattern = (fs::temp_directory_path() / "corvane-gltf-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("could not make a temporary folder in " + fs::temp_directory_path().string());
+    const fs::path folder = pattern;
+    struct Remove {
+        fs::path folder;
+        ~Remove()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } remove{folder};
+    const fs::path json = folder / "model.gltf";
+    tinygltf::TinyGLTF writer;
+    writer.SetImageWriter(nullptr, nullptr); // images are written by the texture store
+    if (!writer.WriteGltfSceneToFile(&model, json.string(), false, false, true, false))
+        throw std::runtime_error("glTF writer failed for " + fileName);
+    return ReadFile(json);
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene& scene, bool binary,
+                                                              const std::string& path,
+                                                              const std::atomic<bool>* stop)
+{
+    tinygltf::Model model = GltfBuilder(scene, binary, stop).Build();
+    CheckStop(stop);
+    std::vector<std::pair<std::string, std::string>> files;
+    if (binary) {
+        std::ostringstream out;
+        tinygltf::TinyGLTF writer;
+        writer.SetImageWriter(nullptr, nullptr); // images are in the buffer already
+        if (!writer.WriteGltfSceneToStream(&model, out, false, true))
+            throw std::runtime_error("glTF writer failed for " + path);
+        files.emplace_back(path, std::move(out).str());
+        return files;
+    }
+    const fs::path file(path);
+    if (!model.buffers.empty()) {
+        const std::string binName = file.stem().string() + ".bin";
+        model.buffers[0].uri = RelativeUri(binName);
+        const auto& data = model.buffers[0].data;
+        files.emplace_back((file.parent_path() / binName).string(), std::string(data.begin(), data.end()));
+    }
+    files.emplace_back(path, GltfJsonText(model, path));
+    return files;
+}
+
+} // namespace corvane::exporter
