@@ -1,11 +1,15 @@
 // Prints how `corvane convert` scales from one job to two on a folder of
 // generated models and on the real models (the set repeated to about two
 // seconds of work), how fast the real models convert to glb against reading
-// their files, and how indexing a folder of generated material libraries
-// compares with reading the same bytes. Each figure is the fastest of a few
-// runs; the ratios are what to compare.
-//   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER]]
-//   (defaults: the corvane built beside it, the folder of real game files)
+// their files and with PNG textures against none, how a model of many small
+// meshes converts against importing it (time, peak memory, file size), how
+// a model of many parts converts to glb against OBJ, how soon Ctrl-C stops
+// a long conversion, and how indexing a folder of generated material
+// libraries compares with reading the same bytes. Each figure is the
+// fastest of a few runs; the ratios are what to compare.
+//   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER [large]]]
+//   (defaults: the corvane built beside it, the folder of real game files;
+//   "large" prints only the many-mesh and many-part figures)
 #include "convert/material_index.h"
 #include "timing.h"
 #include "support/images.h"
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +77,72 @@ Bytes GridModel(int side, int seed)
     return w.Build();
 }
 
+// A .3db of 21,845 meshes of one triangle each (65,535 vertices, as many
+// as a block can number), all in one material.
+Bytes ManyMeshModel()
+{
+    BlockSpec block;
+    for (int m = 0; m < 21845; ++m) {
+        const float x = float(m % 150), z = float(m / 150);
+        const auto first = static_cast<uint16_t>(block.vertices.size());
+        block.vertices.push_back({x, 0, z, 0, 1, 0, 0, 0});
+        block.vertices.push_back({x + 0.9f, 0, z, 0, 1, 0, 1, 0});
+        block.vertices.push_back({x, 0, z + 0.9f, 0, 1, 0, 0, 1});
+        block.triangles.push_back({0, 2, 1}); // indices count from the mesh's first vertex
+        block.meshes.push_back({generate_crc("bench_hull"), first, static_cast<uint16_t>(first + 2), 3});
+    }
+    UtfWriter w;
+    w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "many.lod0.vms"), "VMeshData", BuildMeshBlock(block));
+    return w.Build();
+}
+
+// A .cmp of `parts` parts that all draw the same hull (a grid of 256
+// vertices), each placed by a fixed construct along x.
+Bytes ManyPartModel(int parts)
+{
+    BlockSpec block;
+    constexpr int side = 16;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            block.vertices.push_back({float(x), std::sin(float(x) * 0.3f), float(y), 0, 1, 0, x / float(side),
+                                      y / float(side)});
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const auto a = static_cast<uint16_t>(y * side + x), b = static_cast<uint16_t>(a + 1),
+                       c = static_cast<uint16_t>(a + side), d = static_cast<uint16_t>(c + 1);
+            block.triangles.push_back({a, c, b});
+            block.triangles.push_back({b, c, d});
+        }
+    const auto indices = static_cast<uint16_t>(block.triangles.size() * 3);
+    block.meshes.push_back({generate_crc("bench_hull"), 0, side * side - 1, indices});
+    const std::string blockName = "ticket.lod0.vms";
+    MeshRef ref;
+    ref.blockId = generate_crc(blockName);
+    ref.vertexCount = side * side;
+    ref.indexCount = indices;
+    ref.meshCount = 1;
+
+    UtfWriter w;
+    w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), blockName), "VMeshData", BuildMeshBlock(block));
+    const int cmpnd = w.Folder(0, "Cmpnd");
+    Bytes fix;
+    for (int p = 0; p < parts; ++p) {
+        const std::string object = p == 0 ? "Root" : "Hull" + std::to_string(p);
+        const std::string file = object + ".3db";
+        const int folder = w.Folder(cmpnd, p == 0 ? "Root" : "Part_" + object);
+        w.Text(folder, "File name", file);
+        w.Text(folder, "Object name", object);
+        w.Data(w.Folder(w.Folder(w.Folder(w.Folder(0, file), "MultiLevel"), "Level0"), "VMeshPart"), "VMeshRef",
+               BuildMeshRef(ref));
+        if (p > 0) {
+            const Bytes record = BuildConstruct("Root", object, {float(p) * 40.0f, 0, 0}, 176);
+            fix.insert(fix.end(), record.begin(), record.end());
+        }
+    }
+    w.Data(w.Folder(cmpnd, "Cons"), "Fix", fix);
+    return w.Build();
+}
+
 Bytes BenchLibrary(int index)
 {
     UtfWriter w;
@@ -91,8 +162,11 @@ Bytes BenchLibrary(int index)
 }
 
 double childCpuSeconds = 0; // of the last Run
+long childPeakKb = 0;       // the last Run's peak resident memory
 
-int Run(const std::vector<std::string>& args)
+// Runs a program with its output discarded; with `interruptAfter` > 0, sends
+// it SIGINT after that many seconds.
+int Run(const std::vector<std::string>& args, double interruptAfter = 0)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -106,9 +180,16 @@ int Run(const std::vector<std::string>& args)
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         return -1;
     posix_spawn_file_actions_destroy(&actions);
+    if (interruptAfter > 0) {
+        timespec pause{static_cast<time_t>(interruptAfter),
+                       static_cast<long>((interruptAfter - std::floor(interruptAfter)) * 1e9)};
+        nanosleep(&pause, nullptr);
+        kill(pid, SIGINT);
+    }
     int status = 0;
     struct rusage usage { };
     wait4(pid, &status, 0, &usage);
+    childPeakKb = usage.ru_maxrss;
     childCpuSeconds =
         usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -142,6 +223,80 @@ std::vector<std::string> ModelsIn(const fs::path& folder)
     return files;
 }
 
+// The many-mesh model: import, then convert to glb and OBJ, with time and
+// peak memory side by side.
+void ManyMeshes(const std::string& corvane, const fs::path& work)
+{
+    const std::string model = (work / "many.3db").string();
+    WriteFile(model, ManyMeshModel());
+    long importKb = 0, glbKb = 0, objKb = 0;
+    const double import = FastestSeconds(3, [&] {
+        Run({corvane, "import", model});
+        importKb = childPeakKb;
+    });
+    auto convert = [&](const char* format, long& kb) {
+        return FastestSeconds(3, [&] {
+            fs::remove_all(work / "out");
+            if (Run({corvane, "convert", model, "-o", (work / "out").string(), "--format", format}) != 0)
+                std::fprintf(stderr, "corvane convert --format %s failed\n", format);
+            kb = childPeakKb;
+        });
+    };
+    const double glb = convert("glb", glbKb);
+    const uintmax_t glbBytes = fs::file_size(work / "out" / "many.glb");
+    const double obj = convert("obj", objKb);
+    std::printf("a .3db of 21,845 one-triangle meshes (65,535 vertices, %.1f MB):\n",
+                fs::file_size(model) / 1048576.0);
+    Row("corvane import", import, import, "");
+    std::printf("    peak memory %.0f MB\n", importKb / 1024.0);
+    Row("convert to glb", glb, import, "target at most 3x import");
+    std::printf("    peak memory %.0f MB (%.2fx import's, target at most 2x); the .glb %.2f MB (target at most 4)\n",
+                glbKb / 1024.0, double(glbKb) / importKb, glbBytes / 1048576.0);
+    Row("convert to obj", obj, import, "");
+    std::printf("    peak memory %.0f MB\n\n", objKb / 1024.0);
+}
+
+// Models of many parts to glb and OBJ; glb should take at most twice OBJ's
+// time and grow linearly with the parts. Then Ctrl-C in a long one.
+void ManyParts(const std::string& corvane, const fs::path& work)
+{
+    std::printf("models of many parts (each a 256-vertex hull):\n");
+    double perPart[2] = {0, 0};
+    const int counts[2] = {300, 600};
+    for (int i = 0; i < 2; ++i) {
+        const std::string model = (work / ("parts" + std::to_string(counts[i]) + ".cmp")).string();
+        WriteFile(model, ManyPartModel(counts[i]));
+        auto convert = [&](const char* format) {
+            return FastestSeconds(3, [&] {
+                fs::remove_all(work / "out");
+                Run({corvane, "convert", model, "-o", (work / "out").string(), "--format", format});
+            });
+        };
+        const double obj = convert("obj"), glb = convert("glb");
+        char what[64];
+        std::snprintf(what, sizeof what, "%d parts to obj", counts[i]);
+        Row(what, obj, obj, "");
+        std::snprintf(what, sizeof what, "%d parts to glb", counts[i]);
+        Row(what, glb, obj, "target at most 2x obj");
+        perPart[i] = glb / counts[i];
+    }
+    std::printf("  glb time per part at %d parts against %d: %.2fx (1 is linear)\n", counts[1], counts[0],
+                perPart[1] / perPart[0]);
+
+    const std::string model = (work / "parts600.cmp").string();
+    double worst = 0;
+    for (const double after : {0.3, 0.6, 1.0}) {
+        fs::remove_all(work / "out");
+        const auto start = std::chrono::steady_clock::now();
+        const int code = Run({corvane, "convert", model, "-o", (work / "out").string(), "--format", "glb"}, after);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, took - after);
+        if (code != 130)
+            std::printf("  (interrupt after %.2f s: exit %d; -1 is death by the signal)\n", after, code);
+    }
+    std::printf("  Ctrl-C during a conversion: stopped within %.0f ms (target about a second)\n\n", worst * 1e3);
+}
+
 // The real models to glb with their textures: once for models and bytes per
 // second, then the set repeated (copies in subfolders) to about two seconds
 // of one job's work, with one job and with two.
@@ -170,6 +325,11 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
         fs::copy_file(f, work / "once" / fs::path(f).filename());
     double cpu = 0;
     const double once = convert(work / "once", "1", cpu);
+    const double bare = FastestSeconds(3, [&] {
+        fs::remove_all(work / "out");
+        Run({corvane, "convert", (work / "once").string(), "-o", (work / "out").string(), "--game-dir",
+             real.string(), "--textures", "none"});
+    });
     const int repeats = std::max(1, int(std::ceil(2.0 / once)));
     for (int r = 0; r < repeats; ++r) {
         const fs::path copy = work / "repeated" / ("copy" + std::to_string(r));
@@ -185,6 +345,8 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
     Row("read the model files", read, read, "");
     Row("convert, --jobs 1", once, read, "");
     std::printf("  %.1f models/s, %.2f MB/s of model files\n", files.size() / once, bytes / 1048576.0 / once);
+    Row("convert without textures", bare, read, "");
+    std::printf("  with PNG textures against without: %.2fx (target at most 2x)\n", once / bare);
     std::printf("the same set %d times over (%zu models):\n", repeats, files.size() * repeats);
     Row("convert, --jobs 1", one, one, "");
     Row("convert, --jobs 2", two, one, "");
@@ -201,8 +363,15 @@ int main(int argc, char** argv)
 {
     const std::string corvane = argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "corvane").string();
     const fs::path real = argc > 2 ? fs::path(argv[2]) : fs::path(CORVANE_REALDATA);
+    const bool onlyLarge = argc > 3 && std::string(argv[3]) == "large";
     TempDir dir;
-    RealModels(corvane, real, dir.Path() / "real");
+    if (!onlyLarge)
+        RealModels(corvane, real, dir.Path() / "real");
+    fs::create_directories(dir.Path() / "large");
+    ManyMeshes(corvane, dir.Path() / "large");
+    ManyParts(corvane, dir.Path() / "large");
+    if (onlyLarge)
+        return 0;
     const fs::path models = dir.Path() / "models", libraries = dir.Path() / "libraries";
     fs::create_directories(models);
     std::vector<std::string> modelFiles, libraryFiles;

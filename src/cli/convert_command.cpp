@@ -384,7 +384,7 @@ int RunPreview(const PreviewOptions& o)
     if (const size_t removed = exporter::RemoveLeftoversOfEndedRuns(outFolder.string()))
         std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << outFolder.string() << "\n";
     const std::string work = WorkFolder(outFolder);
-    std::vector<preview::Image> pictures(inputs.size());
+    std::vector<preview::Pixels> pictures(inputs.size());
     std::vector<std::string> labels;
     for (const Input& input : inputs)
         labels.push_back(input.file.string());
@@ -411,7 +411,7 @@ int RunPreview(const PreviewOptions& o)
     if (totals.interrupted)
         return ExitCodeOf(totals);
 
-    std::vector<preview::Image> rows;
+    std::vector<preview::Pixels> rows;
     for (size_t i = 0; i < pictures.size(); ++i)
         if (pictures[i].width) {
             if (inputs.size() > 1)

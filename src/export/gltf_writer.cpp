@@ -124,6 +124,7 @@ private:
             return it->second;
         tinygltf::Image out;
         if (embedImages_ && image) {
+            out.name = Utf8Name(image->fileName);
             out.mimeType = image->mimeType;
             out.bufferView = AddBufferView(image->bytes.data(), image->bytes.size(), 0);
         } else {

@@ -108,7 +108,7 @@ public:
         if (it != names_.end())
             return it->second;
         GLuint name = 0;
-        Image image;
+        Pixels image;
         if (LoadImageFile(folder_.empty() ? file : folder_ + "/" + file, image)) {
             glGenTextures(1, &name);
             glBindTexture(GL_TEXTURE_2D, name);
@@ -180,7 +180,7 @@ void DrawScene(const scene::Scene& scene, Textures& textures)
 
 } // namespace
 
-Image RenderPreview(const scene::Scene& scene, const std::string& textureFolder, int size)
+Pixels RenderPreview(const scene::Scene& scene, const std::string& textureFolder, int size)
 {
     std::lock_guard renderLock(RenderLock());
     const int big = size * kSupersample;
@@ -234,7 +234,7 @@ Image RenderPreview(const scene::Scene& scene, const std::string& textureFolder,
     }
     glFinish();
 
-    Image out;
+    Pixels out;
     out.width = size * 3;
     out.height = size;
     out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
@@ -253,10 +253,10 @@ Image RenderPreview(const scene::Scene& scene, const std::string& textureFolder,
     return out;
 }
 
-Image StackImages(const std::vector<Image>& rows)
+Pixels StackImages(const std::vector<Pixels>& rows)
 {
-    Image out;
-    for (const Image& row : rows) {
+    Pixels out;
+    for (const Pixels& row : rows) {
         out.width = std::max(out.width, row.width);
         out.height += row.height;
     }
@@ -266,7 +266,7 @@ Image StackImages(const std::vector<Image>& rows)
         out.rgba[i + 3] = 255;
     }
     int top = 0;
-    for (const Image& row : rows) {
+    for (const Pixels& row : rows) {
         for (int y = 0; y < row.height; ++y)
             std::memcpy(&out.rgba[(static_cast<size_t>(top + y) * out.width) * 4],
                         &row.rgba[static_cast<size_t>(y) * row.width * 4], static_cast<size_t>(row.width) * 4);
@@ -275,7 +275,7 @@ Image StackImages(const std::vector<Image>& rows)
     return out;
 }
 
-bool LoadImageFile(const std::string& path, Image& image)
+bool LoadImageFile(const std::string& path, Pixels& image)
 {
     // PNG and JPEG decode without DevIL's lock, so previews draw in parallel.
     FileBytes bytes;
@@ -309,23 +309,11 @@ bool LoadImageFile(const std::string& path, Image& image)
     return ok;
 }
 
-void SavePng(const Image& image, const std::string& path)
+void SavePng(const Pixels& image, const std::string& path)
 {
-    std::lock_guard lock(textures::DevilLock());
-    InitDevil();
-    ILuint name = 0;
-    ilGenImages(1, &name);
-    ilBindImage(name);
-    std::vector<uint8_t> pixels = image.rgba;
-    bool ok = ilTexImage(image.width, image.height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, pixels.data());
-    if (ok) {
-        ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
-        ilEnable(IL_FILE_OVERWRITE);
-        ok = ilSave(IL_PNG, path.c_str());
-    }
-    ilDeleteImages(1, &name);
-    if (!ok)
-        throw EFCreateError("Cannot create file " + path + ": DevIL could not write the PNG image");
+    const std::string bytes = textures::EncodePng(image);
+    if (const FileWriteResult written = WriteWholeFile(path, bytes.data(), bytes.size()); !written)
+        throw EFCreateError(WriteFailureText(path, written));
 }
 
 } // namespace corvane::preview

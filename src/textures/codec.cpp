@@ -133,9 +133,11 @@ std::string EncodePng(const Pixels& pixels)
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     const std::vector<uint8_t> rgb = alpha ? std::vector<uint8_t>() : Rgb(pixels);
     const void* source = alpha ? static_cast<const void*>(pixels.rgba.data()) : rgb.data();
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, source, 0, nullptr))
-        throw Exception(std::string("PNG encoder failed: ") + image.message);
+    // Speed over size: libpng's fast setting (no row filters, a low
+    // compression level), still lossless, and the same pixels always give
+    // the same bytes. Encoded once, into room for the worst case.
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::string bytes(size, '\0');
     if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, source, 0, nullptr))
         throw Exception(std::string("PNG encoder failed: ") + image.message);

@@ -6,16 +6,16 @@
 namespace corvane::preview {
 namespace {
 
-std::array<uint8_t, 4> Pixel(const Image& image, int x, int y)
+std::array<uint8_t, 4> Pixel(const Pixels& image, int x, int y)
 {
     const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
 // Top half red, bottom half blue.
-Image TwoBands(int width, int height)
+Pixels TwoBands(int width, int height)
 {
-    Image image{width, height, {}};
+    Pixels image{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool top = y < height / 2;
@@ -28,7 +28,7 @@ TEST(Preview, PngKeepsItsTopRowOnTop)
 {
     testing::TempDir dir;
     SavePng(TwoBands(8, 6), dir.File("bands.png"));
-    Image back;
+    Pixels back;
     ASSERT_TRUE(LoadImageFile(dir.File("bands.png"), back));
     EXPECT_EQ(back.width, 8);
     EXPECT_EQ(back.height, 6);
@@ -67,7 +67,7 @@ TEST(Preview, ThreeViewsLitAndTextured)
     SavePng(TwoBands(16, 16), dir.File("bands.png"));
     const int size = 64;
 
-    const Image plain = RenderPreview(Square(""), dir.Path().string(), size);
+    const Pixels plain = RenderPreview(Square(""), dir.Path().string(), size);
     ASSERT_EQ(plain.width, 3 * size);
     ASSERT_EQ(plain.height, size);
     const auto background = Pixel(plain, 0, 0);
@@ -80,17 +80,17 @@ TEST(Preview, ThreeViewsLitAndTextured)
     // The colour multiplies the image, as glTF's base colour does.
     scene::Scene bands = Square("bands.png");
     bands.materials[0].diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    const Image textured = RenderPreview(bands, dir.Path().string(), size);
+    const Pixels textured = RenderPreview(bands, dir.Path().string(), size);
     const auto upper = Pixel(textured, 2 * size + size / 2, size / 2 - 12);
     const auto lower = Pixel(textured, 2 * size + size / 2, size / 2 + 12);
     EXPECT_GT(upper[0], upper[2] + 40);
     EXPECT_GT(lower[2], lower[0] + 40);
 
     // A texture that cannot be read leaves the material's colour.
-    const Image missing = RenderPreview(Square("missing.png"), dir.Path().string(), size);
+    const Pixels missing = RenderPreview(Square("missing.png"), dir.Path().string(), size);
     EXPECT_EQ(Pixel(missing, 2 * size + size / 2, size / 2), top);
 
-    const Image sheet = StackImages({plain, textured});
+    const Pixels sheet = StackImages({plain, textured});
     EXPECT_EQ(sheet.width, 3 * size);
     EXPECT_EQ(sheet.height, 2 * size);
     EXPECT_EQ(Pixel(sheet, 2 * size + size / 2, size + size / 2 - 12), upper);
@@ -99,7 +99,7 @@ TEST(Preview, ThreeViewsLitAndTextured)
 TEST(Preview, EmptySceneIsJustBackground)
 {
     scene::Scene scene;
-    const Image image = RenderPreview(scene, "", 16);
+    const Pixels image = RenderPreview(scene, "", 16);
     EXPECT_EQ(image.width, 48);
     EXPECT_EQ(Pixel(image, 8, 8), Pixel(image, 40, 2));
 }
