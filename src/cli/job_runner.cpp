@@ -1,6 +1,7 @@
 #include "cli/job_runner.h"
 
 #include "util/parallel.h"
+#include "util/text_out.h"
 
 #include <algorithm>
 #include <csignal>
@@ -122,7 +123,7 @@ void ProgressDisplay::End()
 void ProgressDisplay::LineLocked(const std::string& text)
 {
     ClearLocked();
-    std::fprintf(out_, "%s\n", text.c_str());
+    std::fprintf(out_, "%s\n", EscapeForDisplay(text).c_str());
     if (!terminal_)
         std::fflush(out_);
 }
@@ -154,7 +155,7 @@ void ProgressDisplay::DrawLocked()
         if (!active_.empty())
             line += "  " + active_.back();
     }
-    std::fprintf(out_, "\r\033[K%s", Shorten(line, kLineWidth).c_str());
+    std::fprintf(out_, "\r\033[K%s", Shorten(EscapeForDisplay(line), kLineWidth).c_str());
     std::fflush(out_);
     drawn_ = true;
 }

@@ -275,6 +275,20 @@ std::string WithObjectLines(const std::string& obj)
     return out;
 }
 
+// assimp stamps a Collada file with the time it was written; one fixed
+// time instead makes the same scene give the same bytes on every run.
+std::string WithFixedColladaDates(std::string text)
+{
+    for (const std::string tag : {"created", "modified"}) {
+        const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+        const size_t start = text.find(open);
+        const size_t end = start == std::string::npos ? start : text.find(close, start);
+        if (end != std::string::npos)
+            text.replace(start + open.size(), end - start - open.size(), "1970-01-01T00:00:00");
+    }
+    return text;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Scene& scene, AssimpFormat format,
@@ -291,6 +305,8 @@ std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Sce
             continue;
         if (format == AssimpFormat::Obj)
             bytes = WithObjectLines(bytes);
+        else if (format == AssimpFormat::Dae)
+            bytes = WithFixedColladaDates(std::move(bytes));
     }
     // The file asked for goes last, so it appears only after what it refers to.
     std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });

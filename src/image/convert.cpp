@@ -1,6 +1,7 @@
 #include "image/convert.h"
 
 #include "image/image_check.h"
+#include "image/targa_origin.h"
 #include "util/errors.h"
 #include "util/file_io.h"
 #include "util/paths.h"
@@ -68,6 +69,8 @@ bool ConvertTexture(const std::string& source, const std::string& target, FileSe
         std::string problem = SourceProblem(source);
         if (problem.empty() && !images.LoadAndSave(source, target))
             problem = "the image library could not load it";
+        if (problem.empty() && ExtensionOf(target) == ".TGA")
+            MendTargaOriginOfFile(target);
         if (whyNot)
             *whyNot = problem;
         return problem.empty();

@@ -25,12 +25,6 @@ namespace {
 constexpr int kSupersample = 2; // drawn at twice the size, then averaged down
 constexpr uint8_t kBackground[3] = {46, 52, 64};
 
-void InitDevil()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { ilInit(); });
-}
-
 std::mutex& RenderLock()
 {
     static std::mutex lock;
@@ -286,8 +280,7 @@ bool LoadImageFile(const std::string& path, Pixels& image)
             image.rgba = std::move(pixels->rgba);
             return true;
         }
-    std::lock_guard lock(textures::DevilLock());
-    InitDevil();
+    const auto devil = textures::UseDevil();
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);

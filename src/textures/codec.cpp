@@ -2,6 +2,7 @@
 
 #include "textures/devil_lock.h"
 #include "image/image_check.h"
+#include "image/targa_origin.h"
 #include "util/errors.h"
 
 #include <IL/il.h>
@@ -14,12 +15,6 @@
 
 namespace corvane::textures {
 namespace {
-
-void InitDevil()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { ilInit(); });
-}
 
 // One DevIL image name, deleted on every path.
 class DevilImage {
@@ -60,8 +55,7 @@ std::vector<uint8_t> Rgb(const Pixels& pixels)
 
 std::string EncodeWithDevil(const Pixels& pixels, ILenum type)
 {
-    std::lock_guard lock(DevilLock());
-    InitDevil();
+    const auto devil = UseDevil();
     DevilImage image;
     std::vector<uint8_t> flipped;
     if (!ilTexImage(pixels.width, pixels.height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE,
@@ -75,6 +69,8 @@ std::string EncodeWithDevil(const Pixels& pixels, ILenum type)
     if (written == 0 || written > bytes.size())
         throw Exception("DevIL could not encode the image: " + DevilError());
     bytes.resize(written);
+    if (type == IL_TGA)
+        MendTargaOrigin({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()});
     return bytes;
 }
 
@@ -100,8 +96,7 @@ std::optional<Pixels> DecodeLibraryImage(ImageKind kind, std::span<const uint8_t
         problem = "the image is too large";
         return std::nullopt;
     }
-    std::lock_guard lock(DevilLock());
-    InitDevil();
+    const auto devil = UseDevil();
     DevilImage image;
     // Rows stay in the order stored: the game draws the first one at the top.
     ilDisable(IL_ORIGIN_SET);

@@ -8,4 +8,8 @@ namespace corvane::textures {
 
 std::mutex& DevilLock();
 
+// Takes DevilLock() and initialises DevIL the first time: every use of
+// DevIL starts with this and holds the lock it returns.
+std::unique_lock<std::mutex> UseDevil();
+
 } // namespace corvane::textures

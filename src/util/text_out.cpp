@@ -1,5 +1,7 @@
 #include "util/text_out.h"
 
+#include "util/utf8_names.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +65,31 @@ void AppendJsonString(std::string& out, std::string_view text)
         }
     }
     out += '"';
+}
+
+std::string EscapeForDisplay(std::string_view text)
+{
+    const std::string utf8 = Utf8Name(text);
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            AppendHexByte(out, "\\x", byte);
+        } else if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, encoded C2 80 to C2 9F.
+            AppendHexByte(out, "\\x", static_cast<unsigned char>(utf8[++i]));
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
 }
 
 } // namespace corvane

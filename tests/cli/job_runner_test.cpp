@@ -95,6 +95,23 @@ TEST(RunJobs, TerminalShowsABarAndKeepsProblemLines)
     EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");      // the bar is gone at the end
 }
 
+TEST(ProgressDisplay, NamesShowTheirControlCharactersEscaped)
+{
+    std::FILE* out = std::tmpfile();
+    ProgressDisplay display(out, true, "models");
+    JobReport report;
+    report.notes = {std::string("material 'a\tb\x1B[2Jc") + '\0' + "d' not found"};
+    display.Begin(1);
+    display.Started("x\ny.cmp");
+    display.Finished("x\ny.cmp", report);
+    display.End();
+    const std::string text = Contents(out);
+    std::fclose(out);
+    EXPECT_NE(text.find("note: x\\ny.cmp: material 'a\\tb\\x1B[2Jc\\x00d' not found\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    EXPECT_EQ(text.find("\033[2J"), std::string::npos);
+}
+
 TEST(ProgressDisplay, StatusIsGoneOnceEnded)
 {
     std::FILE* out = std::tmpfile();

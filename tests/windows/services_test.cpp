@@ -244,6 +244,22 @@ TEST_F(StandInDevil, GdiplusWritesJpegFromABitmap)
     EXPECT_FALSE(Exists(dir_.File("never.JPG")));
 }
 
+TEST_F(StandInDevil, EveryKindConvertedTwiceGivesTheSameBytes)
+{
+    const std::string dds = dir_.File("hull.DDS");
+    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    for (const char* extension : {".TGA", ".BMP", ".JPG"}) {
+        const std::string first = dir_.File(std::string("first") + extension);
+        const std::string second = dir_.File(std::string("second") + extension);
+        ASSERT_TRUE(ConvertTexture(dds, first, files_, images_)) << extension;
+        ASSERT_TRUE(ConvertTexture(dds, second, files_, images_)) << extension;
+        const std::string bytes = ReadAll(first);
+        EXPECT_EQ(bytes, ReadAll(second)) << extension;
+        if (std::string(extension) == ".TGA") // the stand-in's stray origin bytes are mended
+            EXPECT_EQ(bytes.substr(8, 4), std::string(4, '\0'));
+    }
+}
+
 TEST_F(StandInDevil, DdsToJpegGoesThroughATemporaryBitmapThatIsGoneAfterwards)
 {
     const std::string dds = dir_.File("glass.DDS"), jpg = dir_.File("glass.JPG");

@@ -6,6 +6,9 @@
 // least a header's length; saving writes a small, real image of the type the
 // extension names (an 8 x 8 BMP or Targa) whose colour comes from the
 // loaded file's bytes, so a test can tell which source made which file.
+// Like DevIL 1.7.8, it leaves stray bytes in a Targa header's X- and
+// Y-origin fields (the count of saves so far), so two saves of one image
+// differ unless the caller mends the header.
 // The environment variable CORVANE_DEVIL_MODE makes it behave like a DevIL
 // that does not suit the plug-in:
 //   wide      file names are read as wide characters (a Unicode build)
@@ -32,6 +35,7 @@ namespace {
 std::vector<uint8_t> g_loaded; // the bound image's source bytes
 bool g_hasImage = false;
 uint32_t g_nextName = 1;
+uint8_t g_saves = 0;
 
 void Log(const std::string& line)
 {
@@ -133,7 +137,8 @@ std::vector<uint8_t> Bitmap(uint8_t r, uint8_t g, uint8_t b)
 std::vector<uint8_t> Targa(uint8_t r, uint8_t g, uint8_t b)
 {
     const std::string id = "corvane devil stand-in";
-    std::vector<uint8_t> out{static_cast<uint8_t>(id.size()), 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ++g_saves;
+    std::vector<uint8_t> out{static_cast<uint8_t>(id.size()), 0, 2, 0, 0, 0, 0, 0, 0, g_saves, 0, g_saves};
     Put16(out, 8);
     Put16(out, 8);
     out.push_back(24);
