@@ -321,6 +321,11 @@ int RunConvert(const ConvertOptions& o)
             std::vector<std::string> written, skipped;
             for (const ConvertedLevel& level : model.levels) {
                 const std::string path = outputFor(i, level.levelIndex, many);
+                if (level.scene.meshes.empty() && *format == exporter::ExportFormat::Obj) {
+                    skipped.push_back(path + " not written: the model has no meshes, and OBJ cannot hold its "
+                                             "hardpoints as empty nodes (glb, gltf and dae can)");
+                    continue;
+                }
                 try {
                     const auto files =
                         exporter::WriteScene(level.scene, *format, path, o.overwrite, &cli::InterruptFlag());
@@ -344,12 +349,15 @@ int RunConvert(const ConvertOptions& o)
         },
         display, &cli::InterruptFlag());
 
-    std::cout << "converted " << totals.done << " of " << Plural(inputs.size(), "model") << " ("
-              << Plural(filesWritten, "file") << ", "
-              << (settings.embedTextures ? std::string("textures inside them")
-                                         : Plural(store.Written().size(), "texture"))
-              << ", " << cli::FormatBytes(totals.bytesRead) << " read); " << totals.skipped << " skipped, "
-              << totals.failed << " failed";
+    std::cout << "converted " << totals.done << " of " << Plural(inputs.size(), "model");
+    if (filesWritten == 0)
+        std::cout << ", nothing written (" << cli::FormatBytes(totals.bytesRead) << " read); ";
+    else
+        std::cout << " (" << Plural(filesWritten, "file") << ", "
+                  << (settings.embedTextures ? std::string("textures inside them")
+                                             : Plural(store.Written().size(), "texture"))
+                  << ", " << cli::FormatBytes(totals.bytesRead) << " read); ";
+    std::cout << totals.skipped << " skipped, " << totals.failed << " failed";
     if (totals.interrupted)
         std::cout << "; interrupted, " << totals.notStarted << " not started";
     std::cout << "\n";
@@ -397,10 +405,15 @@ int RunPreview(const PreviewOptions& o)
                 const std::string folder = work + "/" + std::to_string(i);
                 ModelConversion model = ConvertModel(
                     labels[i], settings, [&](int, const std::string&) { return folder; }, &store);
-                pictures[i] = preview::RenderPreview(model.levels.front().scene, folder, o.size);
                 cli::JobReport report;
                 report.bytesRead = model.bytesRead;
                 report.notes = std::move(model.notes);
+                if (model.levels.front().scene.meshes.empty()) {
+                    report.outcome = cli::JobReport::Outcome::Skipped;
+                    report.message = "it has no meshes to draw";
+                    return report;
+                }
+                pictures[i] = preview::RenderPreview(model.levels.front().scene, folder, o.size);
                 report.message = model.levels.front().levelName;
                 return report;
             },

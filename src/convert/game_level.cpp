@@ -134,7 +134,8 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
     }
     for (const auto& [id, names] : notFound)
         notes.push_back(where + ": mesh block " + IdText(id) + " (drawn by " + names + ") is not in the model file" +
-                        (index ? " nor under the game folder" : "; name the game folder with --game-dir") +
+                        (index ? " nor in any file under the game folder"
+                               : "; --game-dir DIR finds mesh blocks in the other files of a game folder") +
                         "; left out");
     return blocks;
 }

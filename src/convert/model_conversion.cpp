@@ -27,6 +27,16 @@ std::string OneLine(std::string text)
     return text;
 }
 
+// `text` without `prefix` at its start and `suffix` at its end, where present.
+std::string WithoutAffixes(std::string text, const std::string& prefix, const std::string& suffix)
+{
+    if (text.starts_with(prefix))
+        text.erase(0, prefix.size());
+    if (text.ends_with(suffix))
+        text.erase(text.size() - suffix.size());
+    return text;
+}
+
 // The block the plug-in's list shows at the chosen place or name.
 int ChosenBlock(const ImportSession& session, const LevelChoice& choice)
 {
@@ -133,6 +143,27 @@ std::set<uint32_t> UsedMaterials(const TVMesh& mesh)
     return used;
 }
 
+// The materials a level uses, each counted once however many of its blocks
+// use it, and the names of those no library resolved.
+struct MaterialTally {
+    std::set<uint32_t> counted;
+    std::string missing;
+};
+
+// Where materials were looked for, for the note on those not found.
+std::string SearchedLibraries(const ModelSettings& settings)
+{
+    std::string text = "the model file";
+    for (const std::string& library : settings.libraries)
+        text += ", " + library;
+    if (settings.index)
+        text += " and the " + std::to_string(settings.index->Libraries().size()) +
+            " material libraries under the game folder";
+    else if (settings.libraries.empty())
+        text += " only (--mat LIB and --game-dir DIR name more libraries)";
+    return text;
+}
+
 // A block built into a host model, with its materials as the libraries
 // resolved them (indexed like the host model's).
 struct BuiltBlock {
@@ -145,7 +176,7 @@ struct BuiltBlock {
 // mesh library names many that one model never uses); the others are kept
 // unfound, so that no texture is written for them.
 BuiltBlock BuildBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
-                      std::string& missing)
+                      MaterialTally& tally)
 {
     ScanLibrary(session, c.modelPath); // materials the model file defines itself
     for (const std::string& library : c.settings.libraries) {
@@ -163,11 +194,13 @@ BuiltBlock BuildBlock(ConversionContext& c, ImportSession& session, const std::s
             m.Found = false;
             continue;
         }
+        if (!tally.counted.insert(m.Id).second)
+            continue; // a material that another block of the level uses too
         ++level.materials;
         if (m.Found)
             ++level.materialsFound;
         else
-            missing += (missing.empty() ? "" : ", ") + m.Name;
+            tally.missing += (tally.missing.empty() ? "" : ", ") + m.Name;
     }
 
     auto& model = level.models.emplace_back(std::make_unique<host::MemoryModel>());
@@ -190,12 +223,12 @@ BuiltBlock BuildBlock(ConversionContext& c, ImportSession& session, const std::s
 // The scene of one level from its blocks: placed, dressed with materials and
 // textures (files in `folder`), and repaired.
 void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltBlock> blocks, const std::string& folder,
-                 const std::string& where, const std::string& missing)
+                 const std::string& where, const MaterialTally& tally)
 {
-    if (!missing.empty())
+    if (!tally.missing.empty())
         c.out.notes.push_back(where + ": " + std::to_string(level.materials - level.materialsFound) + " of " +
-                              std::to_string(level.materials) + " materials not found in any library (" + missing +
-                              ")");
+                              std::to_string(level.materials) + " materials not found (" + tally.missing +
+                              "); searched " + SearchedLibraries(c.settings));
     const ModelSettings& settings = c.settings;
     HostSceneInput input;
     for (const BuiltBlock& b : blocks) {
@@ -231,6 +264,39 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
         scene::BakeWorldSpace(level.scene);
     if (level.scene.meshes.empty())
         throw Exception(where + ": no triangles to convert");
+}
+
+bool HasHardpoints(const ConversionContext& c)
+{
+    if (!c.rootHardpoints.points.empty())
+        return true;
+    return std::any_of(c.partHardpoints.begin(), c.partHardpoints.end(),
+                       [](const model::Hardpoints& h) { return !h.points.empty(); });
+}
+
+// The scene of a file that holds no mesh data but hardpoints (the game has
+// many: mounts, thrusters' attachment points): its part nodes and its
+// hardpoints as empty nodes.
+ConvertedLevel HardpointsOnly(ConversionContext& c)
+{
+    ConvertedLevel level;
+    level.levelName = "Level0";
+    HostSceneInput input;
+    input.parts = &c.parts;
+    input.name = fs::path(c.modelPath).stem().string();
+    input.rootTransform = scene::Transform::Scale(c.settings.scale[0], c.settings.scale[1], c.settings.scale[2]);
+    input.partHardpoints = c.partHardpoints;
+    input.rootHardpoints = c.rootHardpoints;
+    level.scene = SceneFromHost(input, c.out.notes);
+    scene::RepairScene(level.scene, c.out.notes);
+    if (c.settings.placement == Placement::Flat)
+        scene::BakeWorldSpace(level.scene);
+    size_t hardpoints = c.rootHardpoints.points.size();
+    for (const model::Hardpoints& h : c.partHardpoints)
+        hardpoints += h.points.size();
+    c.out.notes.push_back("the file holds no mesh data; its " + std::to_string(hardpoints) +
+                          " hardpoint(s) are written as empty nodes");
+    return level;
 }
 
 } // namespace
@@ -271,8 +337,12 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     if (!byBlock && objects.LevelCount() == 0) {
         // Without references there are no game levels; the plug-in's list
         // still offers the file's blocks.
-        if (session.Levels.empty())
-            throw Exception(OneLine(opened.message.empty() ? "the file holds no mesh block" : opened.message));
+        if (session.Levels.empty()) {
+            if (!HasHardpoints(context))
+                throw Exception(OneLine(opened.message.empty() ? "the file holds no mesh block" : opened.message));
+            out.levels.push_back(HardpointsOnly(context));
+            return out;
+        }
         out.notes.push_back("no part refers to a mesh block; converted the first block of the file (" +
                             session.Levels.front().text + ")");
         byBlock = true;
@@ -294,8 +364,8 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         }
         if (!session.VMesh.HasGeometry())
             throw Exception(where + ": the mesh block holds no triangle list to convert");
-        std::string missing;
-        BuiltBlock block = BuildBlock(context, session, where, level, missing);
+        MaterialTally tally;
+        BuiltBlock block = BuildBlock(context, session, where, level, tally);
         // Groups find their part by name, each part taken once.
         std::vector<bool> taken(parts.parts.size(), false);
         for (const GroupMeshes& g : block.host.groups) {
@@ -310,7 +380,7 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         }
         std::vector<BuiltBlock> blocks;
         blocks.push_back(std::move(block));
-        FinishLevel(context, level, std::move(blocks), textureFolderFor(chosen, level.levelName), where, missing);
+        FinishLevel(context, level, std::move(blocks), textureFolderFor(chosen, level.levelName), where, tally);
         out.levels.push_back(std::move(level));
         return out;
     }
@@ -333,10 +403,11 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         level.levelName = "Level" + std::to_string(n);
         level.levelIndex = n;
         const std::string folder = textureFolderFor(n, level.levelName);
+        const size_t notesBefore = out.notes.size();
         std::vector<LevelBlock> resolved =
             ResolveGameLevel(session.UTFFile, modelPath, objects, n, settings.blocks, files, out.notes);
         std::vector<BuiltBlock> blocks;
-        std::string missing;
+        MaterialTally tally;
         for (LevelBlock& resolvedBlock : resolved) {
             ImportSession blockSession;
             blockSession.ModelFileName = modelPath;
@@ -352,15 +423,21 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
                     group.OffsetZ = parts.parts[part].position[2];
                 }
             const std::string blockWhere = where + ", mesh block " + resolvedBlock.name;
-            BuiltBlock block = BuildBlock(context, blockSession, blockWhere, level, missing);
+            BuiltBlock block = BuildBlock(context, blockSession, blockWhere, level, tally);
             // The build reports the groups in their order, one each.
             for (size_t g = 0; g < block.host.groups.size() && g < resolvedBlock.parts.size(); ++g)
                 block.host.parts.push_back(settings.placement == Placement::Plugin ? -1 : resolvedBlock.parts[g]);
             blocks.push_back(std::move(block));
         }
-        if (blocks.empty())
-            throw Exception(where + ": none of its mesh blocks could be found or read");
-        FinishLevel(context, level, std::move(blocks), folder, where, missing);
+        if (blocks.empty()) {
+            // The level's notes say which blocks and why; a model that fails
+            // shows its error alone, so they go into it.
+            std::string why;
+            for (size_t k = notesBefore; k < out.notes.size(); ++k)
+                why += (why.empty() ? ": " : "; ") + WithoutAffixes(out.notes[k], where + ": ", "; left out");
+            throw Exception(where + ": none of its mesh blocks could be found or read" + why);
+        }
+        FinishLevel(context, level, std::move(blocks), folder, where, tally);
         out.levels.push_back(std::move(level));
     }
     return out;

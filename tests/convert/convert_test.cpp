@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <set>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -486,28 +488,10 @@ TEST(ImportCommand, InterruptedExtractionLeavesOnlyWholeFiles)
 namespace corvane::convert {
 namespace {
 
-// What converting the real game folder gives for one model file: it
-// converts, or it fails with a reason. Models not listed here convert.
-struct RealModelFailure {
-    const char* file;
-    const char* reason; // part of the error line the tool prints for it
-};
-const RealModelFailure kRealModelFailures[] = {
-    // No mesh data of its own and no mesh references: nothing to draw.
-    {"no_thruster.3db", "contains no VMeshData nodes"},
-};
-
-const RealModelFailure* ExpectedFailure(const std::string& file)
-{
-    for (const RealModelFailure& failure : kRealModelFailures)
-        if (file == failure.file)
-            return &failure;
-    return nullptr;
-}
-
-// The real game folder as a modder would convert it: each model file
-// converts or fails as listed above, whatever else the folder holds, and
-// a compound ship keeps its part tree.
+// The real game folder as a modder would convert it: every model file
+// converts, whatever else the folder holds; a file of hardpoints without
+// mesh data gives its hardpoints alone; a compound ship keeps its part
+// tree.
 TEST(ConvertCommand, RealGameFiles)
 {
     const fs::path real = CORVANE_REALDATA;
@@ -517,7 +501,7 @@ TEST(ConvertCommand, RealGameFiles)
     const std::string out = dir.File("out");
     const Result r = Corvane({"convert", real.string(), "-o", out, "--game-dir", real.string()}, dir);
 
-    size_t models = 0, failures = 0;
+    size_t models = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(real)) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".cmp" && ext != ".3db")
@@ -525,24 +509,22 @@ TEST(ConvertCommand, RealGameFiles)
         ++models;
         const std::string file = entry.path().filename().string();
         const fs::path written = fs::path(out) / (entry.path().stem().string() + ".glb");
-        const std::string failedLine = "FAILED  " + entry.path().string() + ": ";
-        const size_t failed = r.output.find(failedLine);
-        if (const RealModelFailure* expected = ExpectedFailure(file)) {
-            ++failures;
-            ASSERT_NE(failed, std::string::npos) << file << " should fail\n" << r.output;
-            const std::string line = r.output.substr(failed, r.output.find('\n', failed) - failed);
-            EXPECT_NE(line.find(expected->reason), std::string::npos) << line;
-            EXPECT_FALSE(fs::exists(written)) << written;
-        } else {
-            EXPECT_EQ(failed, std::string::npos) << file << " should convert\n" << r.output;
-            Assimp::Importer importer;
-            EXPECT_NE(importer.ReadFile(written.string(), 0), nullptr) << written << ": " << importer.GetErrorString();
+        EXPECT_EQ(r.output.find("FAILED  " + entry.path().string() + ": "), std::string::npos)
+            << file << " should convert\n"
+            << r.output;
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(written.string(), 0);
+        ASSERT_NE(scene, nullptr) << written << ": " << importer.GetErrorString();
+        if (scene->mNumMeshes == 0) {
+            const std::string note = "note: " + entry.path().string() + ": the file holds no mesh data";
+            EXPECT_NE(r.output.find(note), std::string::npos) << file << "\n" << r.output;
+            const aiNode* root = scene->mRootNode;
+            EXPECT_GT(root->mNumChildren, 0u) << file << ": its hardpoints are nodes";
         }
     }
-    EXPECT_EQ(r.exitCode, failures > 0 ? 1 : 0) << r.output;
-    EXPECT_NE(
-        r.output.find("converted " + std::to_string(models - failures) + " of " + std::to_string(models) + " models"),
-        std::string::npos)
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("converted " + std::to_string(models) + " of " + std::to_string(models) + " models"),
+              std::string::npos)
         << r.output;
 
     Assimp::Importer importer;
@@ -564,6 +546,137 @@ TEST(ConvertCommand, RealGameFiles)
             triangles += station->mMeshes[m]->mNumFaces;
         EXPECT_EQ(triangles, 770u);
     }
+}
+
+} // namespace
+} // namespace corvane::convert
+
+namespace corvane::convert {
+namespace {
+
+// A file of hardpoints without mesh data, as the game has hundreds: a fixed
+// and a revolute hardpoint under the root.
+testing::Bytes HardpointsOnlyFile()
+{
+    testing::UtfWriter file;
+    const int kinds = file.Folder(0, "Hardpoints");
+    auto floats = [](std::initializer_list<float> values) {
+        testing::Bytes out;
+        for (float v : values)
+            testing::PutF32(out, v);
+        return out;
+    };
+    const int mount = file.Folder(file.Folder(kinds, "Fixed"), "HpMount");
+    file.Data(mount, "Position", floats({1, 2, 3}));
+    file.Data(mount, "Orientation", floats({1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    const int hinge = file.Folder(file.Folder(kinds, "Revolute"), "HpHinge");
+    file.Data(hinge, "Position", floats({0, 0, -4}));
+    file.Data(hinge, "Orientation", floats({1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    file.Data(hinge, "Axis", floats({0, 1, 0}));
+    file.Data(hinge, "Min", floats({-1}));
+    file.Data(hinge, "Max", floats({1}));
+    return file.Build();
+}
+
+TEST(ConvertCommand, FileOfHardpointsOnlyGivesEmptyNodesOrASkipWhereTheFormatHoldsNone)
+{
+    TempDir dir;
+    const std::string model = dir.File("mount.3db");
+    testing::WriteFile(model, HardpointsOnlyFile());
+
+    const ModelConversion converted =
+        ConvertModel(model, ModelSettings{}, [&](int, const std::string&) { return dir.Path().string(); }, nullptr);
+    ASSERT_EQ(converted.levels.size(), 1u);
+    const scene::Scene& scene = converted.levels[0].scene;
+    EXPECT_TRUE(scene.meshes.empty());
+    std::vector<std::string> names;
+    for (const scene::SceneNode& node : scene.nodes)
+        names.push_back(node.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"HpMount", "HpHinge"}));
+
+    struct Case {
+        const char* format;
+        bool written;
+        const char* says;
+    };
+    for (const Case& c : {Case{"glb", true, "the file holds no mesh data"},
+                          Case{"dae", true, "the file holds no mesh data"},
+                          Case{"obj", false, "OBJ cannot hold its hardpoints"}}) {
+        SCOPED_TRACE(c.format);
+        const std::string out = dir.File(std::string("out_") + c.format);
+        const Result r = Corvane({"convert", model, "-o", out, "--format", c.format}, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        const fs::path written = fs::path(out) / (std::string("mount.") + c.format);
+        EXPECT_EQ(fs::exists(written), c.written);
+        if (c.written) {
+            Assimp::Importer importer;
+            const aiScene* back = importer.ReadFile(written.string(), 0);
+            ASSERT_NE(back, nullptr) << importer.GetErrorString();
+            EXPECT_NE(FindNode(back->mRootNode, "HpHinge"), nullptr);
+        } else {
+            EXPECT_NE(r.output.find("nothing written"), std::string::npos) << r.output;
+        }
+    }
+
+    // Without its hardpoints nothing is left to convert.
+    const Result none = Corvane({"convert", model, "-o", dir.File("none"), "--no-hardpoints"}, dir);
+    EXPECT_EQ(none.exitCode, 1) << none.output;
+    EXPECT_NE(none.output.find("contains no VMeshData nodes"), std::string::npos) << none.output;
+}
+
+} // namespace
+} // namespace corvane::convert
+
+namespace corvane::convert {
+namespace {
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Same input, same bytes: every kind of file the tool writes (models,
+// their buffers and material files, textures in each image kind, textures
+// the importer extracts), written by two runs of their own, is identical.
+TEST(ConvertCommand, EveryKindOfFileIsTheSameOnEveryRun)
+{
+    Sample sample;
+    const std::vector<std::vector<std::string>> runs = {
+        {"convert", sample.model, "--mat", sample.library, "--format", "glb", "-o", "glb"},
+        {"convert", sample.model, "--mat", sample.library, "--format", "gltf", "-o", "gltf_png"},
+        {"convert", sample.model, "--mat", sample.library, "--format", "gltf", "--textures", "jpg", "-o", "gltf_jpg"},
+        {"convert", sample.model, "--mat", sample.library, "--format", "obj", "-o", "obj_tga"},
+        {"convert", sample.model, "--mat", sample.library, "--format", "dae", "--textures", "bmp", "-o", "dae_bmp"},
+        {"import", sample.model, "--lod-index", "0", "--mat", sample.library, "--extract", "import_tga"},
+        {"import", sample.model, "--lod-index", "0", "--mat", sample.library, "--extract", "import_bmp", "--format",
+         "bmp"},
+        {"import", sample.model, "--lod-index", "0", "--mat", sample.library, "--extract", "import_jpg", "--format",
+         "jpg"},
+    };
+    std::map<std::string, std::string> written[2];
+    for (int round = 0; round < 2; ++round) {
+        const fs::path root = sample.dir.Path() / ("round" + std::to_string(round));
+        for (std::vector<std::string> args : runs) {
+            for (size_t k = 1; k < args.size(); ++k)
+                if (args[k - 1] == "-o" || args[k - 1] == "--extract")
+                    args[k] = (root / args[k]).string();
+            const Result r = Corvane(args, sample.dir);
+            ASSERT_EQ(r.exitCode, 0) << args[0] << " " << args[5] << "\n" << r.output;
+        }
+        for (const std::string& name : FilesIn(root))
+            written[round][name] = Contents(root / name);
+    }
+    std::set<std::string> kinds;
+    for (const auto& [name, bytes] : written[0]) {
+        kinds.insert(fs::path(name).extension().string());
+        ASSERT_TRUE(written[1].count(name)) << name << " only in the first run";
+        EXPECT_TRUE(bytes == written[1][name]) << name << " differs between runs";
+    }
+    EXPECT_EQ(written[0].size(), written[1].size());
+    for (const char* kind : {".glb", ".gltf", ".bin", ".obj", ".mtl", ".dae", ".PNG", ".JPG", ".TGA", ".BMP"})
+        EXPECT_TRUE(kinds.count(kind)) << kind << " not written";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
 #include "util/crc.h"
+#include "util/errors.h"
 
 #include "support/readback.h"
 
@@ -244,7 +245,7 @@ TEST(GameLevel, BlocksOfOtherFilesResolveThroughTheGameFolder)
     EXPECT_TRUE(HasNote(alone.notes,
                         std::string("mesh block ") + id +
                             " (drawn by Far) is not in the model file; "
-                            "name the game folder with --game-dir"));
+                            "--game-dir DIR finds mesh blocks in the other files of a game folder"));
     EXPECT_EQ(alone.levels.at(0).scene.meshes.size(), 2u);
 
     const model::MeshBlockIndex index = model::MeshBlockIndex::Build(station.gameDir);
@@ -259,6 +260,30 @@ TEST(GameLevel, BlocksOfOtherFilesResolveThroughTheGameFolder)
     // Far's reference starts at the shared block's second box.
     EXPECT_EQ(BoxesOn(scene, "Far"), std::vector<float>{9.0f});
     EXPECT_FALSE(HasNote(notes, "not in the model file"));
+}
+
+TEST(GameLevel, ALevelWhoseBlocksAreAllElsewhereNamesEachOne)
+{
+    TempDir dir;
+    UtfWriter w;
+    const int level = w.Folder(w.Folder(0, "MultiLevel"), "Level0");
+    testing::MeshRef ref;
+    ref.blockId = generate_crc(kShared);
+    ref.meshCount = 1;
+    w.Data(w.Folder(level, "VMeshPart"), "VMeshRef", BuildMeshRef(ref));
+    const std::string model = dir.File("arrow.3db");
+    WriteFile(model, w.Build());
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X", generate_crc(kShared));
+    try {
+        ConvertModel(model, {}, [](int, const std::string&) { return std::string(); }, nullptr);
+        FAIL() << "converted a level that has no mesh";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), std::string("level 0: none of its mesh blocks could be found or read: mesh block ") +
+                                   id +
+                                   " (drawn by Root) is not in the model file; --game-dir DIR finds mesh blocks in "
+                                   "the other files of a game folder");
+    }
 }
 
 TEST(GameLevel, HardpointsAreNodesUnderTheirParts)
