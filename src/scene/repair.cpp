@@ -2,7 +2,9 @@
 
 #include "scene/normals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace corvane::scene {
 namespace {
@@ -103,8 +105,108 @@ void RepairScene(Scene& scene, std::vector<std::string>& notes)
                 meshes.push_back(newIndex[m]);
         node.meshes = std::move(meshes);
     }
-    for (SceneMesh& mesh : scene.meshes)
+    KeepUsedMaterials(scene);
+    for (SceneMesh& mesh : scene.meshes) {
         CompleteNormals(mesh);
+        SeparateBackToBackFaces(mesh);
+    }
+}
+
+namespace {
+
+bool SameMaterial(const SceneMaterial& a, const SceneMaterial& b)
+{
+    // Texture files are named by their content, so equal names are equal images.
+    return a.name == b.name && a.ambient == b.ambient && a.diffuse == b.diffuse && a.specular == b.specular &&
+        a.emissive == b.emissive && a.shininess == b.shininess && a.opacity == b.opacity && a.texture == b.texture &&
+        a.emissiveTexture == b.emissiveTexture && a.alphaMode == b.alphaMode && a.alphaCutoff == b.alphaCutoff &&
+        a.doubleSided == b.doubleSided;
+}
+
+} // namespace
+
+void KeepUsedMaterials(Scene& scene)
+{
+    std::vector<int> newIndex(scene.materials.size(), -1);
+    std::vector<SceneMaterial> kept;
+    for (SceneMesh& mesh : scene.meshes) {
+        const int m = mesh.material;
+        if (m < 0 || static_cast<size_t>(m) >= scene.materials.size()) {
+            mesh.material = -1;
+            continue;
+        }
+        if (newIndex[m] < 0) {
+            const auto same = std::find_if(kept.begin(), kept.end(),
+                                           [&](const SceneMaterial& k) { return SameMaterial(k, scene.materials[m]); });
+            newIndex[m] = static_cast<int>(same - kept.begin());
+            if (same == kept.end())
+                kept.push_back(scene.materials[m]);
+        }
+        mesh.material = newIndex[m];
+    }
+    scene.materials = std::move(kept);
+}
+
+size_t SeparateBackToBackFaces(SceneMesh& mesh)
+{
+    const size_t n = mesh.positions.size();
+    mesh.normals.resize(n, {0, 0, 1});
+    mesh.uvs.resize(n, {0, 0});
+    auto faceNormal = [&](const std::array<uint32_t, 3>& t) {
+        const auto& a = mesh.positions[t[0]];
+        const auto& b = mesh.positions[t[1]];
+        const auto& c = mesh.positions[t[2]];
+        const std::array<double, 3> u{double{b[0]} - a[0], double{b[1]} - a[1], double{b[2]} - a[2]};
+        const std::array<double, 3> v{double{c[0]} - a[0], double{c[1]} - a[1], double{c[2]} - a[2]};
+        return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    };
+    auto along = [](const std::array<float, 3>& normal, const std::array<double, 3>& face) {
+        return normal[0] * face[0] + normal[1] * face[1] + normal[2] * face[2];
+    };
+    // Whether the triangle's vertex normals, taken together, point to the
+    // side its winding faces.
+    auto agrees = [&](const std::array<uint32_t, 3>& t) {
+        const auto face = faceNormal(t);
+        return along(mesh.normals[t[0]], face) + along(mesh.normals[t[1]], face) + along(mesh.normals[t[2]], face) >=
+            0;
+    };
+    // Gives triangle `t` three new vertices, normals turned to its side.
+    auto separate = [&](std::array<uint32_t, 3>& t) {
+        const auto face = faceNormal(t);
+        for (uint32_t& index : t) {
+            std::array<float, 3> normal = mesh.normals[index];
+            if (along(normal, face) < 0)
+                normal = {-normal[0], -normal[1], -normal[2]};
+            mesh.positions.push_back(mesh.positions[index]);
+            mesh.uvs.push_back(mesh.uvs[index]);
+            mesh.normals.push_back(normal);
+            index = static_cast<uint32_t>(mesh.positions.size() - 1);
+        }
+    };
+
+    std::map<std::array<uint32_t, 3>, size_t> firstOver; // sorted vertex set -> its first triangle
+    std::vector<bool> separated(mesh.triangles.size(), false);
+    size_t count = 0;
+    for (size_t k = 0; k < mesh.triangles.size(); ++k) {
+        std::array<uint32_t, 3>& t = mesh.triangles[k];
+        if (std::max({t[0], t[1], t[2]}) >= n || t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            continue;
+        std::array<uint32_t, 3> key = t;
+        std::sort(key.begin(), key.end());
+        const auto [at, fresh] = firstOver.try_emplace(key, k);
+        if (fresh)
+            continue;
+        std::array<uint32_t, 3>& first = mesh.triangles[at->second];
+        if (!separated[at->second] && !agrees(first)) {
+            separate(first);
+            separated[at->second] = true;
+            ++count;
+        }
+        separate(t);
+        separated[k] = true;
+        ++count;
+    }
+    return count;
 }
 
 } // namespace corvane::scene

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <limits>
 
 namespace corvane::scene {
@@ -142,6 +144,93 @@ TEST(Scene, NonFiniteNumbersAreRepairedAndNamed)
               std::string::npos)
         << all;
     EXPECT_NE(all.find("node Root, mesh Group2"), std::string::npos) << all;
+}
+
+// A panel drawn from both sides: triangle 0 and triangle 1 span the same
+// three vertices with opposite winding; triangle 2 is an ordinary one beside
+// them. `stored` is every vertex's normal.
+SceneMesh Panel(const V3& stored)
+{
+    SceneMesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    m.normals.assign(m.positions.size(), stored);
+    m.uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    m.triangles = {{0, 1, 2}, {0, 2, 1}, {1, 3, 2}};
+    return m;
+}
+
+TEST(Repair, BackToBackFacesGetVerticesOfTheirOwnFacingTheirSide)
+{
+    const struct {
+        V3 stored;
+        size_t separated;
+    } cases[] = {
+        {{0, 0, 1}, 1},  // normals agree with the first face: the second gets its own
+        {{0, 0, -1}, 2}, // they agree with the second: the first gets its own as well
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored[2]);
+        SceneMesh m = Panel(c.stored);
+        EXPECT_EQ(SeparateBackToBackFaces(m), c.separated);
+        ASSERT_EQ(m.triangles.size(), 3u);
+        ASSERT_EQ(m.positions.size(), 4 + 3 * c.separated);
+        ASSERT_EQ(m.normals.size(), m.positions.size());
+        ASSERT_EQ(m.uvs.size(), m.positions.size());
+        std::set<std::array<uint32_t, 3>> sets;
+        for (size_t k = 0; k < m.triangles.size(); ++k) {
+            std::array<uint32_t, 3> t = m.triangles[k];
+            // Every triangle's vertex normals face the side of its winding.
+            const V3& a = m.positions[t[0]];
+            const V3& b = m.positions[t[1]];
+            const V3& p = m.positions[t[2]];
+            const float faceZ = (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
+            for (uint32_t v : t)
+                EXPECT_GT(m.normals[v][2] * faceZ, 0.0f) << "triangle " << k << ", vertex " << v;
+            std::sort(t.begin(), t.end());
+            sets.insert(t);
+        }
+        EXPECT_EQ(sets.size(), 3u) << "every face over a vertex set of its own";
+        // Copies keep the position and texture coordinates of their vertex.
+        for (size_t v = 4; v < m.positions.size(); ++v) {
+            const auto original = std::find(m.positions.begin(), m.positions.begin() + 4, m.positions[v]);
+            ASSERT_NE(original, m.positions.begin() + 4);
+            EXPECT_EQ(m.uvs[v], m.uvs[original - m.positions.begin()]);
+        }
+    }
+
+    SceneMesh single = Panel({0, 0, 1});
+    single.triangles.pop_back();
+    single.triangles.pop_back();
+    EXPECT_EQ(SeparateBackToBackFaces(single), 0u);
+    EXPECT_EQ(single.positions.size(), 4u);
+}
+
+TEST(Repair, OnlyUsedMaterialsAreKeptAndEachOnce)
+{
+    Scene scene;
+    auto material = [](const char* name, float grey) {
+        SceneMaterial m;
+        m.name = name;
+        m.diffuse = {grey, grey, grey, 1};
+        return m;
+    };
+    // 0 unused, 1 and 3 the same material listed by two blocks, 2 a
+    // different material of the same name, 4 unused.
+    scene.materials = {material("unused", 0.5f), material("hull", 0.2f), material("hull", 0.9f),
+                       material("hull", 0.2f), material("unused2", 0.1f)};
+    for (int m : {3, 1, 2, -1, 7}) {
+        SceneMesh mesh;
+        mesh.material = m;
+        scene.meshes.push_back(mesh);
+    }
+    KeepUsedMaterials(scene);
+    ASSERT_EQ(scene.materials.size(), 2u);
+    EXPECT_EQ(scene.materials[0].diffuse[0], 0.2f);
+    EXPECT_EQ(scene.materials[1].diffuse[0], 0.9f);
+    std::vector<int> used;
+    for (const SceneMesh& mesh : scene.meshes)
+        used.push_back(mesh.material);
+    EXPECT_EQ(used, (std::vector<int>{0, 0, 1, -1, -1}));
 }
 
 TEST(Export, ObjStartsAnObjectPerPartAndMesh)
