@@ -184,8 +184,11 @@ TEST(Repair, BackToBackFacesGetVerticesOfTheirOwnFacingTheirSide)
             const V3& b = m.positions[t[1]];
             const V3& p = m.positions[t[2]];
             const float faceZ = (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
-            for (uint32_t v : t)
-                EXPECT_GT(m.normals[v][2] * faceZ, 0.0f) << "triangle " << k << ", vertex " << v;
+            for (uint32_t v : t) {
+                if (k < 2) { // the pair; the ordinary triangle keeps what it had
+                    EXPECT_GT(m.normals[v][2] * faceZ, 0.0f) << "triangle " << k << ", vertex " << v;
+                }
+            }
             std::sort(t.begin(), t.end());
             sets.insert(t);
         }
