@@ -6,7 +6,9 @@
 #include "convert/material_index.h"
 #include "convert/model_conversion.h"
 #include "preview/preview.h"
+#include "cli/interrupt.h"
 #include "cli/job_runner.h"
+#include "cli/option_choices.h"
 #include "export/staged_output.h"
 #include "utf/names.h"
 
@@ -42,10 +44,10 @@ struct CommonOptions {
 
 struct ConvertOptions : CommonOptions {
     std::string out = ".";
-    std::string format = "glb";
-    std::string textures;
+    exporter::ExportFormat format = exporter::ExportFormat::Glb;
+    std::optional<textures::TextureChoice> textures; // by default PNG for glTF, Targa otherwise
     bool flat = false;
-    std::string placement;
+    std::optional<Placement> placement;
 };
 
 struct PreviewOptions : CommonOptions {
@@ -226,19 +228,11 @@ std::string WorkFolder(const fs::path& outputRoot)
 
 int RunConvert(const ConvertOptions& o)
 {
-    const auto format = exporter::ParseExportFormat(o.format);
-    if (!format) {
-        std::cerr << "corvane convert: --format must be glb, gltf, obj or dae, not '" << o.format << "'\n";
-        return kExitUsage;
-    }
-    const bool gltf = *format == exporter::ExportFormat::Glb || *format == exporter::ExportFormat::Gltf;
-    const auto textures = textures::ParseTextureChoice(o.textures.empty() ? (gltf ? "png" : "tga") : o.textures);
-    if (!textures) {
-        std::cerr << "corvane convert: --textures must be png, jpg, tga, bmp or none, not '" << o.textures << "'\n";
-        return kExitUsage;
-    }
-    if (*textures != textures::TextureChoice::None &&
-        !exporter::FormatAllowsImageType(*format, textures::TextureExtension(*textures))) {
+    const exporter::ExportFormat format = o.format;
+    const bool gltf = format == exporter::ExportFormat::Glb || format == exporter::ExportFormat::Gltf;
+    const auto textures = o.textures.value_or(gltf ? textures::TextureChoice::Png : textures::TextureChoice::Tga);
+    if (textures != textures::TextureChoice::None &&
+        !exporter::FormatAllowsImageType(format, textures::TextureExtension(textures))) {
         std::cerr << "corvane convert: glTF files can refer only to PNG and JPEG images; use --textures png, jpg "
                      "or none\n";
         return kExitUsage;
@@ -247,14 +241,9 @@ int RunConvert(const ConvertOptions& o)
     if (!chosen)
         return kExitUsage;
     ModelSettings& settings = *chosen;
-    if (o.flat)
-        settings.placement = Placement::Flat;
-    if (o.placement == "plugin")
-        settings.placement = Placement::Plugin;
-    else if (o.placement == "flat")
-        settings.placement = Placement::Flat;
-    settings.textures = *textures;
-    settings.embedTextures = *format == exporter::ExportFormat::Glb;
+    settings.placement = o.flat ? Placement::Flat : o.placement.value_or(Placement::Tree);
+    settings.textures = textures;
+    settings.embedTextures = format == exporter::ExportFormat::Glb;
 
     cli::ProgressDisplay display(stderr, StderrIsTerminal(), "models");
     Prepared prepared;
@@ -268,7 +257,7 @@ int RunConvert(const ConvertOptions& o)
     const fs::path root(o.out);
     if (const size_t removed = exporter::RemoveLeftoversOfEndedRuns(root.string()))
         std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << root.string() << "\n";
-    const std::string extension(exporter::FormatExtension(*format));
+    const std::string extension(exporter::FormatExtension(format));
     std::vector<fs::path> outputs;
     std::map<fs::path, size_t> firstWithOutput;
     std::vector<std::string> labels;
@@ -284,7 +273,7 @@ int RunConvert(const ConvertOptions& o)
         return path.string();
     };
 
-    textures::TextureStore store(*textures);
+    textures::TextureStore store(textures);
     std::mutex summaryLock;
     size_t filesWritten = 0;
     const cli::RunTotals totals = cli::RunJobs(
@@ -328,7 +317,7 @@ int RunConvert(const ConvertOptions& o)
                 }
                 try {
                     const auto files =
-                        exporter::WriteScene(level.scene, *format, path, o.overwrite, &cli::InterruptFlag());
+                        exporter::WriteScene(level.scene, format, path, o.overwrite, &cli::InterruptFlag());
                     written.push_back(path);
                     std::lock_guard lock(summaryLock);
                     filesWritten += files.size();
@@ -455,13 +444,13 @@ void AddCommonOptions(CLI::App* command, CommonOptions& o)
                                    "the game's level of detail N (default 0): each part's LevelN mesh reference, "
                                    "whichever mesh block it names")
                       ->check(CLI::NonNegativeNumber);
-    auto* block = command->add_option("--block", o.blockName,
-                                      "instead of a level, the one mesh block of this name, as the plug-in lists "
-                                      "it (`corvane lods`)");
+    auto* block = command->add_option("--block,--lod", o.blockName,
+                                      "instead of a level, the one mesh block (level of detail) of this name, as "
+                                      "the plug-in lists it (`corvane lods`); --lod is an alias");
     auto* blockIndex = command
-                           ->add_option("--block-index", o.blockIndex,
+                           ->add_option("--block-index,--lod-index", o.blockIndex,
                                         "instead of a level, the N-th mesh block in the plug-in's sorted list, "
-                                        "from 0")
+                                        "from 0; --lod-index is an alias")
                            ->check(CLI::NonNegativeNumber);
     block->excludes(blockIndex)->excludes(level);
     blockIndex->excludes(level);
@@ -492,18 +481,33 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
         c->add_flag("--all-levels", convert->allLevels, "every level, each to a file of its own (NAME.lodN.EXT)");
     all->excludes("--level")->excludes("--block")->excludes("--block-index");
     c->add_option("-o,--out", convert->out, "output folder; input folders are mirrored under it (default: .)");
-    c->add_option("--format", convert->format, "glb (default), gltf, obj or dae");
-    c->add_option("--textures", convert->textures,
-                  "png (default for glb/gltf), jpg, tga (default otherwise), bmp or none");
-    auto* flat = c->add_flag("--flat", convert->flat,
-                             "no part tree: every mesh in model space, its part chain's full transform baked into "
-                             "its vertices and normals (same as --placement flat)");
-    c->add_option("--placement", convert->placement,
-                  "tree (default): parts as nodes placed by their constructs; flat: as --flat; plugin: as the "
-                  "plug-in places them (each part's own offset added to its vertices, no rotation, no "
-                  "hardpoints)")
-        ->check(CLI::IsMember({"tree", "flat", "plugin"}))
-        ->excludes(flat);
+    using exporter::ExportFormat;
+    AddChoice(*c, "--format", convert->format,
+              NamedValues<ExportFormat>{{"glb", ExportFormat::Glb},
+                                        {"gltf", ExportFormat::Gltf},
+                                        {"obj", ExportFormat::Obj},
+                                        {"dae", ExportFormat::Dae}},
+              "the file format (default glb)")
+        ->type_name("FORMAT");
+    using textures::TextureChoice;
+    AddChoice(*c, "--textures", convert->textures,
+              NamedValues<TextureChoice>{{"png", TextureChoice::Png},
+                                         {"jpg", TextureChoice::Jpg},
+                                         {"tga", TextureChoice::Tga},
+                                         {"bmp", TextureChoice::Bmp},
+                                         {"none", TextureChoice::None}},
+              "the texture files written (default png for glb and gltf, tga otherwise)")
+        ->type_name("TYPE");
+    auto* placement =
+        AddChoice(
+            *c, "--placement", convert->placement,
+            NamedValues<Placement>{{"tree", Placement::Tree}, {"flat", Placement::Flat}, {"plugin", Placement::Plugin}},
+            "tree (default): parts as nodes placed by their constructs; flat: no part tree, every mesh in "
+            "model space, its part chain's full transform baked into its vertices and normals; plugin: as "
+            "the plug-in places them (each part's own offset added to its vertices, no rotation, no "
+            "hardpoints)")
+            ->type_name("HOW");
+    c->add_flag("--flat", convert->flat, "short for --placement flat")->excludes(placement);
     c->callback([convert, &exitCode] { exitCode = RunConvert(*convert); });
 
     auto preview = std::make_shared<PreviewOptions>();

@@ -4,7 +4,8 @@
 #include "cli/commands.h"
 #include "cli/importer_steps.h"
 
-#include "cli/job_runner.h"
+#include "cli/interrupt.h"
+#include "cli/option_choices.h"
 #include "host/memory_model.h"
 #include "image/native_services.h"
 #include "import/error_text.h"
@@ -21,24 +22,17 @@
 namespace corvane::cli {
 namespace {
 
+enum class DumpFormat { Text, Json };
+
 struct ImportArgs {
     ImporterArgs steps;
     std::optional<std::string> extract;
-    std::string format = "tga";
+    TextureFormat format = TextureFormat::Targa;
     bool keepSource = false;
     std::optional<std::string> scale;
     std::optional<std::string> dump;
-    std::string dumpFormat = "text";
+    DumpFormat dumpFormat = DumpFormat::Text;
 };
-
-TextureFormat FormatOf(const std::string& name)
-{
-    if (name == "jpg")
-        return TextureFormat::Jpeg;
-    if (name == "bmp")
-        return TextureFormat::Bmp;
-    return TextureFormat::Targa;
-}
 
 // "X,Y,Z" in percent, each as the dialog's spin fields read their text.
 bool SplitScale(const std::string& text, ImportOptions& options)
@@ -55,7 +49,7 @@ bool SplitScale(const std::string& text, ImportOptions& options)
 
 bool WriteDump(const ImportArgs& args, const host::MemoryModel& model)
 {
-    const std::string text = args.dumpFormat == "json" ? model.DumpJson() : model.Dump();
+    const std::string text = args.dumpFormat == DumpFormat::Json ? model.DumpJson() : model.Dump();
     if (*args.dump == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return true;
@@ -96,7 +90,7 @@ int RunImport(const ImportArgs& args)
             return kExitFailed;
         }
         options.Extract = true;
-        options.Extraction = {*args.extract, FormatOf(args.format), args.keepSource};
+        options.Extraction = {*args.extract, args.format, args.keepSource};
         // An interrupt stops before the next texture; what is under way
         // finishes or is removed, so nothing partial is left in the folder.
         InstallInterruptHandlers();
@@ -110,7 +104,7 @@ int RunImport(const ImportArgs& args)
     if (session->SelectedLevel < 0 && session->Levels.size() > 1)
         std::cerr
             << args.steps.model << ": " << session->Levels.size()
-            << " levels of detail and none chosen, so there are no meshes; choose one with --lod or --lod-index\n";
+            << " levels of detail and none chosen, so there are no meshes; choose one with --block or --block-index\n";
 
     host::MemoryModel model;
     host::MemoryModelLibrary library;
@@ -155,15 +149,20 @@ void AddImportCommand(CLI::App& app, int& exitCode)
         "import", "Import a model as the plug-in's OK does, into an in-memory host model, and print or dump it");
     AddImporterOptions(*cmd, args->steps);
     CLI::Option* extract = cmd->add_option("--extract", args->extract, "extract the textures into this folder");
-    cmd->add_option("--format", args->format, "texture file type: tga, jpg or bmp (default tga)")
-        ->check(CLI::IsMember({"tga", "jpg", "bmp"}))
+    AddChoice(*cmd, "--format", args->format,
+              NamedValues<TextureFormat>{
+                  {"tga", TextureFormat::Targa}, {"jpg", TextureFormat::Jpeg}, {"bmp", TextureFormat::Bmp}},
+              "texture file type (default tga)")
+        ->type_name("TYPE")
         ->needs(extract);
     cmd->add_flag("--keep-source", args->keepSource, "also keep each library's own image file (DDS or Targa)")
         ->needs(extract);
     cmd->add_option("--scale", args->scale, "scale in percent per axis, as X,Y,Z (such as 200,100,50)");
     cmd->add_option("--dump", args->dump, "write what the host model holds to FILE ('-' for standard output)");
-    cmd->add_option("--dump-format", args->dumpFormat, "text or json (default text)")
-        ->check(CLI::IsMember({"text", "json"}));
+    AddChoice(*cmd, "--dump-format", args->dumpFormat,
+              NamedValues<DumpFormat>{{"text", DumpFormat::Text}, {"json", DumpFormat::Json}},
+              "how the dump is written (default text)")
+        ->type_name("FORMAT");
     cmd->callback([args, &exitCode] { exitCode = RunImport(*args); });
 }
 

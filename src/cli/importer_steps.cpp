@@ -19,13 +19,13 @@ std::optional<int32_t> ChosenLevel(const ImporterArgs& args, const ImportSession
     if (args.lodIndex) {
         if (static_cast<size_t>(*args.lodIndex) < levels.size())
             return *args.lodIndex;
-        error = "--lod-index " + std::to_string(*args.lodIndex) + ": the model has " + std::to_string(levels.size()) +
+        error = "--block-index " + std::to_string(*args.lodIndex) + ": the model has " + std::to_string(levels.size()) +
             " levels of detail, counted from 0";
         return std::nullopt;
     }
     if (const int32_t found = FindListedLevel(session, *args.lod); found >= 0)
         return found;
-    error = "--lod " + *args.lod + ": the model has no level of detail of that name";
+    error = "--block " + *args.lod + ": the model has no level of detail of that name";
     return std::nullopt;
 }
 
@@ -72,10 +72,14 @@ int RunImporterSteps(const ImporterArgs& args, ImportSession& session)
 void AddImporterOptions(CLI::App& command, ImporterArgs& args)
 {
     command.add_option("MODEL", args.model, "a .cmp or .3db file")->required();
-    CLI::Option* lod = command.add_option("--lod", args.lod, "resolve the level of detail of this name");
-    CLI::Option* lodIndex =
-        command.add_option("--lod-index", args.lodIndex, "resolve the N-th level of detail of the sorted list, from 0")
-            ->check(CLI::NonNegativeNumber);
+    CLI::Option* lod = command.add_option("--block,--lod", args.lod,
+                                          "resolve the mesh block (level of detail) of this name, as `corvane lods` "
+                                          "lists it; --lod is an alias");
+    CLI::Option* lodIndex = command
+                                .add_option("--block-index,--lod-index", args.lodIndex,
+                                            "resolve the N-th mesh block of the sorted list, from 0; --lod-index "
+                                            "is an alias")
+                                ->check(CLI::NonNegativeNumber);
     lod->excludes(lodIndex);
     command.add_option("--mat", args.libraries, "scan this material library (repeatable, scanned in order)");
 }

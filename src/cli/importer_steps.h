@@ -21,7 +21,8 @@ struct ImporterArgs {
     std::vector<std::string> libraries;
 };
 
-// MODEL, --lod NAME, --lod-index N and --mat LIBRARY...
+// MODEL, --block NAME (alias --lod), --block-index N (alias --lod-index) and
+// --mat LIBRARY...
 void AddImporterOptions(CLI::App& command, ImporterArgs& args);
 
 // Runs the steps and returns the exit code: 0, kExitFailed when the model

@@ -4,22 +4,10 @@
 #include "util/text_out.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstring>
 #include <exception>
 
 namespace corvane::cli {
 namespace {
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void OnInterrupt(int signal)
-{
-    if (interrupted.exchange(true)) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
-}
 
 constexpr int kBarWidth = 24;
 constexpr size_t kLineWidth = 100;
@@ -203,21 +191,6 @@ RunTotals RunJobs(const std::vector<std::string>& labels, unsigned jobs, const s
             ++totals.failed;
     }
     return totals;
-}
-
-void InstallInterruptHandlers()
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-const std::atomic<bool>& InterruptFlag()
-{
-    return interrupted;
 }
 
 } // namespace corvane::cli

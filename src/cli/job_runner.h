@@ -73,10 +73,4 @@ RunTotals RunJobs(const std::vector<std::string>& labels, unsigned jobs,
                   const std::function<JobReport(size_t index)>& work, ProgressDisplay& display,
                   const std::atomic<bool>* stop = nullptr);
 
-// Makes SIGINT, SIGTERM and SIGHUP set the flag that InterruptFlag()
-// returns instead of ending the process, so that the work under way can
-// finish or clean up. A second signal ends the process at once.
-void InstallInterruptHandlers();
-const std::atomic<bool>& InterruptFlag();
-
 } // namespace corvane::cli

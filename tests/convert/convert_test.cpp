@@ -240,7 +240,7 @@ TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
 // ---- the command line -------------------------------------------------------
 
 struct Result {
-    int exitCode = -1;
+    int exitCode = -1;  // -1 unless the process exited normally
     std::string output; // standard output and error together
 };
 
@@ -268,10 +268,14 @@ Result Finish(pid_t pid, const std::string& log)
     Result r;
     int status = 0;
     waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // A process ended by a signal has no exit code: a missing signal
+    // handler must not pass for one that exits with 130.
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     FileBytes bytes;
     ReadWholeFile(log, bytes);
     r.output.assign(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
+    if (WIFSIGNALED(status))
+        r.output += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]\n";
     return r;
 }
 
@@ -326,11 +330,16 @@ TEST(ConvertCommand, UsageErrors)
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"convert", sample.model, "--format", "fbx"}, "--format must be glb, gltf, obj or dae"},
+        {{"convert", sample.model, "--format", "fbx"}, "--format: fbx not in {glb,gltf,obj,dae}"},
+        {{"convert", sample.model, "--format", "0"}, "--format: 0 not in {glb,gltf,obj,dae}"},
+        {{"convert", sample.model, "--textures", "gif"}, "--textures: gif not in {png,jpg,tga,bmp,none}"},
         {{"convert", sample.model, "--textures", "tga"}, "only to PNG and JPEG"},
         {{"convert", sample.model, "--block", "x", "--block-index", "1"}, "excludes"},
+        {{"convert", sample.model, "--lod", "x", "--block-index", "1"}, "excludes"},
+        {{"preview", sample.model, "--lod-index", "1", "--level", "1"}, "excludes"},
+        {{"convert", sample.model, "--flat", "--placement", "tree"}, "excludes"},
         {{"convert", sample.model, "--level", "1", "--all-levels"}, "excludes"},
-        {{"convert", sample.model, "--placement", "sideways"}, "sideways"},
+        {{"convert", sample.model, "--placement", "sideways"}, "--placement: sideways not in {tree,flat,plugin}"},
         {{"convert", sample.model, "--scale", "0,100,100"}, "positive numbers in percent"},
         {{"convert", sample.model, "--scale=-50,100,100"}, "not '-50'"},
         {{"convert", sample.model, "--scale", "100,abc,100"}, "not 'abc'"},

@@ -101,6 +101,22 @@ TEST_F(MaterialIndexTest, ResolvesOnlyWhatNoLibraryResolvedYet)
     EXPECT_FALSE(materials.Items(materials.FindById(generate_crc("unknown"))).Found);
 }
 
+// Where libraries define the same material, the first by path with letters
+// folded to upper case wins: not "B.mat" (first by bytes), nor "_x.mat"
+// (first with letters folded to lower case).
+TEST(MaterialIndex, FirstByPathWithLettersFoldedToUpperCaseWins)
+{
+    testing::TempDir dir;
+    for (const char* name : {"B", "_x", "a"})
+        Write(dir.Path() / (std::string(name) + ".mat"),
+              Library({{"hull", std::string(name) + ".tga", std::string(name) + ".tga"}}));
+    const MaterialIndex index = MaterialIndex::Build(dir.Path().string(), 2);
+    const IndexedMaterial* hull = index.Find(generate_crc("hull"));
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->texture, "a.tga");
+    EXPECT_EQ(hull->library, (dir.Path() / "a.mat").string());
+}
+
 TEST(MaterialIndex, MissingFolderIsAnError)
 {
     testing::TempDir dir;
