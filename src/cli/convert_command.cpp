@@ -310,7 +310,7 @@ int RunConvert(const ConvertOptions& o)
             std::vector<std::string> written, skipped;
             for (const ConvertedLevel& level : model.levels) {
                 const std::string path = outputFor(i, level.levelIndex, many);
-                if (level.scene.meshes.empty() && *format == exporter::ExportFormat::Obj) {
+                if (level.scene.meshes.empty() && format == exporter::ExportFormat::Obj) {
                     skipped.push_back(path + " not written: the model has no meshes, and OBJ cannot hold its "
                                              "hardpoints as empty nodes (glb, gltf and dae can)");
                     continue;
