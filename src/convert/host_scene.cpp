@@ -1,5 +1,7 @@
 #include "convert/host_scene.h"
 
+#include "scene/colour.h"
+
 #include <algorithm>
 #include <map>
 
@@ -44,10 +46,11 @@ scene::SceneMaterial MaterialFromHost(const host::MemoryMaterial& h)
 {
     scene::SceneMaterial m;
     m.name = h.name;
-    m.ambient = h.ambient;
-    m.diffuse = h.diffuse;
-    m.specular = h.specular;
-    m.emissive = h.emissive;
+    // The host's colours are as the game's renderer uses them: gamma-encoded.
+    m.ambient = scene::SrgbToLinear(h.ambient);
+    m.diffuse = scene::SrgbToLinear(h.diffuse);
+    m.specular = scene::SrgbToLinear(h.specular);
+    m.emissive = scene::SrgbToLinear(h.emissive);
     m.shininess = h.shininess;
     m.opacity = h.transparency; // the host's transparency is an alpha: 1 is opaque
     return m;
@@ -72,6 +75,9 @@ scene::SceneNode HardpointNode(const model::Hardpoint& hp, int parent)
         node.extras["axis"] = std::vector<float>{hp.axis[0], hp.axis[1], hp.axis[2]};
         node.extras["min"] = hp.min;
         node.extras["max"] = hp.max;
+        // The values are as the file stores them; say how to read them, for
+        // editors (Blender) that turn the nodes to Z-up but not the extras.
+        node.extras["axis_frame"] = std::string(kHingeAxisFrame);
     }
     return node;
 }

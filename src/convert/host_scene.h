@@ -51,8 +51,14 @@ struct HostSceneInput {
 // dropped, each with a note.
 scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>& notes);
 
+// How a revolute hardpoint's "axis", "min" and "max" extras are to be read.
+inline constexpr const char* kHingeAxisFrame =
+    "axis in this node's own frame (after its rotation), Y up as in glTF; an editor that turns the scene "
+    "to Z up (Blender) shows this axis (x, y, z) as (x, -z, y); min and max in radians";
+
 // The node for a hardpoint: named as in the file, placed by its position
-// and orientation; a revolute one keeps its axis and limits as extras.
+// and orientation; a revolute one keeps its axis and limits as extras, with
+// kHingeAxisFrame under "axis_frame".
 scene::SceneNode HardpointNode(const model::Hardpoint& hardpoint, int parent);
 
 } // namespace corvane::convert

@@ -1,6 +1,7 @@
 #include "convert/scene_materials.h"
 
 #include "model/material_fields.h"
+#include "scene/colour.h"
 #include "utf/utf_file.h"
 
 #include <filesystem>
@@ -31,6 +32,29 @@ TextureRef Texture(const MaterialDressing& how, const std::string& library, cons
         return {};
     auto image = how.store->Get(library, texture, notes);
     return {fs::path(path).filename().string(), image};
+}
+
+bool IsGlowing(const std::array<float, 4>& emissive)
+{
+    return emissive[0] > 0.0f || emissive[1] > 0.0f || emissive[2] > 0.0f;
+}
+
+// A translucent material of opacity 0 that has an emissive colour is a
+// light effect: nothing of its lit surface shows, only its glow (Ec times
+// its texture) over what lies behind. glTF has no additive blending, so it
+// is written as a black surface that emits Ec through its texture, blended
+// by the texture's alpha; written fully transparent it would vanish.
+void DressAsGlow(scene::SceneMaterial& m, const std::string& name, std::vector<std::string>& notes)
+{
+    m.opacity = 1.0f;
+    m.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (m.emissiveTexture.empty()) {
+        m.emissiveTexture = m.texture;
+        m.emissiveImage = m.image;
+    }
+    notes.push_back("material " + name +
+                    ": translucent with opacity 0 but an emissive colour; written as its glow (black, emitting Ec "
+                    "through its texture, blended by the texture's alpha)");
 }
 
 } // namespace
@@ -79,9 +103,9 @@ void DressMaterials(scene::Scene& scene, const TMaterials& materials, const Mate
             m.image = how.embed ? glow.image : nullptr;
         }
         if (fields.diffuse || !m.texture.empty())
-            m.diffuse = colour;
+            m.diffuse = scene::SrgbToLinear(colour); // Dc is gamma-encoded
         if (fields.emissive)
-            m.emissive = {(*fields.emissive)[0], (*fields.emissive)[1], (*fields.emissive)[2], 1.0f};
+            m.emissive = scene::SrgbToLinear({(*fields.emissive)[0], (*fields.emissive)[1], (*fields.emissive)[2], 1.0f});
         else if (!glow.Empty())
             m.emissive = {1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -90,6 +114,8 @@ void DressMaterials(scene::Scene& scene, const TMaterials& materials, const Mate
         if (traits.translucent) {
             m.opacity = fields.opacity.value_or(1.0f);
             m.alphaMode = scene::AlphaMode::Blend;
+            if (m.opacity <= 0.0f && IsGlowing(m.emissive))
+                DressAsGlow(m, source.Name, notes);
         } else if (textureAlpha) {
             m.alphaMode = scene::AlphaMode::Mask; // the game cuts out by the texture's alpha
         } else {

@@ -1,5 +1,6 @@
 #include "preview/preview.h"
 
+#include "scene/colour.h"
 #include "textures/devil_lock.h"
 #include "textures/codec.h"
 #include "util/file_io.h"
@@ -142,7 +143,8 @@ void DrawScene(const scene::Scene& scene, Textures& textures)
             }
             // The colour times the texture, as glTF's base colour; cut out
             // or blended by alpha as the material says.
-            const auto& d = material ? material->diffuse : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
+            // Drawn as the game draws it: with its gamma-encoded colour.
+            const auto d = material ? scene::LinearToSrgb(material->diffuse) : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
             const scene::AlphaMode alpha = material ? material->alphaMode : scene::AlphaMode::Opaque;
             glColor4f(d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f);
             if (alpha == scene::AlphaMode::Mask) {

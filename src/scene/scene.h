@@ -10,6 +10,10 @@
 //
 // Texture coordinates are kept as the game stores them: v grows downward
 // from the image's top edge.
+//
+// Material colours are linear, as glTF's factors are; the game's own
+// colours (and the host model's) are gamma-encoded (sRGB) and are
+// converted on the way in (scene/colour.h). Alpha is never encoded.
 #pragma once
 
 #include "scene/transform.h"

@@ -314,6 +314,8 @@ TEST(GameLevel, HardpointsAreNodesUnderTheirParts)
     const size_t at = json.find("\"HpTurret01\"");
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(json.find("\"max\"", json.rfind('{', at)), std::string::npos) << json;
+    EXPECT_NE(json.find("axis in this node's own frame", json.rfind('{', at)), std::string::npos)
+        << json;
 
     ModelSettings none;
     none.hardpoints = false;

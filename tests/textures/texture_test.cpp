@@ -61,6 +61,7 @@ struct LibraryMaterial {
     Bytes image;         // its Targa
     bool emissiveTexture = false;
     bool dds = false; // the image is a DDS, stored under "MIPS"
+    std::optional<std::array<float, 3>> ec = {};
 };
 
 void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& materials)
@@ -77,6 +78,12 @@ void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& m
             for (float v : *m.dc)
                 testing::PutF32(dc, v);
             w.Data(node, "Dc", dc);
+        }
+        if (m.ec) {
+            Bytes ec;
+            for (float v : *m.ec)
+                testing::PutF32(ec, v);
+            w.Data(node, "Ec", ec);
         }
         if (m.oc) {
             Bytes oc;
@@ -382,11 +389,19 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         std::array<float, 4> base;
         std::array<float, 3> emissive;
     } cases[] = {
+        // Dc is gamma-encoded; glTF's factors are linear.
         {{"sample_hull", "DcDt", std::array{0.5f, 0.25f, 1.0f}, {}, "t.tga", Targa(kRed, kBlue, false)},
          "OPAQUE",
          false,
-         {0.5f, 0.25f, 1.0f, 1.0f},
+         {0.2140411f, 0.0508761f, 1.0f, 1.0f},
          {0, 0, 0}},
+        // Translucent with opacity 0 but glowing: its glow, through its texture.
+        {{"sample_hull", "DcDtEcOcOt", std::array{0.5f, 0.5f, 0.5f}, 0.0f, "t.tga", Targa(kRed, kBlue, false), false,
+          false, std::array{1.0f, 0.5f, 0.0f}},
+         "BLEND",
+         false,
+         {0, 0, 0, 1},
+         {1.0f, 0.2140411f, 0.0f}},
         {{"sample_hull", "DcDtTwo", {}, {}, "t.tga", Targa(kRed, kBlue, false)},
          "OPAQUE",
          true,
@@ -437,14 +452,15 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         EXPECT_EQ(twoSided != 0, c.twoSided);
         aiColor4D base(1, 1, 1, 1);
         m->Get(AI_MATKEY_BASE_COLOR, base);
-        EXPECT_NEAR(base.r, c.base[0], 1e-6);
-        EXPECT_NEAR(base.g, c.base[1], 1e-6);
-        EXPECT_NEAR(base.b, c.base[2], 1e-6);
-        EXPECT_NEAR(base.a, c.base[3], 1e-6);
+        EXPECT_NEAR(base.r, c.base[0], 1e-5);
+        EXPECT_NEAR(base.g, c.base[1], 1e-5);
+        EXPECT_NEAR(base.b, c.base[2], 1e-5);
+        EXPECT_NEAR(base.a, c.base[3], 1e-5);
         aiColor3D emissive(0, 0, 0);
         m->Get(AI_MATKEY_COLOR_EMISSIVE, emissive);
-        EXPECT_NEAR(emissive.r, c.emissive[0], 1e-6);
-        EXPECT_NEAR(emissive.b, c.emissive[2], 1e-6);
+        EXPECT_NEAR(emissive.r, c.emissive[0], 1e-5);
+        EXPECT_NEAR(emissive.g, c.emissive[1], 1e-5);
+        EXPECT_NEAR(emissive.b, c.emissive[2], 1e-5);
         aiString texture;
         EXPECT_EQ(m->GetTexture(aiTextureType_DIFFUSE, 0, &texture), AI_SUCCESS);
         const bool noted =

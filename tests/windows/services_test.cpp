@@ -255,8 +255,9 @@ TEST_F(StandInDevil, EveryKindConvertedTwiceGivesTheSameBytes)
         ASSERT_TRUE(ConvertTexture(dds, second, files_, images_)) << extension;
         const std::string bytes = ReadAll(first);
         EXPECT_EQ(bytes, ReadAll(second)) << extension;
-        if (std::string(extension) == ".TGA") // the stand-in's stray origin bytes are mended
+        if (std::string(extension) == ".TGA") { // the stand-in's stray origin bytes are mended
             EXPECT_EQ(bytes.substr(8, 4), std::string(4, '\0'));
+        }
     }
 }
 
