@@ -1,7 +1,6 @@
 #include "convert/material_index.h"
 
 #include "util/parallel.h"
-#include "model/material_library.h"
 #include "utf/utf_file.h"
 #include "util/errors.h"
 
@@ -18,7 +17,7 @@ struct LibraryScan {
     std::string problem;
 };
 
-LibraryScan ScanLibrary(const std::string& path)
+LibraryScan IndexLibrary(const std::string& path)
 {
     LibraryScan scan;
     std::error_code ec;
@@ -31,14 +30,8 @@ LibraryScan ScanLibrary(const std::string& path)
             scan.problem = path + ": not a UTF container: " + file.LastProblem();
             return scan;
         }
-        for (model::MaterialEntry& entry : model::ReadMaterialLibrary(file)) {
-            IndexedMaterial m;
-            m.name = std::move(entry.name);
-            m.library = path;
-            m.node = entry.node;
-            m.texture = std::move(entry.textureName);
-            scan.materials.emplace_back(entry.id, std::move(m));
-        }
+        for (model::MaterialEntry& entry : model::ReadMaterialLibrary(file))
+            scan.materials.emplace_back(entry.id, IndexedMaterial{std::move(entry), path});
     } catch (const Exception& e) {
         scan.problem = path + ": " + e.KindName() + " - " + e.Message();
     } catch (const std::bad_alloc&) {
@@ -59,7 +52,7 @@ MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
     model::FolderIndexProgress state;
     state.files = scans.size();
     ParallelFor(scans.size(), jobs, [&](size_t i) {
-        scans[i] = ScanLibrary(index.libraries_[i]);
+        scans[i] = IndexLibrary(index.libraries_[i]);
         if (progress) {
             std::lock_guard lock(progressLock);
             ++state.filesDone;
@@ -93,12 +86,7 @@ int MaterialIndex::Resolve(TMaterials& materials) const
         const IndexedMaterial* entry = Find(m.Id);
         if (!entry)
             continue;
-        m.Name = entry->name;
-        m.LibraryFile = entry->library;
-        m.NodeIndex = entry->node;
-        m.Found = true;
-        if (!entry->texture.empty())
-            m.TextureName = entry->texture;
+        model::ResolveMaterial(m, *entry, entry->library);
         ++resolved;
     }
     return resolved;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "model/game_folder.h"
+#include "model/material_library.h"
 #include "vmesh/vmesh.h"
 
 #include <cstdint>
@@ -23,11 +24,9 @@
 
 namespace corvane::convert {
 
-struct IndexedMaterial {
-    std::string name;
+// A library entry and the library it is from.
+struct IndexedMaterial : model::MaterialEntry {
     std::string library;
-    int32_t node = -1;
-    std::string texture; // empty when the library lacks the texture
 };
 
 class MaterialIndex {

@@ -1,6 +1,6 @@
 #include "import/levels.h"
 
-#include "utf/names.h"
+#include "model/mesh_blocks.h"
 
 #include <algorithm>
 
@@ -31,11 +31,8 @@ void SortLikeListBox(std::vector<LevelOfDetail>& levels)
 std::vector<LevelOfDetail> ListLevelsOfDetail(const TUTFFile& tree)
 {
     std::vector<LevelOfDetail> levels;
-    for (int32_t i = 0; i < tree.NodeCount(); ++i) {
-        const TUTFTreeNode node = tree.NodeAt(i);
-        if (SameName(node.Name(), "VMeshData"))
-            levels.push_back({std::string(tree.NodeAt(node.Parent()).Name()), i});
-    }
+    for (model::MeshBlock& block : model::ListMeshBlocks(tree))
+        levels.push_back({std::move(block.name), block.node});
     SortLikeListBox(levels);
     return levels;
 }

@@ -1,6 +1,5 @@
-// The levels of detail of a model file: one per node named VMeshData,
-// listed under the name of the folder that holds it, sorted by that name
-// without regard to case.
+// The levels of detail of a model file: its mesh blocks (model/mesh_blocks.h)
+// sorted by name without regard to case.
 #pragma once
 
 #include "utf/utf_file.h"

@@ -13,12 +13,7 @@ void ResolveMaterials(ImportSession& session, const TUTFFile& library, const std
         if (d < 0 || session.VMesh.Materials.Items(d).Found)
             continue;
         TMaterial& m = session.VMesh.Materials.Items(d);
-        m.Name = entry.name;
-        m.LibraryFile = path;
-        m.NodeIndex = entry.node;
-        m.Found = true;
-        if (!entry.textureName.empty())
-            m.TextureName = entry.textureName;
+        model::ResolveMaterial(m, entry, path);
         if (static_cast<size_t>(d) < session.MaterialItems.size())
             session.MaterialItems[d].text = m.Name;
     }

@@ -1,6 +1,7 @@
 #include "import/texture_extraction.h"
 
 #include "image/convert.h"
+#include "model/texture_image.h"
 #include "util/file_io.h"
 
 #include <functional>
@@ -106,19 +107,14 @@ std::string TextureExtractor::Extract(const TMaterial& material)
         libraryLoaded_ = true;
     }
 
-    const std::string texturePath = "\\texture library\\" + name;
-    int32_t node = library_.FindNode(texturePath + "\\MIPS");
-    std::string source = ".DDS";
-    if (node == -1) {
-        node = library_.FindNode(texturePath + "\\MIP0");
-        source = ".TGA";
-    }
-    if (node == -1)
+    const std::optional<model::TextureImage> image = model::FindTextureImage(library_, name);
+    if (!image)
         return name;
+    const std::string source = image->kind == model::TextureImageKind::Dds ? ".DDS" : ".TGA";
 
     const std::string inFolder = JoinPath(options_.TextureFolder, names_.BaseFor(name));
     const std::string targetFile = inFolder + target;
-    const std::span<const uint8_t> data = library_.NodeAt(node).Data();
+    const std::span<const uint8_t> data = image->bytes;
     if (data.empty()) {
         Problem(name, "its image node in " + material.LibraryFile + " holds no data", targetFile);
         return name;

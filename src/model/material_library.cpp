@@ -40,4 +40,14 @@ std::vector<MaterialEntry> ReadMaterialLibrary(const TUTFFile& library)
     return entries;
 }
 
+void ResolveMaterial(TMaterial& material, const MaterialEntry& entry, const std::string& libraryPath)
+{
+    material.Name = entry.name;
+    material.LibraryFile = libraryPath;
+    material.NodeIndex = entry.node;
+    material.Found = true;
+    if (!entry.textureName.empty())
+        material.TextureName = entry.textureName;
+}
+
 } // namespace corvane::model

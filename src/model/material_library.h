@@ -5,6 +5,7 @@
 #pragma once
 
 #include "utf/utf_file.h"
+#include "vmesh/vmesh.h"
 
 #include <cstdint>
 #include <string>
@@ -25,5 +26,11 @@ struct MaterialEntry {
 // is missing. Several entries may share an identifier: the first one is
 // the one that counts. Throws only when the name hash cannot be computed.
 std::vector<MaterialEntry> ReadMaterialLibrary(const TUTFFile& library);
+
+// Resolves `material` by `entry` of the library at `libraryPath`: its name,
+// library, node index and Found become the entry's; its texture name too
+// when the library holds that texture (otherwise it keeps the one it has).
+// Callers decide which entry wins; this only says what resolving means.
+void ResolveMaterial(TMaterial& material, const MaterialEntry& entry, const std::string& libraryPath);
 
 } // namespace corvane::model

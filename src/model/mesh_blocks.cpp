@@ -14,7 +14,7 @@ std::vector<MeshBlock> ListMeshBlocks(const TUTFFile& file)
     std::vector<MeshBlock> blocks;
     for (int32_t i = 0; i < file.NodeCount(); ++i) {
         const TUTFTreeNode node = file.NodeAt(i);
-        if (i == 0 || !SameName(node.Name(), "VMeshData"))
+        if (!SameName(node.Name(), "VMeshData"))
             continue;
         const std::string name(file.NodeAt(node.Parent()).Name());
         blocks.push_back({generate_crc(name), name, i});

@@ -21,7 +21,10 @@ struct MeshBlock {
     int32_t node = -1; // the VMeshData node
 };
 
-// Every "VMeshData" node of the file (any letter case), in node order.
+// Every node named "VMeshData" (any letter case, folder or data, the root
+// too) in node order, each under the name of the folder that holds it (the
+// root under its own name). This is the one list of a file's mesh blocks:
+// the importer's levels of detail are these, sorted by name.
 std::vector<MeshBlock> ListMeshBlocks(const TUTFFile& file);
 
 // The first block of `blocks` with this id, or null.

@@ -1,6 +1,7 @@
 #include "textures/store.h"
 
 #include "textures/codec.h"
+#include "model/texture_image.h"
 #include "util/utf8_names.h"
 #include "utf/utf_file.h"
 #include "util/errors.h"
@@ -176,21 +177,15 @@ Decoded TextureStore::Impl::Make(const std::string& libraryPath, const std::stri
     const std::shared_ptr<Library> library = LoadLibrary(libraryPath);
     if (!library->loaded)
         return {nullptr, library->problem};
-    const std::string base = "\\texture library\\" + texture;
-    ImageKind kind = ImageKind::Dds;
-    int32_t node = library->file.FindNode(base + "\\MIPS");
-    if (node == -1) {
-        node = library->file.FindNode(base + "\\MIP0");
-        kind = ImageKind::Targa;
-    }
-    if (node == -1)
+    const std::optional<model::TextureImage> image = model::FindTextureImage(library->file, texture);
+    if (!image)
         return {nullptr, libraryPath + " holds no image for it"};
-    const std::span<const uint8_t> data = library->file.NodeAt(node).Data();
-    if (data.empty())
+    if (image->bytes.empty())
         return {nullptr, "its image node in " + libraryPath + " holds no data"};
 
     std::string problem;
-    const std::optional<Pixels> pixels = DecodeLibraryImage(kind, data, problem);
+    const ImageKind kind = image->kind == model::TextureImageKind::Dds ? ImageKind::Dds : ImageKind::Targa;
+    const std::optional<Pixels> pixels = DecodeLibraryImage(kind, image->bytes, problem);
     if (!pixels)
         return {nullptr, problem + " (in " + libraryPath + ")"};
     auto encoded = std::make_shared<EncodedTexture>();

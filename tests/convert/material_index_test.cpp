@@ -69,11 +69,11 @@ TEST_F(MaterialIndexTest, FirstLibraryInRankOrderWinsWhateverTheThreadCount)
         const IndexedMaterial* hull = index.Find(generate_crc("HULL_RED"));
         ASSERT_NE(hull, nullptr);
         EXPECT_EQ(hull->name, "hull_red");    // first node of the first library
-        EXPECT_EQ(hull->texture, "Hull.TGA"); // as the texture node spells it
+        EXPECT_EQ(hull->textureName, "Hull.TGA"); // as the texture node spells it
         EXPECT_EQ(hull->library, (Root() / "A" / "first.mat").string());
         const IndexedMaterial* engine = index.Find(generate_crc("engine"));
         ASSERT_NE(engine, nullptr);
-        EXPECT_EQ(engine->texture, ""); // its library lacks the texture
+        EXPECT_EQ(engine->textureName, ""); // its library lacks the texture
         EXPECT_EQ(index.Find(generate_crc("ignored")), nullptr);
 
         ASSERT_EQ(index.Problems().size(), 1u);
@@ -113,7 +113,7 @@ TEST(MaterialIndex, FirstByPathWithLettersFoldedToUpperCaseWins)
     const MaterialIndex index = MaterialIndex::Build(dir.Path().string(), 2);
     const IndexedMaterial* hull = index.Find(generate_crc("hull"));
     ASSERT_NE(hull, nullptr);
-    EXPECT_EQ(hull->texture, "a.tga");
+    EXPECT_EQ(hull->textureName, "a.tga");
     EXPECT_EQ(hull->library, (dir.Path() / "a.mat").string());
 }
 
