@@ -135,6 +135,22 @@ TEST_F(ResolveLevelTest, EachPartTakesTheFirstOfItsReferencesThatNamesTheBlock)
               (std::vector<GroupValues>{Group("SecondLevel", Ref(kBlockB)), Group("OtherBlock", Ref(kBlockB))}));
 }
 
+// A "MultiLevel" data node is no folder of levels: the part draws its own
+// reference, for the importer as for the converter (model/object_refs.h).
+TEST_F(ResolveLevelTest, MultiLevelDataNodeLeavesThePartItsOwnReference)
+{
+    UtfWriter w = TwoLevelModel();
+    const int part = w.Folder(w.Folder(0, "Cmpnd"), "Root");
+    w.Text(part, "File name", "flat.3db");
+    w.Text(part, "Object name", "Flat");
+    const int root = w.Folder(0, "flat.3db");
+    w.Data(root, "MultiLevel", Bytes(64, 1));
+    w.Data(w.Folder(root, "VMeshPart"), "VMeshRef", testing::BuildMeshRef(Ref(kBlockA)));
+    Open(w.Build());
+    Choose("a.vms");
+    EXPECT_EQ(GroupsOf(session.VMesh), (std::vector<GroupValues>{Group("Flat", Ref(kBlockA))}));
+}
+
 TEST_F(ResolveLevelTest, WrongSignatureStopsAtTheFaultyPartEvenForAnotherBlock)
 {
     UtfWriter w = TwoLevelModel();

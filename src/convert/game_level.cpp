@@ -25,19 +25,20 @@ int GameObjects::LevelCount() const
     return count;
 }
 
-GameObjects ReadGameObjects(const TUTFFile& file, const PartTree& parts)
+GameObjects ReadGameObjects(const TUTFFile& file, const model::Compound& compound)
 {
     GameObjects out;
-    auto add = [&](int part, std::string name, std::string_view rootFolder) {
-        GameObjects::Object object{part, std::move(name), model::ReadObjectLevels(file, rootFolder)};
-        for (const std::string& p : object.levels.problems)
-            out.problems.push_back(p);
-        out.objects.push_back(std::move(object));
+    auto add = [&](int part, std::string name, model::ObjectLevels levels) {
+        out.problems.insert(out.problems.end(), levels.problems.begin(), levels.problems.end());
+        out.objects.push_back({part, std::move(name), std::move(levels)});
     };
-    if (parts.parts.empty())
-        add(-1, "Root", "");
-    for (size_t p = 0; p < parts.parts.size(); ++p)
-        add(static_cast<int>(p), parts.parts[p].objectName, parts.parts[p].fileName);
+    if (compound.parts.empty())
+        add(-1, "Root", model::ReadObjectLevels(file, ""));
+    for (size_t p = 0; p < compound.parts.size(); ++p) {
+        const model::Part& part = compound.parts[p];
+        add(static_cast<int>(p), part.objectName,
+            part.fileName ? model::GameLevelsOf(part.refs, *part.fileName) : model::ObjectLevels{});
+    }
     return out;
 }
 

@@ -3,9 +3,9 @@
 // (through the index of a game folder) in another file.
 #pragma once
 
-#include "convert/part_tree.h"
 #include "model/game_levels.h"
 #include "model/mesh_blocks.h"
+#include "model/parts.h"
 #include "utf/utf_file.h"
 #include "vmesh/vmesh.h"
 
@@ -20,7 +20,7 @@ namespace corvane::convert {
 // no parts, with their references per level.
 struct GameObjects {
     struct Object {
-        int part = -1;    // index into the part tree; -1 for the file's root
+        int part = -1;    // index into the compound's parts; -1 for the file's root
         std::string name; // the part's object name, or "Root"
         model::ObjectLevels levels;
     };
@@ -31,7 +31,8 @@ struct GameObjects {
     int LevelCount() const;
 };
 
-GameObjects ReadGameObjects(const TUTFFile& file, const PartTree& parts);
+// A part without a file name has no root folder, so no meshes.
+GameObjects ReadGameObjects(const TUTFFile& file, const model::Compound& compound);
 
 // One mesh block that a level draws from, parsed, with one group per object
 // that draws from it (in object order; offsets zero).

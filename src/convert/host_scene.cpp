@@ -91,11 +91,11 @@ scene::Scene SceneFromHost(const HostSceneInput& input, std::vector<std::string>
     // Nodes for the parts, in their order.
     const size_t partCount = input.parts ? input.parts->parts.size() : 0;
     for (size_t p = 0; p < partCount; ++p) {
-        const Part& part = input.parts->parts[p];
+        const model::Part& part = input.parts->parts[p];
         scene::SceneNode node;
         node.name = part.objectName;
         node.parent = part.parent; // parts come first, so a part's index is its node's
-        node.transform = part.Local();
+        node.transform = PartLocal(*input.parts, static_cast<int>(p));
         scene.nodes.push_back(std::move(node));
     }
     for (size_t p = 0; p < partCount && p < input.partHardpoints.size(); ++p)

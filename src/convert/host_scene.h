@@ -34,7 +34,7 @@ struct HostBlock {
 
 struct HostSceneInput {
     std::vector<HostBlock> blocks;
-    const PartTree* parts = nullptr; // null: no part nodes
+    const model::Compound* parts = nullptr; // null: no part nodes
     std::string name;                // the scene's root node
     scene::Transform rootTransform;
     // Hardpoints per part (indexed like the parts), and those of a file

@@ -56,7 +56,7 @@ int ChosenBlock(const ImportSession& session, const LevelChoice& choice)
 }
 
 // Refuses part chains deeper than kMaxPartDepth before anything is built.
-void CheckPartDepth(const PartTree& parts)
+void CheckPartDepth(const model::Compound& parts)
 {
     std::vector<int> depth(parts.parts.size(), -1);
     for (size_t p = 0; p < parts.parts.size(); ++p) {
@@ -78,14 +78,16 @@ void CheckPartDepth(const PartTree& parts)
 
 // A part whose construct holds a non-finite number sits at its parent's
 // origin, unrotated.
-void RepairPartPlacements(PartTree& parts, std::vector<std::string>& notes)
+void RepairPartPlacements(model::Compound& parts, std::vector<std::string>& notes)
 {
-    for (Part& part : parts.parts)
-        if (!part.Local().IsFinite()) {
+    for (size_t p = 0; p < parts.parts.size(); ++p)
+        if (!PartLocal(parts, static_cast<int>(p)).IsFinite()) {
+            const model::Part& part = parts.parts[p];
             notes.push_back("part " + part.objectName +
                             ": its construct record holds a non-finite number; placed at its parent's origin");
-            part.position = {0, 0, 0};
-            part.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            model::ConstructRecord& record = parts.constructs[static_cast<size_t>(part.placement)];
+            record.position = {0, 0, 0};
+            record.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         }
 }
 
@@ -100,7 +102,7 @@ struct ConversionContext {
     const TUTFFile& file;
     const std::string& modelPath;
     const ModelSettings& settings;
-    const PartTree& parts;
+    const model::Compound& parts;
     textures::TextureStore* store;
     ModelConversion& out;
     // Read once for every level: each part's hardpoints (in part order),
@@ -121,8 +123,8 @@ void ReadSceneHardpoints(ConversionContext& c)
             c.out.notes.push_back("hardpoint " + p);
         return h;
     };
-    for (const Part& part : c.parts.parts)
-        c.partHardpoints.push_back(read(part.fileName));
+    for (const model::Part& part : c.parts.parts)
+        c.partHardpoints.push_back(read(part.fileName.value_or(std::string())));
     if (c.parts.parts.empty())
         c.rootHardpoints = read("");
 }
@@ -324,7 +326,7 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     if (opened.kind == ModelOpenOutcome::Kind::Failed && (byBlock || !blocksElsewhere))
         throw Exception(OneLine(opened.message));
 
-    PartTree parts = ReadPartTree(session.UTFFile);
+    model::Compound parts = model::ReadCompound(session.UTFFile);
     out.notes.insert(out.notes.end(), parts.problems.begin(), parts.problems.end());
     CheckPartDepth(parts);
     RepairPartPlacements(parts, out.notes);
@@ -418,9 +420,10 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
                     if (part < 0)
                         continue;
                     TMeshGroup& group = blockSession.VMesh.Groups.Items(g);
-                    group.OffsetX = parts.parts[part].position[0];
-                    group.OffsetY = parts.parts[part].position[1];
-                    group.OffsetZ = parts.parts[part].position[2];
+                    const std::array<float, 3> position = PartPosition(parts, part);
+                    group.OffsetX = position[0];
+                    group.OffsetY = position[1];
+                    group.OffsetZ = position[2];
                 }
             const std::string blockWhere = where + ", mesh block " + resolvedBlock.name;
             BuiltBlock block = BuildBlock(context, blockSession, blockWhere, level, tally);

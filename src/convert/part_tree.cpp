@@ -2,53 +2,31 @@
 
 namespace corvane::convert {
 
-scene::Transform Part::Local() const
+scene::Transform PartLocal(const model::Compound& compound, int part)
 {
-    return scene::Transform::Translation(position[0], position[1], position[2]) * scene::Transform::FromRows(rotation);
+    const int placement = compound.parts[static_cast<size_t>(part)].placement;
+    if (placement < 0)
+        return {};
+    const model::ConstructRecord& record = compound.constructs[static_cast<size_t>(placement)];
+    return scene::Transform::Translation(record.position[0], record.position[1], record.position[2]) *
+        scene::Transform::FromRows(record.rotation);
 }
 
-int PartTree::Find(std::string_view objectName) const
-{
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (parts[i].objectName == objectName)
-            return static_cast<int>(i);
-    return -1;
-}
-
-scene::Transform PartTree::World(int index) const
+scene::Transform PartWorld(const model::Compound& compound, int part)
 {
     scene::Transform world;
     // Parent links are loop-free once read; the count bounds the walk anyway.
-    for (size_t steps = 0; index >= 0 && steps <= parts.size(); ++steps) {
-        world = parts[index].Local() * world;
-        index = parts[index].parent;
+    for (size_t steps = 0; part >= 0 && steps <= compound.parts.size(); ++steps) {
+        world = PartLocal(compound, part) * world;
+        part = compound.parts[static_cast<size_t>(part)].parent;
     }
     return world;
 }
 
-PartTree PartTreeOf(const model::Compound& compound)
+std::array<float, 3> PartPosition(const model::Compound& compound, int part)
 {
-    PartTree tree;
-    for (const model::Part& read : compound.parts) {
-        Part part;
-        part.objectName = read.objectName;
-        part.fileName = read.fileName.value_or(std::string());
-        part.parent = read.parent;
-        if (read.placement >= 0) {
-            const model::ConstructRecord& record = compound.constructs[static_cast<size_t>(read.placement)];
-            part.constructed = true;
-            part.position = record.position;
-            part.rotation = record.rotation;
-        }
-        tree.parts.push_back(std::move(part));
-    }
-    tree.problems = compound.problems;
-    return tree;
-}
-
-PartTree ReadPartTree(const TUTFFile& file)
-{
-    return PartTreeOf(model::ReadCompound(file));
+    const int placement = compound.parts[static_cast<size_t>(part)].placement;
+    return placement < 0 ? std::array<float, 3>{} : compound.constructs[static_cast<size_t>(placement)].position;
 }
 
 } // namespace corvane::convert

@@ -1,49 +1,21 @@
-// The part tree of a compound model: the parts listed under "\Cmpnd",
-// each hung on its parent part at the position and rotation of the last
-// construct record that names it (see model/parts.h and model/constructs.h
-// for how the file holds them). Bad links are reported in `problems` and
-// the part is hung on the root instead.
+// Placing the parts of a compound model (model/parts.h): each part hangs on
+// its parent part at the position and rotation of the construct record that
+// places it (model/constructs.h); a part no record places sits at its
+// parent's origin, unrotated.
 #pragma once
 
-#include "scene/transform.h"
 #include "model/parts.h"
-#include "utf/utf_file.h"
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "scene/transform.h"
 
 namespace corvane::convert {
 
-struct Part {
-    std::string objectName;   // "Object name": the name groups and constructs use
-    std::string fileName;     // "File name": the part's own root folder
-    int parent = -1;          // index into PartTree::parts, -1 for the root
-    bool constructed = false; // a construct record places the part
-    std::array<float, 3> position{};
-    std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows
+// The part's place in its parent: its record's translation times rotation.
+scene::Transform PartLocal(const model::Compound& compound, int part);
 
-    // Translation times rotation: the part's place in its parent.
-    scene::Transform Local() const;
-};
+// The part's transform in model space: its parent's times its own.
+scene::Transform PartWorld(const model::Compound& compound, int part);
 
-struct PartTree {
-    std::vector<Part> parts;           // in the order of "\Cmpnd"
-    std::vector<std::string> problems; // what could not be placed, and why
-
-    // First part with exactly this object name, or -1.
-    int Find(std::string_view objectName) const;
-    // The part's transform in model space: its parent's times its own.
-    scene::Transform World(int index) const;
-};
-
-// The part tree of a compound read from a model file. A file without
-// "\Cmpnd" has no parts.
-PartTree PartTreeOf(const model::Compound& compound);
-PartTree ReadPartTree(const TUTFFile& file);
+// The position of the part in its parent (zero when no record places it).
+std::array<float, 3> PartPosition(const model::Compound& compound, int part);
 
 } // namespace corvane::convert

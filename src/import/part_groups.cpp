@@ -16,7 +16,7 @@ void AddGroup(TMeshGroups& groups, const std::string& name, const model::MeshRef
 // The reference of the part's first level that names the block.
 const model::MeshRefSlot* LevelRefOfBlock(const model::Part& part, uint32_t blockId)
 {
-    for (const model::PartLevel& level : part.levels) {
+    for (const model::PartLevel& level : part.refs.levels) {
         const std::optional<model::MeshRef>& ref = level.ref.record;
         if (!ref)
             continue;
@@ -36,23 +36,23 @@ void AddPartGroups(const model::Compound& compound, uint32_t blockId, TMeshGroup
     for (const model::Part& part : compound.parts) {
         if (!part.fileName)
             continue;
-        if (part.hasLevels) {
+        if (part.refs.hasLevels) {
             if (const model::MeshRefSlot* slot = LevelRefOfBlock(part, blockId))
                 AddGroup(groups, part.objectName, *slot);
             continue;
         }
-        const std::optional<model::MeshRef>& ref = part.direct.record;
+        const std::optional<model::MeshRef>& ref = part.refs.direct.record;
         if (!ref)
             continue;
         if (!ref->WellSigned()) {
             notes.push_back("part '" + part.objectName + "' skipped: its mesh reference (node " +
-                            std::to_string(part.direct.node) + ", \\" + *part.fileName +
+                            std::to_string(part.refs.direct.node) + ", \\" + *part.fileName +
                             "\\VMeshPart\\VMeshRef) has the size word " + std::to_string(ref->size) +
                             " at offset 0, not 60");
             continue;
         }
         if (ref->blockId == blockId)
-            AddGroup(groups, part.objectName, part.direct);
+            AddGroup(groups, part.objectName, part.refs.direct);
     }
 }
 

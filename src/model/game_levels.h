@@ -1,15 +1,12 @@
 // The levels of detail as the game draws them. Every object of a model (each
 // part of a compound model, or the root of a file without parts) has its own
-// mesh references: one per "LevelN" folder under its "MultiLevel" folder, or
-// a single one directly under its root folder. Level N of the model is every
-// object's "LevelN" reference, whichever block each one names; an object
-// with a single reference draws it at every level.
+// mesh references (model/object_refs.h). Level N of the model is every
+// object's reference in its "LevelN" folder, whichever block each one names;
+// an object with a single reference draws it at every level.
 #pragma once
 
-#include "model/mesh_ref.h"
-#include "utf/utf_file.h"
+#include "model/object_refs.h"
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,18 +27,13 @@ struct ObjectLevels {
     int LevelCount() const;
 };
 
-// The references of the object whose root folder is `rootFolder` (a part's
-// "File name"; empty for the file's root). References shorter than 60
-// bytes, or whose size word is not 60, are left out with a problem naming
-// their path.
+// The game's levels of an object whose root folder is `rootFolder`, from its
+// references: only folders named "LevelN" count, the first usable one of
+// each N. References shorter than 60 bytes, or whose size word is not 60,
+// are left out with a problem naming their path.
+ObjectLevels GameLevelsOf(const ObjectRefs& refs, std::string_view rootFolder);
+
+// The same, read from the file.
 ObjectLevels ReadObjectLevels(const TUTFFile& file, std::string_view rootFolder);
-
-// The path of an object's root folder: a backslash and the part's file
-// name, or empty for the file's root (whose children are then found as
-// backslash and name).
-std::string ObjectRootPath(std::string_view rootFolder);
-
-// The N of a level folder's name "LevelN" (any letter case), or nothing.
-std::optional<int> LevelNumber(std::string_view folderName);
 
 } // namespace corvane::model

@@ -1,6 +1,6 @@
 #include "model/hardpoints.h"
 
-#include "model/game_levels.h"
+#include "model/object_refs.h"
 
 #include <cstring>
 #include <span>

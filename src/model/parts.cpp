@@ -8,25 +8,6 @@
 namespace corvane::model {
 namespace {
 
-void ReadMeshRefs(const TUTFFile& file, Part& part)
-{
-    const std::string root = "\\" + *part.fileName;
-    const std::string base = root + "\\MultiLevel";
-    const int32_t levels = file.FindNode(base);
-    part.hasLevels = levels >= 0;
-    if (!part.hasLevels) {
-        part.direct = FindMeshRef(file, root + "\\VMeshPart\\VMeshRef");
-        return;
-    }
-    for (const int32_t level : ChildChain(file, levels)) {
-        PartLevel l;
-        l.node = level;
-        l.name = std::string(file.NodeAt(level).Name());
-        l.ref = FindMeshRef(file, base + "\\" + l.name + "\\VMeshPart\\VMeshRef");
-        part.levels.push_back(std::move(l));
-    }
-}
-
 // Parents from the last record naming each part. Names are looked up in a
 // map and loops found in one pass, so that a chain of many thousand parts
 // costs time in proportion to its length.
@@ -117,7 +98,7 @@ Compound ReadCompound(const TUTFFile& file)
         const int32_t fileNode = node.FindChild("File name");
         if (fileNode >= 0) {
             part.fileName = std::string(file.NodeAt(fileNode).Text());
-            ReadMeshRefs(file, part);
+            part.refs = ReadObjectRefs(file, *part.fileName);
         }
         compound.parts.push_back(std::move(part));
     }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/constructs.h"
-#include "model/mesh_ref.h"
+#include "model/object_refs.h"
 #include "utf/utf_file.h"
 
 #include <cstdint>
@@ -16,25 +16,14 @@
 
 namespace corvane::model {
 
-// One level of a part's "MultiLevel" folder and its mesh reference at
-// "<level>\VMeshPart\VMeshRef".
-struct PartLevel {
-    int32_t node = -1;
-    std::string name;
-    MeshRefSlot ref;
-};
-
 struct Part {
     int32_t node = -1;                   // the part's node under "\Cmpnd"
     std::string objectName;              // "Object name": the name groups and construct records use
     std::optional<std::string> fileName; // "File name": the part's own root folder; absent without that node
 
-    // Mesh references, read only for a part with a file name. A part whose
-    // root folder has "MultiLevel" lists its levels in order; one without
-    // has at most the one reference "\<file>\VMeshPart\VMeshRef".
-    bool hasLevels = false;
-    std::vector<PartLevel> levels;
-    MeshRefSlot direct;
+    // Mesh references (model/object_refs.h), read only for a part with a
+    // file name: a part without one draws nothing.
+    ObjectRefs refs;
 
     // Placement, from the last construct record that names the part; none
     // places a part at the root with no movement.

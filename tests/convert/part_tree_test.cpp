@@ -48,11 +48,11 @@ struct Model {
         }
         cons = w.Folder(cmpnd, "Cons");
     }
-    PartTree Read()
+    model::Compound Read()
     {
         TUTFFile file;
         EXPECT_TRUE(testing::LoadBytes(file, w.Build()));
-        return ReadPartTree(file);
+        return model::ReadCompound(file);
     }
 };
 
@@ -112,21 +112,21 @@ TEST(PartTree, ChainsComposeTranslationThenRotationFromTheRoot)
     Model m({"Root", "Arm", "Hand", "Loose"});
     m.w.Data(m.cons, "Fix", Join({Construct("Root", "Arm", {10, 0, 0}, kQuarterTurnZ, 176)}));
     m.w.Data(m.cons, "Rev", Join({Construct("Arm", "Hand", {1, 0, 0}, kQuarterTurnZ, 208)}));
-    const PartTree tree = m.Read();
+    const model::Compound tree = m.Read();
     ASSERT_EQ(tree.parts.size(), 4u);
     EXPECT_TRUE(tree.problems.empty());
     EXPECT_EQ(tree.parts[0].parent, -1);
     EXPECT_EQ(tree.parts[1].parent, 0);
     EXPECT_EQ(tree.parts[2].parent, 1);
-    EXPECT_FALSE(tree.parts[3].constructed); // no record: stays at the root, unmoved
+    EXPECT_LT(tree.parts[3].placement, 0); // no record: stays at the root, unmoved
     EXPECT_EQ(tree.parts[3].parent, -1);
-    EXPECT_TRUE(tree.World(3).IsIdentity());
+    EXPECT_TRUE(PartWorld(tree, 3).IsIdentity());
 
     // The arm turns a quarter about z at (10,0,0): its x axis points along y.
-    ExpectNear(tree.World(1).Apply({1, 0, 0}), {10, 1, 0});
+    ExpectNear(PartWorld(tree, 1).Apply({1, 0, 0}), {10, 1, 0});
     // The hand sits one unit along the arm's x (model y), turned twice.
-    ExpectNear(tree.World(2).Apply({0, 0, 0}), {10, 1, 0});
-    ExpectNear(tree.World(2).Apply({1, 0, 0}), {9, 1, 0});
+    ExpectNear(PartWorld(tree, 2).Apply({0, 0, 0}), {10, 1, 0});
+    ExpectNear(PartWorld(tree, 2).Apply({1, 0, 0}), {9, 1, 0});
     EXPECT_EQ(tree.parts[0].objectName, "Root");
     EXPECT_EQ(tree.parts[1].fileName, "Arm.3db");
 }
@@ -171,7 +171,7 @@ TEST(PartTree, BadLinksAreReportedAndPlacedAtTheRoot)
         for (const Bytes& b : c.records)
             all.insert(all.end(), b.begin(), b.end());
         m.w.Data(m.cons, "Fix", all);
-        const PartTree tree = m.Read();
+        const model::Compound tree = m.Read();
         ASSERT_EQ(tree.parts.size(), 4u);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(tree.parts[i].parent, c.parents[i]) << tree.parts[i].objectName;
@@ -180,7 +180,7 @@ TEST(PartTree, BadLinksAreReportedAndPlacedAtTheRoot)
             EXPECT_NE(tree.problems[0].find(c.mentions), std::string::npos) << tree.problems[0];
         }
         for (int i = 0; i < 4; ++i)
-            (void)tree.World(i); // finishes on every tree
+            (void)PartWorld(tree, i); // finishes on every tree
     }
 }
 
@@ -190,7 +190,7 @@ TEST(PartTree, ModelWithoutCompoundHasNoParts)
     w.Folder(0, "VMeshLibrary");
     TUTFFile file;
     ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
-    const PartTree tree = ReadPartTree(file);
+    const model::Compound tree = model::ReadCompound(file);
     EXPECT_TRUE(tree.parts.empty());
     EXPECT_TRUE(tree.problems.empty());
 }
@@ -215,25 +215,25 @@ TEST(PartTree, RealModels)
         SCOPED_TRACE(name);
         TUTFFile file;
         ASSERT_TRUE(file.LoadFromFile((folder / name).string()));
-        const PartTree tree = ReadPartTree(file);
+        const model::Compound tree = model::ReadCompound(file);
         ASSERT_EQ(tree.problems.size(), problem ? 1u : 0u);
         if (problem) {
             EXPECT_NE(tree.problems[0].find(problem), std::string::npos) << tree.problems[0];
         }
-        for (const Part& p : tree.parts)
+        for (const model::Part& p : tree.parts)
             if (p.objectName != "Root") {
-                EXPECT_TRUE(p.constructed) << p.objectName;
+                EXPECT_GE(p.placement, 0) << p.objectName;
             }
     }
     TUTFFile file;
     ASSERT_TRUE(file.LoadFromFile((folder / "mining.cmp").string()));
-    const PartTree tree = ReadPartTree(file);
+    const model::Compound tree = model::ReadCompound(file);
     int depth = 0;
     for (int at = tree.Find("port_arm3_lod1"); at >= 0; at = tree.parts[at].parent)
         ++depth;
     EXPECT_EQ(depth, 4); // Root, port_arm1, port_arm2 (Rev), port_arm3 (Sphere)
     // A sphere joint's rotation starts after its offset vector: a proper rotation.
-    const auto& r = tree.parts[tree.Find("port_arm3_lod1")].rotation;
+    const auto& r = tree.constructs[tree.parts[tree.Find("port_arm3_lod1")].placement].rotation;
     EXPECT_NEAR(r[0] * r[0] + r[1] * r[1] + r[2] * r[2], 1.0f, 1e-4f);
 }
 

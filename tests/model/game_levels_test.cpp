@@ -80,6 +80,43 @@ TEST(GameLevels, EachObjectKeepsItsLevelsOrItsSingleReference)
     EXPECT_EQ(ReadObjectLevels(file, "").LevelCount(), 0);
 }
 
+// One reader of an object's references: every child of "MultiLevel" in
+// order (the importer picks those naming its block), of which the game's
+// levels are the "LevelN" ones; a "MultiLevel" data node holds no levels.
+TEST(GameLevels, OneReaderOfReferencesForTheImporterAndTheGame)
+{
+    UtfWriter w;
+    const int ship = w.Folder(0, "ship.3db");
+    const int levels = w.Folder(ship, "MultiLevel");
+    AddRef(w, w.Folder(levels, "Extra"), Ref(0xE));
+    AddRef(w, w.Folder(levels, "Level1"), Ref(0xA));
+    AddRef(w, w.Folder(levels, "level1"), Ref(0xB)); // a second Level1: the first one counts
+    const int flat = w.Folder(0, "flat.3db");
+    w.Data(flat, "MultiLevel", Bytes(64, 1));
+    AddRef(w, flat, Ref(0xF));
+    TUTFFile file;
+    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+
+    const ObjectRefs s = ReadObjectRefs(file, "ship.3db");
+    ASSERT_TRUE(s.hasLevels);
+    ASSERT_EQ(s.levels.size(), 3u);
+    EXPECT_EQ(s.levels[0].name, "Extra");
+    EXPECT_FALSE(s.levels[0].number);
+    EXPECT_EQ(s.levels[0].ref.record->blockId, 0xEu);
+    EXPECT_EQ(s.levels[2].number, 1);
+    const ObjectLevels game = GameLevelsOf(s, "ship.3db");
+    EXPECT_EQ(game.LevelCount(), 2);
+    EXPECT_FALSE(game.AtLevel(0));
+    EXPECT_EQ(game.AtLevel(1)->blockId, 0xAu);
+
+    const ObjectRefs f = ReadObjectRefs(file, "flat.3db");
+    EXPECT_FALSE(f.hasLevels);
+    EXPECT_TRUE(f.levels.empty());
+    ASSERT_TRUE(f.direct.record);
+    EXPECT_EQ(f.direct.record->blockId, 0xFu);
+    EXPECT_EQ(GameLevelsOf(f, "flat.3db").AtLevel(3)->blockId, 0xFu);
+}
+
 TEST(MeshBlocks, ListedByTheNameIdOfTheirFolder)
 {
     UtfWriter w;
