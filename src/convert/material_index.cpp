@@ -25,12 +25,16 @@ LibraryScan IndexLibrary(const std::string& path)
     if (ec)
         scan.bytes = 0;
     try {
-        TUTFFile file;
-        if (!file.LoadFromFile(path)) {
-            scan.problem = path + ": not a UTF container: " + file.LastProblem();
+        const model::LibraryFile library = model::ReadLibraryFile(path);
+        if (library.status == model::LibraryFile::Status::NotContainer) {
+            scan.problem = path + ": not a UTF container: " + library.problem;
             return scan;
         }
-        for (model::MaterialEntry& entry : model::ReadMaterialLibrary(file))
+        if (library.status == model::LibraryFile::Status::Failed) {
+            scan.problem = path + ": " + library.problem;
+            return scan;
+        }
+        for (model::MaterialEntry& entry : model::ReadMaterialLibrary(*library.tree))
             scan.materials.emplace_back(entry.id, IndexedMaterial{std::move(entry), path});
     } catch (const Exception& e) {
         scan.problem = path + ": " + e.KindName() + " - " + e.Message();

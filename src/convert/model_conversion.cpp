@@ -2,6 +2,7 @@
 
 #include "convert/game_level.h"
 #include "convert/host_scene.h"
+#include "convert/model_inputs.h"
 #include "scene/repair.h"
 #include "model/hardpoints.h"
 #include "convert/part_tree.h"
@@ -101,6 +102,7 @@ namespace {
 struct ConversionContext {
     const TUTFFile& file;
     const std::string& modelPath;
+    ModelInputs& inputs; // the model file and its libraries, each read once
     const ModelSettings& settings;
     const model::Compound& parts;
     textures::TextureStore* store;
@@ -180,9 +182,9 @@ struct BuiltBlock {
 BuiltBlock BuildBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
                       MaterialTally& tally)
 {
-    ScanLibrary(session, c.modelPath); // materials the model file defines itself
+    ScanLibrary(session, c.file, c.modelPath); // materials the model file defines itself
     for (const std::string& library : c.settings.libraries) {
-        const LibraryScanOutcome scan = ScanLibrary(session, library);
+        const LibraryScanOutcome scan = ScanLibrary(session, c.inputs.Library(library), library);
         if (scan.kind != LibraryScanOutcome::Kind::Scanned && c.out.levels.empty())
             c.out.notes.push_back("material library " + library + ": " + OneLine(scan.problem));
     }
@@ -251,6 +253,7 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
     dressing.store = settings.textures != textures::TextureChoice::None ? c.store : nullptr;
     dressing.folder = folder;
     dressing.embed = settings.embedTextures;
+    dressing.libraries = &c.inputs;
     size_t base = 0;
     for (const BuiltBlock& b : blocks) {
         const size_t count = b.host.model->materials.size();
@@ -330,7 +333,8 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     out.notes.insert(out.notes.end(), parts.problems.begin(), parts.problems.end());
     CheckPartDepth(parts);
     RepairPartPlacements(parts, out.notes);
-    ConversionContext context{session.UTFFile, modelPath, settings, parts, store, out, {}, {}};
+    ModelInputs inputs(modelPath, session.UTFFile);
+    ConversionContext context{session.UTFFile, modelPath, inputs, settings, parts, store, out, {}, {}};
     ReadSceneHardpoints(context);
 
     const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.UTFFile, parts);

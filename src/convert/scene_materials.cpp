@@ -5,8 +5,6 @@
 #include "utf/utf_file.h"
 
 #include <filesystem>
-#include <map>
-#include <memory>
 
 namespace corvane::convert {
 namespace fs = std::filesystem;
@@ -18,19 +16,23 @@ struct TextureRef {
     bool Empty() const { return file.empty(); }
 };
 
-TextureRef Texture(const MaterialDressing& how, const std::string& library, const std::string& texture,
-                   std::vector<std::string>& notes)
+TextureRef Texture(const MaterialDressing& how, const std::string& library, const model::LibraryFile& read,
+                   const std::string& texture, std::vector<std::string>& notes)
 {
     if (!how.store || texture.empty())
         return {};
+    if (!read.tree) {
+        notes.push_back("texture " + texture + ": cannot read the library " + library + ": " + read.problem);
+        return {};
+    }
     if (how.embed) {
-        auto image = how.store->Get(library, texture, notes);
+        auto image = how.store->Get(library, *read.tree, texture, notes);
         return image ? TextureRef{image->fileName, image} : TextureRef{};
     }
-    const std::string path = how.store->Provide(library, texture, how.folder, notes);
+    const std::string path = how.store->Provide(library, *read.tree, texture, how.folder, notes);
     if (path.empty())
         return {};
-    auto image = how.store->Get(library, texture, notes);
+    auto image = how.store->Get(library, *read.tree, texture, notes);
     return {fs::path(path).filename().string(), image};
 }
 
@@ -62,20 +64,16 @@ void DressAsGlow(scene::SceneMaterial& m, const std::string& name, std::vector<s
 void DressMaterials(scene::Scene& scene, const TMaterials& materials, const MaterialDressing& how,
                     std::vector<std::string>& notes)
 {
-    std::map<std::string, std::unique_ptr<TUTFFile>> libraries; // each read once per level
+    const TUTFFile unread; // stands in for a library that cannot be read: no fields
     const int32_t count = std::min<int32_t>(materials.Count(), static_cast<int32_t>(scene.materials.size()));
     for (int32_t i = 0; i < count; ++i) {
         const TMaterial& source = materials.Items(i);
         scene::SceneMaterial& m = scene.materials[i];
         if (!source.Found)
             continue;
-        auto& library = libraries[source.LibraryFile];
-        if (!library) {
-            library = std::make_unique<TUTFFile>();
-            if (!library->LoadFromFile(source.LibraryFile))
-                library->Clear();
-        }
-        const model::MaterialFields fields = model::ReadMaterialFields(*library, source.NodeIndex);
+        const model::LibraryFile& library = how.libraries->Library(source.LibraryFile);
+        const model::MaterialFields fields =
+            model::ReadMaterialFields(library.tree ? *library.tree : unread, source.NodeIndex);
         for (const std::string& problem : fields.problems)
             notes.push_back("material " + source.Name + " of " + source.LibraryFile + ": " + problem);
         model::MaterialTypeTraits traits = model::TraitsOfType(fields.type);
@@ -86,8 +84,8 @@ void DressMaterials(scene::Scene& scene, const TMaterials& materials, const Mate
             traits.diffuse = true;
         }
 
-        const TextureRef base = Texture(how, source.LibraryFile, source.TextureName, notes);
-        const TextureRef glow = Texture(how, source.LibraryFile, fields.emissiveTexture, notes);
+        const TextureRef base = Texture(how, source.LibraryFile, library, source.TextureName, notes);
+        const TextureRef glow = Texture(how, source.LibraryFile, library, fields.emissiveTexture, notes);
         m.texture = base.file;
         m.image = how.embed ? base.image : nullptr;
         m.emissiveTexture = glow.file;

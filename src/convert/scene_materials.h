@@ -3,6 +3,7 @@
 // textures, onto the scene's materials.
 #pragma once
 
+#include "convert/model_inputs.h"
 #include "scene/scene.h"
 #include "textures/store.h"
 #include "vmesh/vmesh.h"
@@ -16,6 +17,7 @@ struct MaterialDressing {
     textures::TextureStore* store = nullptr; // none: no textures
     std::string folder;                      // where texture files go, beside the written file
     bool embed = false;                      // images go into the written file instead
+    ModelInputs* libraries = nullptr;        // where the materials' libraries are read (once)
 };
 
 // Sets each found material's colours, alpha mode, sidedness and textures;

@@ -1,7 +1,5 @@
 #include "import/material_scan.h"
 
-#include "model/material_library.h"
-#include "utf/utf_file.h"
 
 namespace corvane {
 namespace {
@@ -23,10 +21,25 @@ void ResolveMaterials(ImportSession& session, const TUTFFile& library, const std
 
 LibraryScanOutcome ScanLibrary(ImportSession& session, const std::string& path)
 {
+    return ScanLibrary(session, model::ReadLibraryFile(path), path);
+}
+
+LibraryScanOutcome ScanLibrary(ImportSession& session, const model::LibraryFile& library, const std::string& path)
+{
+    switch (library.status) {
+    case model::LibraryFile::Status::Read:
+        break;
+    case model::LibraryFile::Status::NotContainer:
+        return {LibraryScanOutcome::Kind::NotContainer, library.problem};
+    case model::LibraryFile::Status::Failed:
+        return {LibraryScanOutcome::Kind::Failed, library.problem};
+    }
+    return ScanLibrary(session, *library.tree, path);
+}
+
+LibraryScanOutcome ScanLibrary(ImportSession& session, const TUTFFile& library, const std::string& path)
+{
     try {
-        TUTFFile library;
-        if (!library.LoadFromFile(path))
-            return {LibraryScanOutcome::Kind::NotContainer, library.LastProblem()};
         session.MaterialLibraryFileName = path;
         ResolveMaterials(session, library, path);
     } catch (const Exception& e) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "import/session.h"
+#include "model/material_library.h"
 
 #include <string>
 
@@ -28,5 +29,12 @@ struct LibraryScanOutcome {
 // records the path as the library loaded last. Never throws for a problem
 // of the file: the outcome tells what happened.
 LibraryScanOutcome ScanLibrary(ImportSession& session, const std::string& path);
+
+// The same for the library at `path` read already (model::ReadLibraryFile),
+// so that one read serves several scans.
+LibraryScanOutcome ScanLibrary(ImportSession& session, const model::LibraryFile& library, const std::string& path);
+
+// The same for a container in memory, such as the open model file.
+LibraryScanOutcome ScanLibrary(ImportSession& session, const TUTFFile& library, const std::string& path);
 
 } // namespace corvane

@@ -91,7 +91,7 @@ void ResolveLevel(ImportSession& session)
     const int32_t selected = session.SelectedLevel;
     if (selected >= 0 && static_cast<size_t>(selected) < session.Levels.size())
         LoadBlock(session, session.Levels[selected]);
-    ScanLibrary(session, session.ModelFileName);
+    ScanLibrary(session, session.UTFFile, session.ModelFileName); // the open file, not read again
 }
 
 } // namespace corvane

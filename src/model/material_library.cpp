@@ -2,6 +2,7 @@
 
 #include "utf/child_chain.h"
 #include "util/crc.h"
+#include "util/errors.h"
 
 namespace corvane::model {
 namespace {
@@ -38,6 +39,20 @@ std::vector<MaterialEntry> ReadMaterialLibrary(const TUTFFile& library)
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+LibraryFile ReadLibraryFile(const std::string& path)
+{
+    LibraryFile library;
+    try {
+        auto tree = std::make_shared<TUTFFile>();
+        if (!tree->LoadFromFile(path))
+            return {LibraryFile::Status::NotContainer, tree->LastProblem(), nullptr};
+        library.tree = std::move(tree);
+    } catch (const Exception& e) {
+        return {LibraryFile::Status::Failed, e.KindName() + " - " + e.Message(), nullptr};
+    }
+    return library;
 }
 
 void ResolveMaterial(TMaterial& material, const MaterialEntry& entry, const std::string& libraryPath)

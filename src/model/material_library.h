@@ -8,6 +8,7 @@
 #include "vmesh/vmesh.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,20 @@ struct MaterialEntry {
 // is missing. Several entries may share an identifier: the first one is
 // the one that counts. Throws only when the name hash cannot be computed.
 std::vector<MaterialEntry> ReadMaterialLibrary(const TUTFFile& library);
+
+// A material library read from its file: the one way the importer, the
+// converter and the game folder's index read one.
+struct LibraryFile {
+    enum class Status { Read, NotContainer, Failed };
+    Status status = Status::Read;
+    std::string problem;                  // NotContainer: what the container check found;
+                                          // Failed: "<kind> - <message>" of the error
+    std::shared_ptr<const TUTFFile> tree; // the parsed file; null unless Read
+};
+
+// Reads the library at `path`. Never throws for a problem of the file;
+// std::bad_alloc passes through.
+LibraryFile ReadLibraryFile(const std::string& path);
 
 // Resolves `material` by `entry` of the library at `libraryPath`: its name,
 // library, node index and Found become the entry's; its texture name too

@@ -28,20 +28,11 @@ namespace {
 // content hash keeps cut names apart.
 constexpr size_t kMaxStemBytes = 150;
 
-// Libraries kept read: enough for the models under way at once to share
-// theirs, few enough that a run over a whole game does not hold them all.
-constexpr size_t kLibrariesKept = 8;
 constexpr size_t kTextureBytesKept = size_t(256) << 20;
 
 struct Decoded {
     std::shared_ptr<const EncodedTexture> texture;
     std::string problem; // why there is none
-};
-
-struct Library {
-    TUTFFile file;
-    bool loaded = false;
-    std::string problem;
 };
 
 std::string HashText(std::string_view bytes)
@@ -111,11 +102,6 @@ std::string_view TextureExtension(TextureChoice choice)
 struct TextureStore::Impl {
     TextureChoice choice;
     std::mutex lock; // guards the maps; the work is done outside it
-    // The libraries read most recently, newest last; a library drops out
-    // when others have been read since, and is freed once no texture is
-    // being made from it.
-    std::map<std::string, std::shared_future<std::shared_ptr<Library>>> libraries;
-    std::deque<std::string> libraryOrder;
     // Textures made so far, each once; the oldest are let go (and made again
     // if asked for) once their bytes pass kTextureBytesKept, so that a run
     // over a whole game keeps memory in bounds.
@@ -128,37 +114,8 @@ struct TextureStore::Impl {
     std::set<std::string> present; // files of this run's textures known to be whole
     std::set<std::string> written;
 
-    std::shared_ptr<Library> LoadLibrary(const std::string& path);
-    Decoded Make(const std::string& library, const std::string& texture);
+    Decoded Make(const std::string& library, const TUTFFile& tree, const std::string& texture);
 };
-
-std::shared_ptr<Library> TextureStore::Impl::LoadLibrary(const std::string& path)
-{
-    std::promise<std::shared_ptr<Library>> promise;
-    std::shared_future<std::shared_ptr<Library>> future;
-    {
-        std::lock_guard guard(lock);
-        const auto it = libraries.find(path);
-        if (it != libraries.end()) {
-            future = it->second;
-        } else {
-            libraries.emplace(path, promise.get_future().share());
-            libraryOrder.push_back(path);
-            if (libraryOrder.size() > kLibrariesKept) {
-                libraries.erase(libraryOrder.front());
-                libraryOrder.pop_front();
-            }
-        }
-    }
-    if (future.valid())
-        return future.get();
-    auto library = std::make_shared<Library>();
-    library->loaded = library->file.LoadFromFile(path);
-    if (!library->loaded)
-        library->problem = "cannot read the library " + path + ": " + library->file.LastProblem();
-    promise.set_value(library);
-    return library;
-}
 
 void TextureStore::Impl::Kept(const std::pair<std::string, std::string>& key, size_t bytes)
 {
@@ -172,12 +129,9 @@ void TextureStore::Impl::Kept(const std::pair<std::string, std::string>& key, si
     }
 }
 
-Decoded TextureStore::Impl::Make(const std::string& libraryPath, const std::string& texture)
+Decoded TextureStore::Impl::Make(const std::string& libraryPath, const TUTFFile& tree, const std::string& texture)
 {
-    const std::shared_ptr<Library> library = LoadLibrary(libraryPath);
-    if (!library->loaded)
-        return {nullptr, library->problem};
-    const std::optional<model::TextureImage> image = model::FindTextureImage(library->file, texture);
+    const std::optional<model::TextureImage> image = model::FindTextureImage(tree, texture);
     if (!image)
         return {nullptr, libraryPath + " holds no image for it"};
     if (image->bytes.empty())
@@ -231,8 +185,8 @@ std::vector<std::string> TextureStore::Written() const
     return {impl_->written.begin(), impl_->written.end()};
 }
 
-std::shared_ptr<const EncodedTexture> TextureStore::Get(const std::string& library, const std::string& texture,
-                                                        std::vector<std::string>& notes)
+std::shared_ptr<const EncodedTexture> TextureStore::Get(const std::string& library, const TUTFFile& tree,
+                                                        const std::string& texture, std::vector<std::string>& notes)
 {
     Impl& s = *impl_;
     std::promise<Decoded> promise;
@@ -253,7 +207,7 @@ std::shared_ptr<const EncodedTexture> TextureStore::Get(const std::string& libra
     if (mine) {
         Decoded made;
         try {
-            made = s.Make(library, texture);
+            made = s.Make(library, tree, texture);
         } catch (const std::exception& e) {
             made = {nullptr, e.what()};
         }
@@ -267,10 +221,10 @@ std::shared_ptr<const EncodedTexture> TextureStore::Get(const std::string& libra
     return decoded.texture;
 }
 
-std::string TextureStore::Provide(const std::string& library, const std::string& texture, const std::string& folder,
-                                  std::vector<std::string>& notes)
+std::string TextureStore::Provide(const std::string& library, const TUTFFile& tree, const std::string& texture,
+                                  const std::string& folder, std::vector<std::string>& notes)
 {
-    const std::shared_ptr<const EncodedTexture> encoded = Get(library, texture, notes);
+    const std::shared_ptr<const EncodedTexture> encoded = Get(library, tree, texture, notes);
     if (!encoded)
         return {};
     const std::string path = (fs::path(folder) / encoded->fileName).string();

@@ -5,6 +5,8 @@
 // never share a name in one folder while identical ones do.
 #pragma once
 
+#include "utf/utf_file.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,19 +35,21 @@ public:
     TextureStore(const TextureStore&) = delete;
     TextureStore& operator=(const TextureStore&) = delete;
 
-    // The texture `texture` of the library file `library`, encoded; nothing
-    // when it cannot be had, with the reason added to `notes`. Safe to call
-    // from several threads; images are decoded one at a time, encoded at once.
-    std::shared_ptr<const EncodedTexture> Get(const std::string& library, const std::string& texture,
-                                              std::vector<std::string>& notes);
+    // The texture `texture` of the library file `library` (whose parsed tree
+    // is `tree`: the store reads no file), encoded; nothing when it cannot
+    // be had, with the reason added to `notes`. Textures are kept by library
+    // path and name, so each is made once. Safe to call from several
+    // threads; images are decoded one at a time, encoded at once.
+    std::shared_ptr<const EncodedTexture> Get(const std::string& library, const TUTFFile& tree,
+                                              const std::string& texture, std::vector<std::string>& notes);
 
     // The texture's file in `folder` (its path), written there unless a file
     // of the same name already holds the same bytes; a file of that name
     // with other bytes (one cut short by an earlier run) is replaced. Files
     // appear whole or not at all. Empty when it cannot be written, with the
     // reason in `notes`.
-    std::string Provide(const std::string& library, const std::string& texture, const std::string& folder,
-                        std::vector<std::string>& notes);
+    std::string Provide(const std::string& library, const TUTFFile& tree, const std::string& texture,
+                        const std::string& folder, std::vector<std::string>& notes);
 
     // Every texture file this run wrote.
     std::vector<std::string> Written() const;

@@ -2,6 +2,7 @@
 
 #include "util/paths.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,8 +60,19 @@ std::string FolderOf(const std::string& path)
 
 } // namespace
 
+namespace {
+std::atomic<void (*)(const std::string&)> g_readObserver{nullptr};
+} // namespace
+
+void SetWholeFileReadObserver(void (*observer)(const std::string& path))
+{
+    g_readObserver = observer;
+}
+
 FileReadResult ReadWholeFile(const std::string& path, FileBytes& out)
 {
+    if (const auto observer = g_readObserver.load())
+        observer(path);
     errno = 0;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)

@@ -25,6 +25,10 @@ struct FileReadResult {
 // closed on every path. Throws std::bad_alloc when the buffer cannot be had.
 FileReadResult ReadWholeFile(const std::string& path, FileBytes& out);
 
+// Has `observer` called with the path of every file ReadWholeFile opens from
+// now on, from any thread; null stops it. Tests count reads of inputs by it.
+void SetWholeFileReadObserver(void (*observer)(const std::string& path));
+
 enum class FileWriteStatus { Ok, CreateFailed, WriteFailed };
 
 struct FileWriteResult {

@@ -120,6 +120,14 @@ Converted Convert(const TempDir& dir, const std::string& library, exporter::Expo
     return c;
 }
 
+// A library as a conversion holds it: read once, parsed.
+std::shared_ptr<const TUTFFile> Loaded(const std::string& path)
+{
+    auto tree = std::make_shared<TUTFFile>();
+    EXPECT_TRUE(tree->LoadFromFile(path));
+    return tree;
+}
+
 const aiMaterial* MaterialNamed(const aiScene* scene, const std::string& name)
 {
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
@@ -259,14 +267,14 @@ TEST(ConvertedTextures, FileCutShortByAnEarlierRunIsReplaced)
     {
         TextureStore store(TextureChoice::Png);
         std::vector<std::string> notes;
-        file = store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes);
+        file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes);
         ASSERT_FALSE(file.empty());
     }
     const auto whole = fs::file_size(file);
     fs::resize_file(file, whole / 2);
     TextureStore store(TextureChoice::Png);
     std::vector<std::string> notes;
-    EXPECT_EQ(store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes), file);
+    EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes), file);
     EXPECT_EQ(fs::file_size(file), whole);
     EXPECT_EQ(store.Written(), std::vector<std::string>{file});
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read);
@@ -302,7 +310,7 @@ TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
     const fs::path out = dir.Path() / "out";
     TextureStore store(TextureChoice::Png);
     std::vector<std::string> notes;
-    ASSERT_TRUE(store.Get(dir.File("a.mat"), "hull.tga", notes)); // decoded before the limit
+    ASSERT_TRUE(store.Get(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", notes)); // decoded before the limit
     {
         struct sigaction ignore {
         }, before{};
@@ -313,7 +321,7 @@ TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
         rlimit tiny = old;
         tiny.rlim_cur = 20;
         setrlimit(RLIMIT_FSIZE, &tiny);
-        EXPECT_EQ(store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes), "");
+        EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes), "");
         setrlimit(RLIMIT_FSIZE, &old);
         sigaction(SIGXFSZ, &before, nullptr);
     }
@@ -325,7 +333,7 @@ TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
     EXPECT_TRUE(store.Written().empty());
 
     notes.clear();
-    const std::string file = store.Provide(dir.File("a.mat"), "hull.tga", out.string(), notes);
+    const std::string file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes);
     EXPECT_FALSE(file.empty());
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(store.Written(), std::vector<std::string>{file});
