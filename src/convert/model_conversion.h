@@ -74,7 +74,7 @@ struct ModelConversion {
 // each level, `textureFolderFor(levelIndex, levelName)` names the folder
 // the level's file goes to (texture references are relative to it); with
 // textures other than None, `store` places their files there. Throws
-// corvane::Exception (or std::runtime_error) with a message saying what and
+// corvane::Exception (of the kinds in util/errors.h) with a message saying what and
 // where when the model cannot be converted.
 ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& settings,
                              const std::function<std::string(int, const std::string&)>& textureFolderFor,

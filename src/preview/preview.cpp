@@ -191,9 +191,9 @@ Pixels RenderPreview(const scene::Scene& scene, const std::string& textureFolder
     std::unique_ptr<std::remove_pointer_t<OSMesaContext>, decltype(release)> context(
         OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr), release);
     if (!context)
-        throw std::runtime_error("OSMesa could not create a drawing context");
+        throw Exception("OSMesa could not create a drawing context");
     if (!OSMesaMakeCurrent(context.get(), pixels.data(), GL_UNSIGNED_BYTE, width, height))
-        throw std::runtime_error("OSMesa could not draw into memory");
+        throw Exception("OSMesa could not draw into memory");
     OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 at the top
 
     const Bounds bounds = SceneBounds(scene);

@@ -16,7 +16,7 @@ using textures::Pixels;
 
 // Three square views of `size` pixels side by side. Texture files are
 // looked up relative to `textureFolder`; one that cannot be read leaves its
-// material untextured. Throws std::runtime_error when OSMesa cannot draw.
+// material untextured. Throws corvane::Exception when OSMesa cannot draw.
 Pixels RenderPreview(const scene::Scene& scene, const std::string& textureFolder, int size);
 
 // The pictures one under the other, on the width of the widest.
