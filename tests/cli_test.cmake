@@ -76,7 +76,7 @@ expect_json(ARGS ${MODEL} --lod-index 0 --mat ${LIBRARY} RC 0 CHECKS
     "selected.name=corvane_sample_lod0.vms" "selected.node=3" "meshes=4" "triangles=32" "vertices=25"
     "groups.1.name=Wing" "groups.1.start_mesh=2" "groups.1.mesh_count=1" "groups.1.start_vertex=12"
     "groups.1.vertex_count=8" "groups.1.start_index=42" "groups.1.index_count=36"
-    "groups.1.offset.0=2.5" "groups.1.offset.2=-1" "groups.2.offset.1=0.75"
+    "groups.1.offset.0=2.5" "groups.1.offset.2=-1.0" "groups.2.offset.1=0.75"
     "materials.1.id=F2BCD19F" "materials.1.name=sample_hull" "materials.1.library=${LIBRARY}"
     "materials.1.texture=sample_hull.tga" "materials.1.found=ON"
     "status.texts.0=2/2 materials" "status.colours.0=none" "steps.2=enabled")
@@ -111,7 +111,7 @@ if(NOT got STREQUAL want)
     message(FATAL_ERROR "corvane import: ${WORK}/sample.dump differs from ${EXPECTED_DUMP}")
 endif()
 expect_output(ARGS import ${MODEL} --lod-index 0 --mat ${LIBRARY} --dump - --dump-format json RC 0 CONTAINS
-    "{\"frames\": {\"total\": 30, \"current\": 1},\n \"materials\": [\n  {\"name\": \"sample_glass\"")
+    "{\"frames\":{\"total\":30,\"current\":1},\"materials\":[{\"name\":\"sample_glass\"")
 expect_output(ARGS import ${MODEL} --lod-index 0 --mat ${LIBRARY} --extract ${WORK}/tex --format bmp --keep-source
     RC 0 CONTAINS "sample_hull: ${WORK}/tex/sample_hull.BMP")
 foreach(name sample_hull.BMP sample_hull.DDS sample_glass.BMP sample_glass.TGA)

@@ -114,23 +114,20 @@ TEST(MemoryModel, JsonDump)
     model.meshes[0].vertices.resize(1);
     model.meshes[0].normals.resize(1);
     model.meshes[0].vertices[0].position[0] = std::numeric_limits<float>::quiet_NaN();
+    model.meshes[0].normals[0][2] = -std::numeric_limits<float>::infinity();
+    // One line; floats stay floats ("1.0"); non-finite numbers are null;
+    // names are bytes, each a Latin-1 character, escaped to ASCII.
     EXPECT_EQ(model.DumpJson(),
-              "{\"frames\": {\"total\": 30, \"current\": 1},\n"
-              " \"materials\": [\n"
-              "  {\"name\": \"Hull \\\"A\\\"\\u00E9\", \"ambient\": [0.2, 0.2, 0.2, 1], \"diffuse\": [0, 0, 0, 0], "
-              "\"specular\": [0, 0, 0, 0], \"emissive\": [0, 0, 0, 0], \"shininess\": 0, \"transparency\": 1, "
-              "\"texture\": \"C:\\\\tex\\\\hull.TGA\"},\n"
-              "  {\"name\": \"\", \"ambient\": [0, 0, 0, 0], \"diffuse\": [0, 0, 0, 0], \"specular\": [0, 0, 0, 0], "
-              "\"emissive\": [0, 0, 0, 0], \"shininess\": 0, \"transparency\": 0, \"texture\": null}\n"
-              " ],\n"
-              " \"meshes\": [\n"
-              "  {\"name\": \"Group4\", \"material\": 1,\n"
-              "   \"vertices\": [[null, -0, 1e+20, 0.5, 1, 0, -1]],\n"
-              "   \"normals\": [[0, 1, 0]],\n"
-              "   \"triangles\": [[0, 2, 65535, 0, 2, 65535, 0, 1]]}\n"
-              " ]}\n");
-    EXPECT_EQ(MemoryModel().DumpJson(),
-              "{\"frames\": {\"total\": 0, \"current\": 0},\n \"materials\": [],\n \"meshes\": []}\n");
+              R"({"frames":{"total":30,"current":1},"materials":[)"
+              R"({"name":"Hull \"A\"\u00e9","ambient":[0.2,0.2,0.2,1.0],"diffuse":[0.0,0.0,0.0,0.0],)"
+              R"("specular":[0.0,0.0,0.0,0.0],"emissive":[0.0,0.0,0.0,0.0],"shininess":0.0,"transparency":1.0,)"
+              R"("texture":"C:\\tex\\hull.TGA"},)"
+              R"({"name":"","ambient":[0.0,0.0,0.0,0.0],"diffuse":[0.0,0.0,0.0,0.0],"specular":[0.0,0.0,0.0,0.0],)"
+              R"("emissive":[0.0,0.0,0.0,0.0],"shininess":0.0,"transparency":0.0,"texture":null}],)"
+              R"("meshes":[{"name":"Group4","material":1,"vertices":[[null,-0.0,1e+20,0.5,1.0,0,-1]],)"
+              R"("normals":[[0.0,1.0,null]],"triangles":[[0,2,65535,0,2,65535,0,1]]}]})"
+              "\n");
+    EXPECT_EQ(MemoryModel().DumpJson(), "{\"frames\":{\"total\":0,\"current\":0},\"materials\":[],\"meshes\":[]}\n");
 }
 
 TEST(MemoryModel, DumpedFloatsReadBackToTheSameBits)
@@ -140,10 +137,12 @@ TEST(MemoryModel, DumpedFloatsReadBackToTheSameBits)
     for (const float value : values) {
         MemoryModel model;
         model.materials.emplace_back().shininess = value;
-        const std::string dump = model.Dump();
-        const size_t at = dump.find("shininess ") + 10;
-        const float back = std::strtof(dump.c_str() + at, nullptr);
-        EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << dump.substr(at, 20);
+        for (const auto& [dump, label] : {std::pair{model.Dump(), std::string("shininess ")},
+                                          std::pair{model.DumpJson(), std::string("\"shininess\":")}}) {
+            const size_t at = dump.find(label) + label.size();
+            const float back = std::strtof(dump.c_str() + at, nullptr);
+            EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << dump.substr(at, 20);
+        }
     }
 }
 

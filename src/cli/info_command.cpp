@@ -5,6 +5,7 @@
 
 #include "import/status.h"
 #include "import/step_states.h"
+#include "util/json.h"
 #include "util/text_out.h"
 
 #include <cstdio>
@@ -30,42 +31,6 @@ std::string FloatText(float value)
     std::string text;
     AppendFloat(text, value);
     return text;
-}
-
-// Names are bytes; JSON writes each byte above 0x7E as the Latin-1
-// character of that code, so the output does not depend on the locale.
-std::string JsonText(std::string_view bytes)
-{
-    std::string text;
-    AppendJsonString(text, bytes);
-    return text;
-}
-
-std::string JsonFloat(float value)
-{
-    std::string text;
-    AppendJsonFloat(text, value);
-    return text;
-}
-
-// Joins "key": value pairs into an object on one line.
-std::string JsonObject(std::initializer_list<std::pair<const char*, std::string>> members)
-{
-    std::string out = "{";
-    for (const auto& [key, value] : members)
-        out += (out.size() > 1 ? ", " : "") + JsonText(key) + ": " + value;
-    return out + "}";
-}
-
-// An array, one item a line when `lines` is set.
-std::string JsonArray(const std::vector<std::string>& items, bool lines = false)
-{
-    if (items.empty())
-        return "[]";
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + std::string(lines ? "\n    " : i ? " " : "") + items[i];
-    return out + (lines ? "\n  ]" : "]");
 }
 
 const char* ColourName(PanelColour colour)
@@ -94,9 +59,12 @@ const char* StateName(StepState state)
     return "disabled";
 }
 
-std::string LevelJson(const ListItem& item)
+Json LevelJson(const ListItem& item)
 {
-    return JsonObject({{"name", JsonText(item.text)}, {"node", std::to_string(item.value)}});
+    Json level;
+    level["name"] = JsonBytes(item.text);
+    level["node"] = item.value;
+    return level;
 }
 
 const ListItem* SelectedItem(const ImportSession& session)
@@ -108,46 +76,55 @@ const ListItem* SelectedItem(const ImportSession& session)
 std::string DescribeJson(const ImportSession& session)
 {
     const TVMesh& mesh = session.VMesh;
-    std::vector<std::string> lods, groups, materials, texts, colours, steps;
+    Json lods = Json::array(), groups = Json::array(), materials = Json::array(), texts = Json::array(),
+         colours = Json::array(), steps = Json::array();
     for (const ListItem& item : session.Levels)
         lods.push_back(LevelJson(item));
-    for (const TMeshGroup& g : mesh.Groups)
-        groups.push_back(
-            JsonObject({{"name", JsonText(g.Name)},
-                        {"start_mesh", std::to_string(g.StartMesh)},
-                        {"mesh_count", std::to_string(g.MeshCount)},
-                        {"start_vertex", std::to_string(g.StartVertex)},
-                        {"vertex_count", std::to_string(g.VertexCount)},
-                        {"start_index", std::to_string(g.StartIndex)},
-                        {"index_count", std::to_string(g.IndexCount)},
-                        {"offset", JsonArray({JsonFloat(g.OffsetX), JsonFloat(g.OffsetY), JsonFloat(g.OffsetZ)})}}));
-    for (const TMaterial& m : mesh.Materials)
-        materials.push_back(JsonObject({{"id", JsonText(MaterialIdName(m.Id))},
-                                        {"name", JsonText(m.Name)},
-                                        {"library", JsonText(m.LibraryFile)},
-                                        {"texture", JsonText(m.TextureName)},
-                                        {"found", m.Found ? "true" : "false"}}));
+    for (const TMeshGroup& g : mesh.Groups) {
+        Json group;
+        group["name"] = JsonBytes(g.Name);
+        group["start_mesh"] = g.StartMesh;
+        group["mesh_count"] = g.MeshCount;
+        group["start_vertex"] = g.StartVertex;
+        group["vertex_count"] = g.VertexCount;
+        group["start_index"] = g.StartIndex;
+        group["index_count"] = g.IndexCount;
+        group["offset"] = {g.OffsetX, g.OffsetY, g.OffsetZ};
+        groups.push_back(std::move(group));
+    }
+    for (const TMaterial& m : mesh.Materials) {
+        Json material;
+        material["id"] = JsonBytes(MaterialIdName(m.Id));
+        material["name"] = JsonBytes(m.Name);
+        material["library"] = JsonBytes(m.LibraryFile);
+        material["texture"] = JsonBytes(m.TextureName);
+        material["found"] = m.Found;
+        materials.push_back(std::move(material));
+    }
     const StatusPanels status = DescribeStatus(mesh);
     for (int i = 0; i < 4; ++i) {
-        texts.push_back(JsonText(status.texts[i]));
-        colours.push_back(JsonText(ColourName(status.colours[i])));
+        texts.push_back(JsonBytes(status.texts[i]));
+        colours.push_back(ColourName(status.colours[i]));
     }
     const StepStates states = DecideSteps(session);
     for (int i = 0; i < 3; ++i)
-        steps.push_back(JsonText(StateName(states.StateOf(i))));
+        steps.push_back(StateName(states.StateOf(i)));
     const ListItem* selected = SelectedItem(session);
 
-    std::string out = "{\n";
-    out += "  \"lods\": " + JsonArray(lods, true) + ",\n";
-    out += "  \"selected\": " + (selected ? LevelJson(*selected) : std::string("null")) + ",\n";
-    out += "  \"meshes\": " + std::to_string(mesh.Meshes.Count()) + ",\n";
-    out += "  \"triangles\": " + std::to_string(mesh.Triangles.Count()) + ",\n";
-    out += "  \"vertices\": " + std::to_string(mesh.Vertices.Count()) + ",\n";
-    out += "  \"groups\": " + JsonArray(groups, true) + ",\n";
-    out += "  \"materials\": " + JsonArray(materials, true) + ",\n";
-    out += "  \"status\": " + JsonObject({{"texts", JsonArray(texts)}, {"colours", JsonArray(colours)}}) + ",\n";
-    out += "  \"steps\": " + JsonArray(steps) + "\n}\n";
-    return out;
+    Json out;
+    out["lods"] = std::move(lods);
+    out["selected"] = selected ? LevelJson(*selected) : Json(nullptr);
+    out["meshes"] = mesh.Meshes.Count();
+    out["triangles"] = mesh.Triangles.Count();
+    out["vertices"] = mesh.Vertices.Count();
+    out["groups"] = std::move(groups);
+    out["materials"] = std::move(materials);
+    Json panels;
+    panels["texts"] = std::move(texts);
+    panels["colours"] = std::move(colours);
+    out["status"] = std::move(panels);
+    out["steps"] = std::move(steps);
+    return JsonText(out, 2) + "\n";
 }
 
 std::string DescribeText(const ImportSession& session)

@@ -1,5 +1,6 @@
 #include "host/memory_model.h"
 
+#include "util/json.h"
 #include "util/text_out.h"
 
 #include <algorithm>
@@ -20,15 +21,6 @@ void Floats(std::string& out, const float* values, size_t n)
     for (size_t i = 0; i < n; ++i) {
         out += ' ';
         AppendFloat(out, values[i]);
-    }
-}
-
-void JsonFloats(std::string& out, const float* values, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        if (i)
-            out += ", ";
-        AppendJsonFloat(out, values[i]);
     }
 }
 
@@ -184,70 +176,47 @@ std::string MemoryModel::Dump() const
 
 std::string MemoryModel::DumpJson() const
 {
-    std::string out;
-    out += "{\"frames\": {\"total\": " + std::to_string(totalFrames) + ", \"current\": " + std::to_string(frame) +
-        "},\n \"materials\": [";
-    for (size_t i = 0; i < materials.size(); ++i) {
-        const MemoryMaterial& m = materials[i];
-        out += i ? ",\n  {\"name\": " : "\n  {\"name\": ";
-        AppendJsonString(out, m.name);
-        const struct {
-            const char* label;
-            const std::array<float, 4>& colour;
-        } colours[] = {
-            {"ambient", m.ambient}, {"diffuse", m.diffuse}, {"specular", m.specular}, {"emissive", m.emissive}};
-        for (const auto& c : colours) {
-            out += ", \"";
-            out += c.label;
-            out += "\": [";
-            JsonFloats(out, c.colour.data(), 4);
-            out += ']';
-        }
-        out += ", \"shininess\": ";
-        AppendJsonFloat(out, m.shininess);
-        out += ", \"transparency\": ";
-        AppendJsonFloat(out, m.transparency);
-        out += ", \"texture\": ";
-        if (m.diffuseTexture)
-            AppendJsonString(out, *m.diffuseTexture);
-        else
-            out += "null";
-        out += '}';
+    Json materialList = Json::array();
+    for (const MemoryMaterial& m : materials) {
+        Json material;
+        material["name"] = JsonBytes(m.name);
+        material["ambient"] = m.ambient;
+        material["diffuse"] = m.diffuse;
+        material["specular"] = m.specular;
+        material["emissive"] = m.emissive;
+        material["shininess"] = m.shininess;
+        material["transparency"] = m.transparency;
+        material["texture"] = m.diffuseTexture ? JsonBytes(*m.diffuseTexture) : Json(nullptr);
+        materialList.push_back(std::move(material));
     }
-    out += materials.empty() ? "],\n \"meshes\": [" : "\n ],\n \"meshes\": [";
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        const MemoryMesh& m = meshes[i];
-        out += i ? ",\n  {\"name\": " : "\n  {\"name\": ";
-        AppendJsonString(out, m.name);
-        out += ", \"material\": " + std::to_string(m.materialIndex) + ",\n   \"vertices\": [";
+    Json meshList = Json::array();
+    for (const MemoryMesh& m : meshes) {
+        Json vertices = Json::array(), normals = Json::array(), triangles = Json::array();
         for (size_t k = 0; k < m.vertices.size(); ++k) {
             const MemoryVertex& v = m.vertices[k];
-            out += k ? ", [" : "[";
-            JsonFloats(out, v.position.data(), 3);
-            out += ", ";
-            JsonFloats(out, v.texCoords.data(), 2);
-            out += ", " + std::to_string(v.flags) + ", " + std::to_string(v.bone) + ']';
+            vertices.push_back({v.position[0], v.position[1], v.position[2], v.texCoords[0], v.texCoords[1], v.flags,
+                                v.bone});
         }
-        out += "],\n   \"normals\": [";
-        for (size_t k = 0; k < m.normals.size(); ++k) {
-            out += k ? ", [" : "[";
-            JsonFloats(out, m.normals[k].data(), 3);
-            out += ']';
-        }
-        out += "],\n   \"triangles\": [";
+        for (size_t k = 0; k < m.normals.size(); ++k)
+            normals.push_back(m.normals[k]);
         for (size_t k = 0; k < m.triangles.size(); ++k) {
             const MemoryTriangle& t = m.triangles[k];
-            out += k ? ", [" : "[";
-            for (const uint16_t v : t.vertices)
-                out += std::to_string(v) + ", ";
-            for (const uint16_t n : t.normals)
-                out += std::to_string(n) + ", ";
-            out += std::to_string(t.flags) + ", " + std::to_string(t.smoothingGroup) + ']';
+            triangles.push_back({t.vertices[0], t.vertices[1], t.vertices[2], t.normals[0], t.normals[1], t.normals[2],
+                                 t.flags, t.smoothingGroup});
         }
-        out += "]}";
+        Json mesh;
+        mesh["name"] = JsonBytes(m.name);
+        mesh["material"] = m.materialIndex;
+        mesh["vertices"] = std::move(vertices);
+        mesh["normals"] = std::move(normals);
+        mesh["triangles"] = std::move(triangles);
+        meshList.push_back(std::move(mesh));
     }
-    out += meshes.empty() ? "]}\n" : "\n ]}\n";
-    return out;
+    Json dump;
+    dump["frames"] = {{"total", totalFrames}, {"current", frame}};
+    dump["materials"] = std::move(materialList);
+    dump["meshes"] = std::move(meshList);
+    return JsonText(dump) + "\n";
 }
 
 } // namespace corvane::host

@@ -131,7 +131,8 @@ public:
     // "diffuse", "specular", "emissive", "shininess", "transparency",
     // "texture": text or null}], "meshes": [{"name", "material", "vertices":
     // [[x, y, z, u, v, flags, bone]], "normals": [[x, y, z]], "triangles":
-    // [[v1, v2, v3, n1, n2, n3, flags, smoothing]]}]}
+    // [[v1, v2, v3, n1, n2, n3, flags, smoothing]]}]}, on one line, written
+    // by the project's JSON rules (util/json.h: non-finite numbers as null).
     std::string DumpJson() const;
 };
 

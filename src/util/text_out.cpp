@@ -25,14 +25,6 @@ void AppendFloat(std::string& out, float value)
     out.append(text, result.ptr);
 }
 
-void AppendJsonFloat(std::string& out, float value)
-{
-    if (std::isfinite(value))
-        AppendFloat(out, value);
-    else
-        out += "null";
-}
-
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
@@ -43,23 +35,6 @@ void AppendQuoted(std::string& out, std::string_view text)
             out += c;
         } else if (byte < 0x20 || byte > 0x7E) {
             AppendHexByte(out, "\\x", byte);
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte > 0x7E) {
-            AppendHexByte(out, "\\u00", byte);
         } else {
             out += c;
         }

@@ -12,17 +12,9 @@ namespace corvane {
 // "1e+20", "nan", "inf".
 void AppendFloat(std::string& out, float value);
 
-// The same for JSON, which has no non-finite numbers: those become null.
-void AppendJsonFloat(std::string& out, float value);
-
 // A double-quoted text: '"' and '\' are escaped with a backslash, and every
 // byte outside the printable ASCII range as \xNN.
 void AppendQuoted(std::string& out, std::string_view text);
-
-// A JSON string. Each byte is one character: bytes above 0x7E are written as
-// \u00NN, the Latin-1 character of the same code, so the output is ASCII and
-// does not depend on the locale.
-void AppendJsonString(std::string& out, std::string_view text);
 
 // A name or message as it is shown to a person on a terminal: the text as
 // UTF-8 (bytes that are not UTF-8 read as Latin-1, as Utf8Name does) with
