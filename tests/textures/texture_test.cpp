@@ -480,3 +480,33 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
 
 } // namespace
 } // namespace corvane::textures
+
+namespace corvane::textures {
+namespace {
+
+// PNG at the fast setting stays lossless, with and without transparency,
+// and the same pixels always give the same bytes.
+TEST(PngEncoder, LosslessAndTheSameEveryTime)
+{
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+        Pixels pixels{37, 23, {}};
+        uint32_t seed = 12345;
+        for (int i = 0; i < pixels.width * pixels.height; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels.rgba.insert(pixels.rgba.end(), {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(i),
+                                                   uint8_t(alpha ? seed >> 8 : 255)});
+        }
+        const std::string png = EncodePng(pixels);
+        EXPECT_EQ(EncodePng(pixels), png);
+        const std::optional<Pixels> back =
+            DecodePngOrJpeg({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->width, pixels.width);
+        EXPECT_EQ(back->height, pixels.height);
+        EXPECT_EQ(back->rgba, pixels.rgba);
+    }
+}
+
+} // namespace
+} // namespace corvane::textures
