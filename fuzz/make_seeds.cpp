@@ -1,37 +1,48 @@
-// Writes seed inputs for the fuzzers from the generated fixtures: the sample
-// model and library, and each of the sample's mesh blocks.
+// Writes seed inputs for a fuzz target from the generated fixtures:
+//   fuzz_seeds utf DIR     the sample model and its library (fuzz_utf_file, fuzz_import)
+//   fuzz_seeds vmesh DIR   each of the sample's mesh blocks and a block of each
+//                          vertex format, behind the byte of padding (fuzz_vmesh_stream)
+//   fuzz_seeds image DIR   every admitted and every refused kind of the crafted
+//                          images, behind the byte that picks the reader (fuzz_image)
 #include "import/levels.h"
+#include "support/crafted_images.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
 #include "support/sample_model.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 #include <iostream>
+#include <string>
 
 using namespace corvane;
 using namespace corvane::testing;
 
-int main(int argc, char** argv)
-{
-    if (argc != 3) {
-        std::cerr << "usage: fuzz_seeds UTF_SEED_DIR VMESH_SEED_DIR\n";
-        return 2;
-    }
-    std::filesystem::create_directories(argv[1]);
-    std::filesystem::create_directories(argv[2]);
-    const std::string utf = argv[1], vmesh = argv[2];
-    const Bytes model = BuildSampleModel();
-    WriteFile(utf + "/sample.cmp", model);
-    WriteFile(utf + "/sample.mat", BuildSampleLibrary());
+namespace {
 
+// `bytes` behind one leading byte.
+Bytes Behind(uint8_t first, std::span<const uint8_t> bytes)
+{
+    Bytes seed(1 + bytes.size());
+    seed[0] = first;
+    std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
+    return seed;
+}
+
+void WriteModelSeeds(const std::string& dir)
+{
+    WriteFile(dir + "/sample.cmp", BuildSampleModel());
+    WriteFile(dir + "/sample.mat", BuildSampleLibrary());
+}
+
+void WriteMeshBlockSeeds(const std::string& dir)
+{
     TUTFFile tree;
-    LoadBytes(tree, model);
+    LoadBytes(tree, BuildSampleModel());
     int n = 0;
     for (const LevelOfDetail& level : ListLevelsOfDetail(tree)) {
-        const auto data = tree.NodeAt(level.node).Data();
-        Bytes seed{0};
-        seed.insert(seed.end(), data.begin(), data.end());
-        WriteFile(vmesh + "/block" + std::to_string(n++), seed);
+        WriteFile(dir + "/block" + std::to_string(n++), Behind(0, tree.NodeAt(level.node).Data()));
     }
     for (uint16_t format : {0x002, 0x102, 0x152, 0x212, 0x252}) {
         BlockSpec spec;
@@ -39,10 +50,38 @@ int main(int argc, char** argv)
         spec.meshes = {{1, 0, 2, 3}, {2, 0, 2, 3}};
         spec.triangles = {{0, 1, 2}, {0, 2, 1}};
         spec.vertices.resize(6);
-        Bytes seed{4};
-        const Bytes block = BuildMeshBlock(spec);
-        seed.insert(seed.end(), block.begin(), block.end());
-        WriteFile(vmesh + "/format" + std::to_string(format), seed);
+        WriteFile(dir + "/format" + std::to_string(format), Behind(4, BuildMeshBlock(spec)));
     }
+}
+
+void WriteImageSeeds(const std::string& dir)
+{
+    int n = 0;
+    for (const auto& kinds : {AdmittedImageKinds(), RefusedImageKinds()})
+        for (const NamedImage& image : kinds) {
+            const Bytes seed = Behind(image.extension == ".DDS" ? 0 : 1, image.file);
+            if (seed.size() <= 65536)
+                WriteFile(dir + "/kind" + std::to_string(n++), seed);
+        }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string kind = argc == 3 ? argv[1] : "";
+    void (*write)(const std::string&) = nullptr;
+    if (kind == "utf")
+        write = WriteModelSeeds;
+    else if (kind == "vmesh")
+        write = WriteMeshBlockSeeds;
+    else if (kind == "image")
+        write = WriteImageSeeds;
+    if (!write) {
+        std::cerr << "usage: fuzz_seeds utf|vmesh|image DIR\n";
+        return 2;
+    }
+    std::filesystem::create_directories(argv[2]);
+    write(argv[2]);
     return 0;
 }

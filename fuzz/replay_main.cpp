@@ -1,7 +1,8 @@
 // Runs a fuzz target's entry point once on each file of the folders or
 // files given, so that the inputs fuzzers have found stay tested in every
 // build, with or without sanitizers. Files whose names start with a dot
-// are not inputs. Exits nonzero when a path does not exist.
+// are not inputs. Exits nonzero when a path does not exist or when there
+// was no input at all: a replay of nothing tests nothing.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,10 +11,14 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Defined by the targets that set something up once, as libFuzzer calls it.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     size_t replayed = 0;
     for (int a = 1; a < argc; ++a) {
         std::vector<fs::path> inputs;
@@ -42,5 +47,9 @@ int main(int argc, char** argv)
         }
     }
     std::printf("%zu input(s) replayed\n", replayed);
+    if (replayed == 0) {
+        std::fprintf(stderr, "no input to replay: keep at least one under tests/regressions/<target>\n");
+        return 1;
+    }
     return 0;
 }

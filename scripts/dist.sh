@@ -11,4 +11,4 @@ mkdir -p "$dist"
 i686-w64-mingw32-strip -o "$dist/msCorvane.dll" "$top/build/win32/msCorvane.dll"
 sed 's/$/\r/' "$top/docs/user-readme.txt" >"$dist/README.txt"
 (cd "$dist" && cmake -E tar cf msCorvane.zip --format=zip msCorvane.dll README.txt)
-echo "dist: $(cd "$dist" && ls -1 | tr '\n' ' ')"
+echo "dist: $(cd "$dist" && printf '%s ' *)"

@@ -4,6 +4,7 @@
 #include "import/resolve_level.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
+#include "support/real_data.h"
 #include "util/crc.h"
 #include "util/errors.h"
 
@@ -264,15 +265,11 @@ TEST(HostImport, RangesOutsideTheirListsStopBeforeTheGroupsHostCalls)
 // end the hull's vertices: the gun's part reference puts it at block vertex
 // 181, where the rule of counting runs from the meshes would put it at 29,
 // inside the hull.
-TEST(HostImport, RealModelsImportEveryTriangle)
+TEST(HostImportRealData, EveryLevelImportsEveryTriangle)
 {
-    std::vector<std::filesystem::path> models;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(CORVANE_REALDATA, ec))
-        if (entry.path().extension() == ".cmp" || entry.path().extension() == ".3db")
-            models.push_back(entry.path());
-    if (models.empty())
-        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    REQUIRE_REAL_DATA();
+    const std::vector<std::filesystem::path> models = testing::RealFiles({".cmp", ".3db"});
+    ASSERT_FALSE(models.empty()) << "no model files at " << testing::RealDataFolder();
     int levels = 0;
     for (const auto& path : models) {
         ImportSession probe;

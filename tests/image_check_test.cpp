@@ -1,6 +1,7 @@
 #include "image/image_check.h"
 #include "support/crafted_images.h"
 #include "support/load.h"
+#include "support/real_data.h"
 #include "support/texture_fixtures.h"
 #include "utf/utf_file.h"
 #include "util/file_io.h"
@@ -170,21 +171,20 @@ TEST(ImageCheck, RunLengthPacketsMustEndInsideTheImage)
 
 // Every texture of the real files is admitted. The kinds found are printed,
 // so a new file's kinds can be seen at a glance.
-TEST(ImageCheck, EveryTextureInTheRealLibrariesPasses)
+TEST(ImageCheckRealData, EveryTextureInTheLibrariesPasses)
 {
+    REQUIRE_REAL_DATA();
     std::map<std::string, int> kinds;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(CORVANE_REALDATA, ec)) {
+    for (const std::filesystem::path& path : testing::RealFiles({".mat", ".txm", ".cmp", ".3db"})) {
         TUTFFile tree;
-        if (entry.path().extension() == ".md" || !tree.LoadFromFile(entry.path().string()))
-            continue;
+        ASSERT_TRUE(tree.LoadFromFile(path.string())) << path << ": " << tree.LastProblem();
         for (int32_t i = 0; i < tree.NodeCount(); ++i) {
             const TUTFTreeNode node = tree.NodeAt(i);
             const bool mips = node.Name() == "MIPS", mip0 = node.Name() == "MIP0";
             if (!mips && !mip0)
                 continue;
             const auto data = node.Data();
-            EXPECT_EQ(ImageProblem(mips ? ".DDS" : ".TGA", data), "") << entry.path() << " node " << i;
+            EXPECT_EQ(ImageProblem(mips ? ".DDS" : ".TGA", data), "") << path << " node " << i;
             std::string kind;
             if (mips && data.size() >= 128) {
                 const Bytes head(data.begin(), data.begin() + 128);
@@ -200,8 +200,7 @@ TEST(ImageCheck, EveryTextureInTheRealLibrariesPasses)
             ++kinds[kind];
         }
     }
-    if (kinds.empty())
-        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    EXPECT_FALSE(kinds.empty()) << "no texture in the real files at " << testing::RealDataFolder();
     for (const auto& [kind, count] : kinds)
         std::cout << "  " << count << " x " << kind << "\n";
 }

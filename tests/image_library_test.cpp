@@ -4,6 +4,7 @@
 #include "image/image_check.h"
 #include "image/native_services.h"
 #include "support/crafted_images.h"
+#include "support/real_data.h"
 #include "support/temp_dir.h"
 #include "utf/utf_file.h"
 #include "util/errors.h"
@@ -67,17 +68,16 @@ TEST(ImageLibrary, RefusedKindsNeverReachIt)
 }
 
 // Every texture of the real files converts, to Targa as the importer does.
-TEST(ImageLibrary, EveryRealTextureConverts)
+TEST(ImageLibraryRealData, EveryTextureConverts)
 {
+    REQUIRE_REAL_DATA();
     testing::TempDir dir;
     NativeFileServices files(dir.Path().string());
     NativeImageServices images;
     int converted = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(CORVANE_REALDATA, ec)) {
+    for (const fs::path& path : testing::RealFiles({".mat", ".txm", ".cmp", ".3db"})) {
         TUTFFile tree;
-        if (entry.path().extension() == ".md" || !tree.LoadFromFile(entry.path().string()))
-            continue;
+        ASSERT_TRUE(tree.LoadFromFile(path.string())) << path << ": " << tree.LastProblem();
         for (int32_t i = 0; i < tree.NodeCount(); ++i) {
             const TUTFTreeNode node = tree.NodeAt(i);
             if (node.Name() != "MIPS" && node.Name() != "MIP0")
@@ -86,12 +86,11 @@ TEST(ImageLibrary, EveryRealTextureConverts)
             ASSERT_TRUE(node.SaveDataToFile(source));
             std::string whyNot;
             EXPECT_TRUE(ConvertTexture(source, dir.File("target.BMP"), files, images, &whyNot))
-                << entry.path() << " node " << i << ": " << whyNot;
+                << path << " node " << i << ": " << whyNot;
             ++converted;
         }
     }
-    if (converted == 0)
-        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    EXPECT_GT(converted, 0) << "no texture in the real files at " << testing::RealDataFolder();
 }
 
 } // namespace

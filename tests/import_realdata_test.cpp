@@ -4,6 +4,7 @@
 #include "import/open_model.h"
 #include "import/resolve_level.h"
 #include "import/step_states.h"
+#include "support/real_data.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,14 @@ namespace {
 
 std::string RealFile(const char* name)
 {
-    return (std::filesystem::path(CORVANE_REALDATA) / name).string();
+    return testing::RealFile(name).string();
 }
 
 // Every level of every compound model: the groups of the parts that use
 // the level's block cover each of its meshes exactly once.
 TEST(ImportRealData, GroupsCoverEveryMeshOnce)
 {
-    if (!std::filesystem::exists(RealFile("trade_turret01.cmp")))
-        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    REQUIRE_REAL_DATA();
     int levels = 0;
     for (const char* name : {"br_fighter.cmp", "li_elite.cmp", "mining.cmp", "miningbase_small_ice.cmp",
                              "rh_fighter.cmp", "ship_ticket.cmp", "trade_turret01.cmp"}) {
@@ -47,8 +47,7 @@ TEST(ImportRealData, GroupsCoverEveryMeshOnce)
 
 TEST(ImportRealData, ModelWithItsLibraryIsComplete)
 {
-    if (!std::filesystem::exists(RealFile("br_fighter.cmp")))
-        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    REQUIRE_REAL_DATA();
     ImportSession session;
     ASSERT_EQ(LoadModelFile(session, RealFile("br_fighter.cmp")).kind, ModelOpenOutcome::Kind::Opened);
     session.SelectedLevel = 0;

@@ -1,6 +1,7 @@
 // The game's own files, when the shared folder of real data is present:
 // every container loads, and every mesh block parses in full.
 #include "import/levels.h"
+#include "support/real_data.h"
 #include "utf/utf_file.h"
 #include "vmesh/vmesh.h"
 
@@ -11,24 +12,11 @@
 namespace corvane {
 namespace {
 
-std::vector<std::filesystem::path> RealFiles()
-{
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(CORVANE_REALDATA, ec)) {
-        const auto ext = entry.path().extension().string();
-        if (ext == ".cmp" || ext == ".3db" || ext == ".mat")
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(RealData, EveryFileLoadsAndEveryBlockParses)
 {
-    const auto files = RealFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no real data at " << CORVANE_REALDATA;
+    REQUIRE_REAL_DATA();
+    const auto files = testing::RealFiles({".cmp", ".3db", ".mat"});
+    ASSERT_FALSE(files.empty()) << "no model or library files at " << testing::RealDataFolder();
     int blocks = 0;
     for (const auto& path : files) {
         TUTFFile tree;

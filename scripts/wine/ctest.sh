@@ -2,15 +2,18 @@
 # Runs the tests of one Windows build under Wine, in a session of its own:
 # the test prefix made ready, a wineserver started for the run and stopped
 # after it, whatever happens. The run fails when the tests left anything of
-# theirs in the Wine user's temporary folder. Usage: scripts/wine/ctest.sh BUILD-DIR [CTEST-ARGS...]
+# theirs in the Wine user's temporary folder.
+# Usage: scripts/wine/ctest.sh win32|win64 [CTEST-ARGS...] (a test preset)
 # Run it through wt-private-binfmt.sh where 32-bit programs run only with a
 # private binfmt_misc registration: the prefix and server then start inside.
 set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
-dir=$1; shift
+preset=$1
+shift
 # The checkout's own prefix (set before wt-env.sh, which has a default).
 export WT_PREFIX=${WT_PREFIX:-$top/build/wine-prefix}
 export WT_STATE=$WT_PREFIX.state
+# shellcheck source=scripts/wine/wt-env.sh
 . "$top/scripts/wine/wt-env.sh"
 if ! wt_prefix_init; then
     echo "the Wine prefix $WT_PREFIX could not be made ready" >&2
@@ -25,10 +28,11 @@ trap wt_stop EXIT
 # What the tests put into the Wine user's temporary folder: their own
 # folders, extraction's temporary files and the DevIL check's.
 leftovers() {
-    ls -d "$WINEPREFIX"/drive_c/users/*/Temp/{corvane-test-,cvd,\~}* 2>/dev/null | sort
+    find "$WINEPREFIX"/drive_c/users/*/Temp -maxdepth 1 \( -name 'corvane-test-*' -o -name 'cvd*' -o -name '~*' \) \
+        2>/dev/null | sort
 }
 before=$(leftovers)
-ctest --test-dir "$dir" --output-on-failure "$@"
+(cd "$top" && ctest --preset "$preset" "$@")
 rc=$?
 left=$(comm -13 <(echo "$before") <(leftovers))
 if [ -n "$left" ]; then

@@ -4,6 +4,7 @@
 # made ready; ctest calls it for every Windows test program.
 bits=$1; shift
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/wine/wt-env.sh
 . "$here/wt-env.sh"
 if [ "$bits" = 32 ]; then
     wt_run32 "$@"

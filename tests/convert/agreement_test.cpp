@@ -13,6 +13,7 @@
 #include "import/resolve_level.h"
 #include "model/parts.h"
 #include "support/sample_model.h"
+#include "support/real_data.h"
 #include "support/temp_dir.h"
 #include "util/errors.h"
 
@@ -147,24 +148,19 @@ TEST(ImporterAndConverter, AgreeOnTheSample)
     ExpectAgreement(dir.File(testing::kSampleModelName), dir.Path().string());
 }
 
-TEST(ImporterAndConverter, AgreeOnEveryRealFile)
+TEST(ImporterAndConverterRealData, AgreeOnEveryFile)
 {
-    const fs::path real = CORVANE_REALDATA;
-    if (!fs::is_directory(real))
-        GTEST_SKIP() << "no real game files at " << real;
+    REQUIRE_REAL_DATA();
+    const fs::path real = testing::RealDataFolder();
     size_t models = 0;
-    for (const auto& entry : fs::directory_iterator(real)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext != ".cmp" && ext != ".3db")
-            continue;
+    for (const fs::path& path : testing::RealFiles({".cmp", ".3db"})) {
         ImportSession probe;
-        if (LoadModelFile(probe, entry.path().string()).kind != ModelOpenOutcome::Kind::Opened)
+        if (LoadModelFile(probe, path.string()).kind != ModelOpenOutcome::Kind::Opened)
             continue; // a file without mesh data: neither side has anything to compare
-        ExpectAgreement(entry.path().string(), real.string());
+        ExpectAgreement(path.string(), real.string());
         ++models;
     }
-    if (models == 0)
-        GTEST_SKIP() << "no model files at " << real;
+    EXPECT_GT(models, 0u) << "no model with mesh data at " << real;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "util/crc.h"
 
 #include "support/readback.h"
+#include "support/real_data.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -501,31 +502,30 @@ namespace {
 // converts, whatever else the folder holds; a file of hardpoints without
 // mesh data gives its hardpoints alone; a compound ship keeps its part
 // tree.
-TEST(ConvertCommand, RealGameFiles)
+TEST(ConvertCommandRealData, EveryModelConverts)
 {
-    const fs::path real = CORVANE_REALDATA;
-    if (!fs::exists(real / "li_elite.cmp"))
-        GTEST_SKIP() << "no real game files at " << real;
+    REQUIRE_REAL_DATA();
+    const fs::path real = testing::RealDataFolder();
     TempDir dir;
     const std::string out = dir.File("out");
     const Result r = Corvane({"convert", real.string(), "-o", out, "--game-dir", real.string()}, dir);
+    // Where a model is written: its place in the folder, mirrored under `out`.
+    const auto writtenFor = [&](const fs::path& model) {
+        return (fs::path(out) / model.lexically_relative(real)).replace_extension(".glb");
+    };
 
     size_t models = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(real)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext != ".cmp" && ext != ".3db")
-            continue;
+    for (const fs::path& model : testing::RealFiles({".cmp", ".3db"})) {
         ++models;
-        const std::string file = entry.path().filename().string();
-        const fs::path written = fs::path(out) / (entry.path().stem().string() + ".glb");
-        EXPECT_EQ(r.output.find("FAILED  " + entry.path().string() + ": "), std::string::npos)
-            << file << " should convert\n"
-            << r.output;
+        const std::string file = model.filename().string();
+        const fs::path written = writtenFor(model);
+        EXPECT_EQ(r.output.find("FAILED  " + model.string() + ": "), std::string::npos) << file << " should convert\n"
+                                                                                        << r.output;
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(written.string(), 0);
         ASSERT_NE(scene, nullptr) << written << ": " << importer.GetErrorString();
         if (scene->mNumMeshes == 0) {
-            const std::string note = "note: " + entry.path().string() + ": the file holds no mesh data";
+            const std::string note = "note: " + model.string() + ": the file holds no mesh data";
             EXPECT_NE(r.output.find(note), std::string::npos) << file << "\n" << r.output;
             const aiNode* root = scene->mRootNode;
             EXPECT_GT(root->mNumChildren, 0u) << file << ": its hardpoints are nodes";
@@ -537,7 +537,7 @@ TEST(ConvertCommand, RealGameFiles)
         << r.output;
 
     Assimp::Importer importer;
-    const aiScene* ship = importer.ReadFile(dir.File("out/li_elite.glb"), 0);
+    const aiScene* ship = importer.ReadFile(writtenFor(testing::RealFile("li_elite.cmp")).string(), 0);
     ASSERT_NE(ship, nullptr) << importer.GetErrorString();
     const aiNode* wing = FindNode(ship->mRootNode, "Li_port_wing_lod1");
     ASSERT_NE(wing, nullptr);
@@ -546,9 +546,10 @@ TEST(ConvertCommand, RealGameFiles)
     EXPECT_GT(ship->mNumMeshes, 10u);
 
     // A station whose level 0 spans two mesh blocks comes out whole.
-    if (fs::exists(real / "miningbase_small_ice.cmp")) {
+    {
         Assimp::Importer stationImporter;
-        const aiScene* station = stationImporter.ReadFile(dir.File("out/miningbase_small_ice.glb"), 0);
+        const aiScene* station =
+            stationImporter.ReadFile(writtenFor(testing::RealFile("miningbase_small_ice.cmp")).string(), 0);
         ASSERT_NE(station, nullptr) << stationImporter.GetErrorString();
         unsigned triangles = 0;
         for (unsigned m = 0; m < station->mNumMeshes; ++m)
@@ -593,8 +594,8 @@ TEST(ConvertCommand, FileOfHardpointsOnlyGivesEmptyNodesOrASkipWhereTheFormatHol
     const std::string model = dir.File("mount.3db");
     testing::WriteFile(model, HardpointsOnlyFile());
 
-    const ModelConversion converted =
-        ConvertModel(model, ModelSettings{}, [&](int, const std::string&) { return dir.Path().string(); }, nullptr);
+    const ModelConversion converted = ConvertModel(
+        model, ModelSettings{}, [&](int, const std::string&) { return dir.Path().string(); }, nullptr);
     ASSERT_EQ(converted.levels.size(), 1u);
     const scene::Scene& scene = converted.levels[0].scene;
     EXPECT_TRUE(scene.meshes.empty());
@@ -608,9 +609,9 @@ TEST(ConvertCommand, FileOfHardpointsOnlyGivesEmptyNodesOrASkipWhereTheFormatHol
         bool written;
         const char* says;
     };
-    for (const Case& c : {Case{"glb", true, "the file holds no mesh data"},
-                          Case{"dae", true, "the file holds no mesh data"},
-                          Case{"obj", false, "OBJ cannot hold its hardpoints"}}) {
+    for (const Case& c :
+         {Case{"glb", true, "the file holds no mesh data"}, Case{"dae", true, "the file holds no mesh data"},
+          Case{"obj", false, "OBJ cannot hold its hardpoints"}}) {
         SCOPED_TRACE(c.format);
         const std::string out = dir.File(std::string("out_") + c.format);
         const Result r = Corvane({"convert", model, "-o", out, "--format", c.format}, dir);

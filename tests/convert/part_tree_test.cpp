@@ -2,6 +2,7 @@
 #include "model/constructs.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
+#include "support/real_data.h"
 
 #include <gtest/gtest.h>
 
@@ -198,11 +199,9 @@ TEST(PartTree, ModelWithoutCompoundHasNoParts)
 // Real compound models: constructs name parts the model has (except one
 // turret whose joint record names a barrel the file lacks), and the chains
 // of moving parts come out as deep as the files make them.
-TEST(PartTree, RealModels)
+TEST(PartTreeRealData, Models)
 {
-    const std::filesystem::path folder = CORVANE_REALDATA;
-    if (!std::filesystem::exists(folder / "mining.cmp"))
-        GTEST_SKIP() << "no real game files at " << folder;
+    REQUIRE_REAL_DATA();
     const std::pair<const char*, const char*> files[] = {
         {"br_fighter.cmp", nullptr},
         {"li_elite.cmp", nullptr},
@@ -214,7 +213,7 @@ TEST(PartTree, RealModels)
     for (const auto& [name, problem] : files) {
         SCOPED_TRACE(name);
         TUTFFile file;
-        ASSERT_TRUE(file.LoadFromFile((folder / name).string()));
+        ASSERT_TRUE(file.LoadFromFile(testing::RealFile(name).string()));
         const model::Compound tree = model::ReadCompound(file);
         ASSERT_EQ(tree.problems.size(), problem ? 1u : 0u);
         if (problem) {
@@ -226,7 +225,7 @@ TEST(PartTree, RealModels)
             }
     }
     TUTFFile file;
-    ASSERT_TRUE(file.LoadFromFile((folder / "mining.cmp").string()));
+    ASSERT_TRUE(file.LoadFromFile(testing::RealFile("mining.cmp").string()));
     const model::Compound tree = model::ReadCompound(file);
     int depth = 0;
     for (int at = tree.Find("port_arm3_lod1"); at >= 0; at = tree.parts[at].parent)
