@@ -15,5 +15,6 @@ void AddInspectCommands(CLI::App& app, int& exitCode); // hash, tree, lods
 void AddInfoCommand(CLI::App& app, int& exitCode);     // info
 void AddImportCommand(CLI::App& app, int& exitCode);   // import
 void AddConvertCommands(CLI::App& app, int& exitCode); // convert, preview
+void AddMotionCommands(CLI::App& app, int& exitCode);  // anims, sur
 
 } // namespace corvane::cli

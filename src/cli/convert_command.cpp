@@ -38,6 +38,8 @@ struct CommonOptions {
     std::string gameDir;
     std::vector<std::string> scale;
     bool noHardpoints = false;
+    bool hitboxes = false;
+    std::string surFile;
     unsigned jobs = 0;
     bool overwrite = false;
 };
@@ -48,11 +50,14 @@ struct ConvertOptions : CommonOptions {
     std::optional<textures::TextureChoice> textures; // by default PNG for glTF, Targa otherwise
     bool flat = false;
     std::optional<Placement> placement;
+    bool noAnimations = false;
+    bool wireframes = false;
 };
 
 struct PreviewOptions : CommonOptions {
     std::string out;
     int size = 320;
+    std::string pose;
 };
 
 // One model file to work on and the folder its output path is taken
@@ -121,6 +126,8 @@ std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptio
         s.level = {LevelChoice::Kind::Game, "", o.level};
     s.libraries = o.libraries;
     s.hardpoints = !o.noHardpoints;
+    s.hitboxes = o.hitboxes || !o.surFile.empty();
+    s.hitboxFile = o.surFile;
     for (size_t i = 0; i < o.scale.size() && i < 3; ++i) {
         const std::optional<float> factor = ParseScale(o.scale[i]);
         if (!factor) {
@@ -244,6 +251,8 @@ int RunConvert(const ConvertOptions& o)
     settings.placement = o.flat ? Placement::Flat : o.placement.value_or(Placement::Tree);
     settings.textures = textures;
     settings.embedTextures = format == exporter::ExportFormat::Glb;
+    settings.animations = !o.noAnimations;
+    settings.wireframes = o.wireframes;
 
     cli::ProgressDisplay display(stderr, StderrIsTerminal(), "models");
     Prepared prepared;
@@ -309,6 +318,9 @@ int RunConvert(const ConvertOptions& o)
             report.notes = std::move(model.notes);
             std::vector<std::string> written, skipped;
             for (const ConvertedLevel& level : model.levels) {
+                if (!gltf && !level.scene.animations.empty() && &level == &model.levels.front())
+                    report.notes.push_back(Plural(level.scene.animations.size(), "animation") +
+                                           " left out: OBJ and Collada files hold no animations (use glb or gltf)");
                 const std::string path = outputFor(i, level.levelIndex, many);
                 if (level.scene.meshes.empty() && format == exporter::ExportFormat::Obj) {
                     skipped.push_back(path + " not written: the model has no meshes, and OBJ cannot hold its "
@@ -353,6 +365,22 @@ int RunConvert(const ConvertOptions& o)
     return ExitCodeOf(totals);
 }
 
+// Moves the scene's parts to where the named script leaves them.
+void PoseAtEnd(scene::Scene& scene, const std::string& script)
+{
+    const scene::SceneAnimation* chosen = nullptr;
+    std::string names;
+    for (const scene::SceneAnimation& a : scene.animations) {
+        if (!chosen && SameName(a.name, script))
+            chosen = &a;
+        names += (names.empty() ? "" : ", ") + a.name;
+    }
+    if (!chosen)
+        throw Exception("no animation script named '" + script + "'" +
+                        (names.empty() ? std::string("; the model has none") : "; the model has: " + names));
+    scene::PoseScene(scene, *chosen, chosen->Duration());
+}
+
 int RunPreview(const PreviewOptions& o)
 {
     if (o.size < 16 || o.size > 2048) {
@@ -368,6 +396,7 @@ int RunPreview(const PreviewOptions& o)
         return kExitUsage;
     ModelSettings& settings = *chosen;
     settings.textures = textures::TextureChoice::Png;
+    settings.animations = !o.pose.empty();
     cli::ProgressDisplay display(stderr, StderrIsTerminal(), "models");
     Prepared prepared;
     if (const int failed = Prepare("preview", o, display, prepared))
@@ -402,7 +431,10 @@ int RunPreview(const PreviewOptions& o)
                     report.message = "it has no meshes to draw";
                     return report;
                 }
-                pictures[i] = preview::RenderPreview(model.levels.front().scene, folder, o.size);
+                scene::Scene& scene = model.levels.front().scene;
+                if (!o.pose.empty())
+                    PoseAtEnd(scene, o.pose);
+                pictures[i] = preview::RenderPreview(scene, folder, o.size);
                 report.message = model.levels.front().levelName;
                 return report;
             },
@@ -466,6 +498,12 @@ void AddCommonOptions(CLI::App* command, CommonOptions& o)
         ->expected(3);
     command->add_flag("--no-hardpoints", o.noHardpoints,
                       "leave out the hardpoints (by default each becomes an empty node under its part)");
+    command->add_flag("--hitboxes", o.hitboxes,
+                      "the hulls of the hitbox file beside each model (NAME.sur), each a translucent mesh under its "
+                      "part");
+    command->add_option("--sur", o.surFile,
+                        "the hitbox file to use instead of the one beside the model (implies "
+                        "--hitboxes)");
     command->add_option("--jobs,-j", o.jobs, "models worked on at once (default: one per processor)");
     command->add_flag("--overwrite", o.overwrite, "replace files that exist");
 }
@@ -508,6 +546,10 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
             "hardpoints)")
             ->type_name("HOW");
     c->add_flag("--flat", convert->flat, "short for --placement flat")->excludes(placement);
+    c->add_flag("--no-animations", convert->noAnimations,
+                "leave out the animation scripts (by default each becomes a glTF animation named as the script)");
+    c->add_flag("--wireframes", convert->wireframes,
+                "each part's wireframe as lines on a node PART$wire under the part");
     c->callback([convert, &exitCode] { exitCode = RunConvert(*convert); });
 
     auto preview = std::make_shared<PreviewOptions>();
@@ -515,6 +557,7 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
     AddCommonOptions(p, *preview);
     p->add_option("-o,--out", preview->out, "the PNG file to write")->required();
     p->add_option("--size", preview->size, "pixels per view (default 320)");
+    p->add_option("--pose", preview->pose, "draw the model as the animation script of this name leaves it");
     p->callback([preview, &exitCode] { exitCode = RunPreview(*preview); });
 }
 

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     corvane::cli::AddInfoCommand(app, exitCode);
     corvane::cli::AddImportCommand(app, exitCode);
     corvane::cli::AddConvertCommands(app, exitCode);
+    corvane::cli::AddMotionCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

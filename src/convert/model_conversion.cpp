@@ -6,6 +6,7 @@
 #include "scene/repair.h"
 #include "model/hardpoints.h"
 #include "convert/part_tree.h"
+#include "convert/model_motion.h"
 #include "convert/scene_materials.h"
 #include "import/host_import.h"
 #include "import/open_model.h"
@@ -111,6 +112,7 @@ struct ConversionContext {
     // and the file root's when it has no parts. Empty when left out.
     std::vector<model::Hardpoints> partHardpoints;
     model::Hardpoints rootHardpoints;
+    ModelMotion motion; // scripts, hitboxes, wireframes
 };
 
 // Reads the hardpoints the scene shows; the plug-in's placement has no part
@@ -265,6 +267,7 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltB
         base += count;
     }
     scene::RepairScene(level.scene, c.out.notes);
+    AddModelMotion(level.scene, c.motion, c.file, c.parts, settings, c.out.levels.empty() ? &c.out.notes : nullptr);
     if (settings.placement == Placement::Flat)
         scene::BakeWorldSpace(level.scene);
     if (level.scene.meshes.empty())
@@ -334,8 +337,9 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     CheckPartDepth(parts);
     RepairPartPlacements(parts, out.notes);
     ModelInputs inputs(modelPath, session.UTFFile);
-    ConversionContext context{session.UTFFile, modelPath, inputs, settings, parts, store, out, {}, {}};
+    ConversionContext context{session.UTFFile, modelPath, inputs, settings, parts, store, out, {}, {}, {}};
     ReadSceneHardpoints(context);
+    context.motion = ReadModelMotion(session.UTFFile, modelPath, parts, settings, out.notes);
 
     const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.UTFFile, parts);
     out.notes.insert(out.notes.end(), objects.problems.begin(), objects.problems.end());

@@ -49,6 +49,10 @@ struct ModelSettings {
     std::array<float, 3> scale{1.0f, 1.0f, 1.0f};  // factors per axis
     Placement placement = Placement::Tree;
     bool hardpoints = true;
+    bool animations = true;  // the model's scripts, on the part nodes (tree placement only)
+    bool hitboxes = false;   // the hulls of the model's hitbox file
+    std::string hitboxFile;  // that file; empty: the .sur beside the model
+    bool wireframes = false; // the lines of each part's wireframe record
     textures::TextureChoice textures = textures::TextureChoice::Png;
     bool embedTextures = false; // images go into the written file (GLB), not beside it
 };

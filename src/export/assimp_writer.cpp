@@ -138,28 +138,33 @@ aiMesh* ToAssimp(const scene::SceneMesh& s, const std::string& name)
     auto m = std::make_unique<aiMesh>();
     m->mName = aiString(Utf8Name(name));
     m->mMaterialIndex = static_cast<unsigned>(std::max(0, s.material));
-    m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    // A mesh of lines (a wireframe) has positions only.
+    const bool lines = s.triangles.empty() && !s.lines.empty();
+    m->mPrimitiveTypes = lines ? aiPrimitiveType_LINE : aiPrimitiveType_TRIANGLE;
     const unsigned n = static_cast<unsigned>(s.positions.size());
     m->mNumVertices = n;
     m->mVertices = new aiVector3D[n];
-    m->mNormals = new aiVector3D[n];
-    m->mTextureCoords[0] = new aiVector3D[n];
-    m->mNumUVComponents[0] = 2;
-    for (unsigned i = 0; i < n; ++i) {
-        const auto& p = s.positions[i];
-        const auto& normal = s.normals[i];
-        const auto& uv = s.uvs[i];
-        m->mVertices[i] = aiVector3D(p[0], p[1], p[2]);
-        m->mNormals[i] = aiVector3D(normal[0], normal[1], normal[2]);
-        m->mTextureCoords[0][i] = aiVector3D(uv[0], 1.0f - uv[1], 0.0f); // assimp's v grows upward
+    for (unsigned i = 0; i < n; ++i)
+        m->mVertices[i] = aiVector3D(s.positions[i][0], s.positions[i][1], s.positions[i][2]);
+    if (!lines) {
+        m->mNormals = new aiVector3D[n];
+        m->mTextureCoords[0] = new aiVector3D[n];
+        m->mNumUVComponents[0] = 2;
+        for (unsigned i = 0; i < n; ++i) {
+            const auto& normal = s.normals[i];
+            const auto& uv = s.uvs[i];
+            m->mNormals[i] = aiVector3D(normal[0], normal[1], normal[2]);
+            m->mTextureCoords[0][i] = aiVector3D(uv[0], 1.0f - uv[1], 0.0f); // assimp's v grows upward
+        }
     }
-    m->mNumFaces = static_cast<unsigned>(s.triangles.size());
+    const unsigned corners = lines ? 2 : 3;
+    m->mNumFaces = static_cast<unsigned>(lines ? s.lines.size() : s.triangles.size());
     m->mFaces = new aiFace[m->mNumFaces];
     for (unsigned f = 0; f < m->mNumFaces; ++f) {
-        m->mFaces[f].mNumIndices = 3;
-        m->mFaces[f].mIndices = new unsigned[3];
-        for (int k = 0; k < 3; ++k)
-            m->mFaces[f].mIndices[k] = s.triangles[f][k];
+        m->mFaces[f].mNumIndices = corners;
+        m->mFaces[f].mIndices = new unsigned[corners];
+        for (unsigned k = 0; k < corners; ++k)
+            m->mFaces[f].mIndices[k] = lines ? s.lines[f][k] : s.triangles[f][k];
     }
     return m.release();
 }

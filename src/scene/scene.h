@@ -16,6 +16,7 @@
 // converted on the way in (scene/colour.h). Alpha is never encoded.
 #pragma once
 
+#include "scene/animation.h"
 #include "scene/transform.h"
 
 #include <array>
@@ -62,6 +63,9 @@ struct SceneMesh {
     std::vector<std::array<float, 3>> normals; // one per position
     std::vector<std::array<float, 2>> uvs;     // one per position
     std::vector<std::array<uint32_t, 3>> triangles;
+    // Or a mesh of lines (wireframes): pairs of positions, with no
+    // triangles, normals or texture coordinates.
+    std::vector<std::array<uint32_t, 2>> lines;
 };
 
 // A named value a node carries into formats that keep them (glTF extras):
@@ -84,6 +88,7 @@ struct Scene {
     std::vector<SceneNode> nodes;
     std::vector<SceneMesh> meshes;
     std::vector<SceneMaterial> materials;
+    std::vector<SceneAnimation> animations; // see scene/animation.h
 
     // The transform of a node in model space, the root's included.
     Transform World(int node) const;

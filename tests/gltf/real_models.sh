@@ -27,4 +27,7 @@ for format in glb gltf; do
         exit 1
     fi
 done
-"$here/validate.sh" "$build" "$out/glb" "$out/gltf"
+# With hitboxes and wireframes too.
+"$corvane" convert --hitboxes --wireframes --game-dir "$realdata" --out "$out/motion" "$realdata" >"$out/motion.log" 2>&1 || true
+tail -n 1 "$out/motion.log"
+"$here/validate.sh" "$build" "$out/glb" "$out/gltf" "$out/motion"

@@ -1,0 +1,184 @@
+#include "convert/scene_animations.h"
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace corvane::convert {
+namespace {
+
+using scene::NodeChannel;
+
+// The joint's frame: its origin and rotation in the parent.
+struct JointFrame {
+    std::array<float, 3> origin{};
+    std::array<float, 4> rotation{0, 0, 0, 1}; // x, y, z, w
+    std::array<float, 3> axis{0, 0, 0};        // Rev, Pris
+};
+
+JointFrame FrameOf(const model::ConstructRecord& record)
+{
+    JointFrame f;
+    f.origin = record.position;
+    f.rotation = scene::QuaternionFromRows(record.rotation);
+    if (record.axis)
+        f.axis = *record.axis;
+    return f;
+}
+
+// A node's own transform read as translation and rotation.
+JointFrame FrameOf(const scene::Transform& t)
+{
+    JointFrame f;
+    f.origin = {t.at(0, 3), t.at(1, 3), t.at(2, 3)};
+    std::array<float, 9> rows;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rows[r * 3 + c] = t.at(r, c);
+    f.rotation = scene::QuaternionFromRows(rows);
+    return f;
+}
+
+std::array<float, 4> FromStored(const std::array<float, 4>& wxyz)
+{
+    return {wxyz[1], wxyz[2], wxyz[3], wxyz[0]};
+}
+
+std::array<float, 4> Moved(const JointFrame& f, const std::array<float, 3>& by)
+{
+    const std::array<float, 3> d = scene::Rotate(f.rotation, by);
+    return {f.origin[0] + d[0], f.origin[1] + d[1], f.origin[2] + d[2], 0.0f};
+}
+
+std::array<float, 3> UnitAxis(const std::array<float, 3>& a)
+{
+    const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return {0, 0, 0};
+    return {a[0] / length, a[1] / length, a[2] / length};
+}
+
+// Rev keys as rotations; a step of half a turn or more is split into
+// steps of at most a quarter turn.
+NodeChannel RevChannel(const model::AnimationChannel& c, const JointFrame& f)
+{
+    NodeChannel out;
+    out.path = NodeChannel::Path::Rotation;
+    auto add = [&](float time, float angle) {
+        out.times.push_back(time);
+        out.values.push_back(scene::QuaternionProduct(scene::AxisAngle(f.axis, angle), f.rotation));
+    };
+    constexpr double kQuarterTurn = std::numbers::pi / 2;
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+        const model::AnimationKey& key = c.keys[k];
+        if (k > 0) {
+            const model::AnimationKey& before = c.keys[k - 1];
+            const double turn = std::fabs(double{key.value} - before.value);
+            if (turn >= std::numbers::pi) {
+                const int steps = static_cast<int>(std::ceil(turn / kQuarterTurn));
+                for (int s = 1; s < steps; ++s) {
+                    const double f = double(s) / steps;
+                    add(static_cast<float>(before.time + (key.time - before.time) * f),
+                        static_cast<float>(before.value + (double{key.value} - before.value) * f));
+                }
+            }
+        }
+        add(key.time, key.value);
+    }
+    return out;
+}
+
+// The channels one map gives its node.
+std::vector<NodeChannel> ChannelsOf(const model::AnimationMap& map, const JointFrame& f)
+{
+    const model::AnimationChannel& c = map.channel;
+    std::vector<NodeChannel> out;
+    auto channel = [&](NodeChannel::Path path, auto value) {
+        NodeChannel n;
+        n.path = path;
+        for (const model::AnimationKey& key : c.keys) {
+            n.times.push_back(key.time);
+            n.values.push_back(value(key));
+        }
+        out.push_back(std::move(n));
+    };
+    using Path = NodeChannel::Path;
+    if (map.objectMap || map.joint == model::ConstructKind::Loose) {
+        if (c.HasPosition())
+            channel(Path::Translation, [&](const model::AnimationKey& k) { return Moved(f, k.position); });
+        if (c.HasRotation())
+            channel(Path::Rotation, [&](const model::AnimationKey& k) {
+                return scene::QuaternionProduct(f.rotation, FromStored(k.rotation));
+            });
+    } else if (map.joint == model::ConstructKind::Sphere) {
+        channel(Path::Rotation, [&](const model::AnimationKey& k) {
+            return scene::QuaternionProduct(f.rotation, FromStored(k.rotation));
+        });
+    } else if (map.joint == model::ConstructKind::Rev) {
+        out.push_back(RevChannel(c, f));
+    } else if (map.joint == model::ConstructKind::Pris) {
+        const std::array<float, 3> axis = UnitAxis(f.axis);
+        channel(Path::Translation, [&](const model::AnimationKey& k) {
+            return std::array<float, 4>{f.origin[0] + axis[0] * k.value, f.origin[1] + axis[1] * k.value,
+                                        f.origin[2] + axis[2] * k.value, 0.0f};
+        });
+    }
+    return out;
+}
+
+// The scene node of part `part`: parts are the scene's first nodes.
+int NodeOfPart(const scene::Scene& scene, const model::Compound& compound, int part)
+{
+    if (part < 0) // the root: the first part without a parent
+        for (size_t p = 0; p < compound.parts.size(); ++p)
+            if (compound.parts[p].parent < 0) {
+                part = static_cast<int>(p);
+                break;
+            }
+    if (part < 0 || static_cast<size_t>(part) >= scene.nodes.size() ||
+        scene.nodes[static_cast<size_t>(part)].name != compound.parts[static_cast<size_t>(part)].objectName)
+        return -1;
+    return part;
+}
+
+} // namespace
+
+void AddAnimations(scene::Scene& scene, const model::Compound& compound, const model::AnimationScripts& scripts,
+                   std::vector<std::string>& notes)
+{
+    notes.insert(notes.end(), scripts.skipped.begin(), scripts.skipped.end());
+    for (const model::AnimationScript& script : scripts.scripts) {
+        scene::SceneAnimation animation;
+        animation.name = script.name;
+        std::set<std::pair<int, NodeChannel::Path>> driven;
+        for (const model::AnimationMap& map : script.maps) {
+            const int node = NodeOfPart(scene, compound, map.part);
+            const std::string where = "script '" + script.name + "', " + map.folder + ": skipped, ";
+            if (node < 0) {
+                notes.push_back(where + "its part has no node in the scene");
+                continue;
+            }
+            const JointFrame frame = map.objectMap ? FrameOf(scene.nodes[static_cast<size_t>(node)].transform)
+                                                   : FrameOf(compound.constructs[static_cast<size_t>(map.construct)]);
+            std::vector<NodeChannel> channels = ChannelsOf(map, frame);
+            bool twice = false;
+            for (const NodeChannel& c : channels)
+                twice = twice || driven.count({node, c.path});
+            if (twice) {
+                notes.push_back(where + "an earlier map of the script already moves " + scene.nodes[node].name);
+                continue;
+            }
+            for (NodeChannel& c : channels) {
+                driven.insert({node, c.path});
+                c.node = node;
+                animation.channels.push_back(std::move(c));
+            }
+        }
+        if (animation.channels.empty())
+            notes.push_back("script '" + script.name + "': nothing left to move; not written");
+        else
+            scene.animations.push_back(std::move(animation));
+    }
+}
+
+} // namespace corvane::convert

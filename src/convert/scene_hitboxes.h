@@ -1,0 +1,35 @@
+// The hitboxes of a model in its scene: each terminal hull of its hitbox
+// file a mesh of its own, on a node named after the hull's owner (the part
+// or hardpoint whose id it carries) with the suffix "$hull", a child of
+// its part's node with no transform of its own (so its vertices are the
+// file's points). Every hull shares one translucent material, "hitbox".
+// Each hull node carries extras: "owner" (the owner's name), "moves"
+// (whether its part moves) and, for a hardpoint's hull, "hardpoint".
+#pragma once
+
+#include "convert/id_names.h"
+#include "model/parts.h"
+#include "scene/scene.h"
+#include "surface/surface.h"
+
+#include <string>
+#include <vector>
+
+namespace corvane::convert {
+
+inline constexpr const char* kHitboxMaterial = "hitbox";
+inline constexpr const char* kHullSuffix = "$hull";
+
+// The hitbox file for a model: `given` when not empty, otherwise the file
+// beside the model with the same base name and the extension ".sur" (any
+// letter case). Empty when there is none.
+std::string HitboxFileFor(const std::string& modelPath, const std::string& given);
+
+// Adds the hulls of `hitboxes` to a scene whose first nodes are the
+// compound's parts, in order (a model without parts: its root node is the
+// first node that hangs on the scene's root). Hulls of a part the model
+// lacks, and hulls with a non-finite point, are left out with a note.
+void AddHitboxes(scene::Scene& scene, const model::Compound& compound, const surface::SurfaceFile& hitboxes,
+                 const IdNames& names, std::vector<std::string>& notes);
+
+} // namespace corvane::convert

@@ -1,0 +1,430 @@
+#include "surface/surface.h"
+
+#include "util/byte_reader.h"
+#include "util/crc.h"
+#include "util/errors.h"
+#include "util/file_io.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string_view>
+
+namespace corvane::surface {
+namespace {
+
+constexpr uint32_t Tag(const char (&t)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) | static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8 |
+        static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 16 |
+        static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24;
+}
+
+constexpr uint32_t kVers = Tag("vers");
+constexpr uint32_t kFixed = Tag("!fxd");
+constexpr uint32_t kExtents = Tag("exts");
+constexpr uint32_t kSurf = Tag("surf");
+constexpr uint32_t kHardpoints = Tag("hpid");
+
+// Hull block header.
+constexpr uint64_t kCentreAt = 0;
+constexpr uint64_t kInertiaAt = 12;
+constexpr uint64_t kRadiusAt = 24;
+constexpr uint64_t kRootNodeAt = 32;
+constexpr uint64_t kBlockHeaderSize = 48;
+// Node.
+constexpr uint64_t kNodeSize = 28;
+constexpr uint64_t kRightChildAt = 0;
+constexpr uint64_t kNodeHullAt = 4;
+// Hull.
+constexpr uint64_t kHullHeaderSize = 16;
+constexpr uint64_t kPointsAt = 0;
+constexpr uint64_t kHullIdAt = 4;
+constexpr uint64_t kHullTypeAt = 8;
+constexpr uint64_t kFaceCountAt = 12;
+constexpr uint8_t kTerminalHull = 4;
+constexpr uint8_t kBoundingHull = 5;
+// Face.
+constexpr uint64_t kFaceSize = 16;
+constexpr uint64_t kFirstEdgeAt = 4;
+constexpr uint64_t kEdgeSize = 4;
+// Point.
+constexpr uint64_t kPointSize = 16;
+
+// Older layout.
+constexpr uint64_t kOlderHeaderSize = 24;
+constexpr uint32_t kLongestOlderName = 64;
+
+std::string Hex(uint32_t id)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", id);
+    return text;
+}
+
+std::string TagText(uint32_t tag)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>(tag >> (8 * i));
+        if (c >= 0x20 && c < 0x7F)
+            text += c;
+        else
+            text += "\\x" + Hex(static_cast<uint8_t>(c)).substr(6);
+    }
+    return text;
+}
+
+// Thrown by the cursor when the bytes end before a field does.
+struct CutShort {
+    uint64_t offset;
+};
+
+// Reads fields in order from a span, checking each against its end.
+class Cursor {
+public:
+    explicit Cursor(std::span<const uint8_t> bytes) : bytes_(bytes) { }
+
+    uint64_t Offset() const { return at_; }
+    bool AtEnd() const { return at_ >= bytes_.size(); }
+    uint64_t Left() const { return bytes_.size() - at_; }
+
+    const uint8_t* Take(uint64_t width)
+    {
+        if (!FitsIn(bytes_, at_, width))
+            throw CutShort{at_};
+        const uint8_t* p = bytes_.data() + at_;
+        at_ += width;
+        return p;
+    }
+    uint32_t U32() { return ReadLE32(Take(4)); }
+    float F32() { return ReadLEFloat(Take(4)); }
+    template <size_t N> std::array<float, N> Floats()
+    {
+        std::array<float, N> out;
+        for (float& f : out)
+            f = F32();
+        return out;
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+    uint64_t at_ = 0;
+};
+
+// Reads a hull block: its header, then the node tree from the root node
+// down to the terminal hulls. `base` is the block's offset in the file, for
+// messages. Whatever is whole is kept in `part`; the first fault ends the
+// reading with a note.
+class HullBlockReader {
+public:
+    HullBlockReader(std::span<const uint8_t> block, uint64_t base, Part& part, std::vector<std::string>& notes,
+                    std::string where)
+        : block_(block), base_(base), part_(part), notes_(notes), where_(std::move(where))
+    {
+    }
+
+    void Read()
+    {
+        if (block_.size() < kBlockHeaderSize)
+            return Note(0, "its hull block holds " + std::to_string(block_.size()) + " bytes, less than its header");
+        const uint8_t* b = block_.data();
+        for (int i = 0; i < 3; ++i) {
+            part_.centre[i] = ReadLEFloat(b + kCentreAt + 4 * i);
+            part_.inertia[i] = ReadLEFloat(b + kInertiaAt + 4 * i);
+        }
+        part_.radius = ReadLEFloat(b + kRadiusAt);
+        part_.hasHulls = true;
+        const int64_t root = static_cast<int32_t>(ReadLE32(b + kRootNodeAt));
+        if (root < static_cast<int64_t>(kBlockHeaderSize) || !FitsIn(block_, static_cast<uint64_t>(root), kNodeSize))
+            return Note(kRootNodeAt, "its root node offset " + std::to_string(root) + " lies outside the block");
+        pointsEnd_ = static_cast<uint64_t>(root);
+
+        // Depth first, left (the next node) before right, without recursion;
+        // every node is visited once, so links that loop end.
+        std::vector<uint64_t> pending{static_cast<uint64_t>(root)};
+        std::set<uint64_t> seen;
+        bool revisitNoted = false;
+        while (!pending.empty()) {
+            const uint64_t node = pending.back();
+            pending.pop_back();
+            if (!seen.insert(node).second) {
+                // Read each node once: links that meet or loop end here.
+                if (!revisitNoted) {
+                    notes_.push_back(where_ + ", offset " + std::to_string(base_ + node) +
+                                     ": a node link leads to a node already read; it is read once");
+                    revisitNoted = true;
+                }
+                continue;
+            }
+            if (node < kBlockHeaderSize || !FitsIn(block_, node, kNodeSize))
+                return Note(node, "a node lies outside the hull block");
+            ++part_.nodes;
+            const uint8_t* n = block_.data() + node;
+            const int64_t right = static_cast<int32_t>(ReadLE32(n + kRightChildAt));
+            const int64_t hull = static_cast<int32_t>(ReadLE32(n + kNodeHullAt));
+            bool terminal = false;
+            if (hull != 0) {
+                const int64_t hullAt = static_cast<int64_t>(node) + hull;
+                if (hullAt < 0 || !ReadHull(static_cast<uint64_t>(hullAt), terminal))
+                    return;
+            }
+            if (terminal)
+                continue;
+            if (right != 0)
+                pending.push_back(static_cast<uint64_t>(static_cast<int64_t>(node) + right));
+            pending.push_back(node + kNodeSize);
+        }
+    }
+
+private:
+    void Note(uint64_t at, const std::string& what)
+    {
+        notes_.push_back(where_ + ", offset " + std::to_string(base_ + at) + ": " + what +
+                         "; hulls after it are not read");
+    }
+
+    // Reads the hull at `at`; false (with a note) when it cannot be.
+    bool ReadHull(uint64_t at, bool& terminal)
+    {
+        if (at < kBlockHeaderSize || !FitsIn(block_, at, kHullHeaderSize)) {
+            Note(at, "a hull lies outside the hull block");
+            return false;
+        }
+        const uint8_t* h = block_.data() + at;
+        const uint8_t type = static_cast<uint8_t>(ReadLE32(h + kHullTypeAt));
+        const int16_t faceCount = static_cast<int16_t>(ReadLE16(h + kFaceCountAt));
+        if (type == kBoundingHull) {
+            ++part_.boundingHulls;
+            return true;
+        }
+        if (type != kTerminalHull) {
+            Note(at, "a hull of type " + std::to_string(type) + " (4 terminal or 5 bounding expected)");
+            return false;
+        }
+        terminal = true;
+        if (faceCount < 0 || !FitsIn(block_, at + kHullHeaderSize, uint64_t(faceCount) * kFaceSize)) {
+            Note(at, "a hull's " + std::to_string(faceCount) + " faces do not fit the hull block");
+            return false;
+        }
+        const int64_t pointsAt = static_cast<int64_t>(at) + static_cast<int32_t>(ReadLE32(h + kPointsAt));
+        if (pointsAt < static_cast<int64_t>(kBlockHeaderSize) || static_cast<uint64_t>(pointsAt) > pointsEnd_) {
+            Note(at, "a hull's points offset lies outside the points before the root node");
+            return false;
+        }
+        if (!LoadPoints(static_cast<uint64_t>(pointsAt), at))
+            return false;
+        const uint64_t first = (static_cast<uint64_t>(pointsAt) - pointsStart_) / kPointSize;
+
+        Hull hull;
+        hull.id = ReadLE32(h + kHullIdAt);
+        hull.triangles.reserve(static_cast<size_t>(faceCount));
+        for (int f = 0; f < faceCount; ++f) {
+            const uint8_t* face = h + kHullHeaderSize + kFaceSize * static_cast<uint64_t>(f);
+            std::array<uint32_t, 3> triangle;
+            for (int e = 0; e < 3; ++e) {
+                const uint64_t point = first + ReadLE16(face + kFirstEdgeAt + kEdgeSize * e);
+                if (point >= part_.points.size()) {
+                    Note(at,
+                         "face " + std::to_string(f) + " of hull " + Hex(hull.id) +
+                             " names a point past the part's points");
+                    return false;
+                }
+                triangle[e] = static_cast<uint32_t>(point);
+            }
+            hull.triangles.push_back(triangle);
+        }
+        part_.hulls.push_back(std::move(hull));
+        return true;
+    }
+
+    // The part's points run from the lowest points offset of its hulls up
+    // to the root node; every hull's offset lies on that array's grid.
+    bool LoadPoints(uint64_t start, uint64_t hullAt)
+    {
+        if (pointsLoaded_ && start >= pointsStart_ && (start - pointsStart_) % kPointSize == 0)
+            return true;
+        if (pointsLoaded_ && start > pointsStart_) {
+            Note(hullAt, "a hull's points do not lie on the part's point array");
+            return false;
+        }
+        // A first array, or one that starts earlier: the indices of hulls
+        // read so far move up by the points added in front.
+        if (pointsLoaded_ && (pointsStart_ - start) % kPointSize != 0) {
+            Note(hullAt, "a hull's points do not lie on the part's point array");
+            return false;
+        }
+        const uint64_t added = pointsLoaded_ ? (pointsStart_ - start) / kPointSize : 0;
+        std::vector<std::array<float, 3>> points;
+        for (uint64_t p = start; p + kPointSize <= pointsEnd_; p += kPointSize) {
+            const uint8_t* q = block_.data() + p;
+            points.push_back({ReadLEFloat(q), ReadLEFloat(q + 4), ReadLEFloat(q + 8)});
+        }
+        for (Hull& hull : part_.hulls)
+            for (auto& t : hull.triangles)
+                for (uint32_t& i : t)
+                    i += static_cast<uint32_t>(added);
+        part_.points = std::move(points);
+        pointsStart_ = start;
+        pointsLoaded_ = true;
+        return true;
+    }
+
+    std::span<const uint8_t> block_;
+    uint64_t base_;
+    Part& part_;
+    std::vector<std::string>& notes_;
+    std::string where_;
+    uint64_t pointsEnd_ = 0;
+    uint64_t pointsStart_ = 0;
+    bool pointsLoaded_ = false;
+};
+
+std::string PartWhere(const std::string& name, const Part& part)
+{
+    return name + ": part " + Hex(part.id) + (part.name.empty() ? "" : " (" + part.name + ")");
+}
+
+// A "surf" chunk's block: `size` bytes at the cursor.
+void ReadSurf(Cursor& in, std::span<const uint8_t> bytes, Part& part, std::vector<std::string>& notes,
+              const std::string& name)
+{
+    const uint32_t size = in.U32();
+    const uint64_t base = in.Offset();
+    in.Take(size);
+    HullBlockReader(bytes.subspan(base, size), base, part, notes, PartWhere(name, part)).Read();
+}
+
+void ReadCurrentLayout(std::span<const uint8_t> bytes, const std::string& name, SurfaceFile& out)
+{
+    Cursor in(bytes);
+    in.Take(4); // "vers"
+    try {
+        out.version = in.F32();
+    } catch (const CutShort&) {
+        out.notes.push_back(name + ": the file ends inside its version");
+        return;
+    }
+    while (!in.AtEnd()) {
+        const uint64_t partAt = in.Offset();
+        Part part;
+        uint32_t declared = 0, read = 0;
+        try {
+            part.id = in.U32();
+            declared = in.U32();
+            for (; read < declared; ++read) {
+                const uint64_t tagAt = in.Offset();
+                const uint32_t tag = in.U32();
+                if (tag == kFixed) {
+                    part.moves = true;
+                } else if (tag == kExtents) {
+                    part.extents = in.Floats<6>();
+                } else if (tag == kHardpoints) {
+                    const uint32_t count = in.U32();
+                    if (uint64_t{count} * 4 > in.Left())
+                        throw CutShort{in.Offset()};
+                    for (uint32_t i = 0; i < count; ++i)
+                        part.hardpoints.push_back(in.U32());
+                } else if (tag == kSurf) {
+                    ReadSurf(in, bytes, part, out.notes, name);
+                } else {
+                    out.notes.push_back(PartWhere(name, part) + ", offset " + std::to_string(tagAt) +
+                                        ": unknown chunk '" + TagText(tag) + "'; the rest of the file is not read");
+                    out.parts.push_back(std::move(part));
+                    return;
+                }
+            }
+        } catch (const CutShort& cut) {
+            if (in.Offset() - partAt < 8) {
+                out.notes.push_back(name + ", offset " + std::to_string(partAt) + ": " +
+                                    std::to_string(bytes.size() - partAt) +
+                                    " bytes after the last part, too few "
+                                    "for another");
+                return;
+            }
+            out.notes.push_back(PartWhere(name, part) + " declares " + std::to_string(declared) +
+                                " chunks, but the file ends (offset " + std::to_string(cut.offset) + ") after " +
+                                std::to_string(read) + "; the whole chunks are kept");
+            out.parts.push_back(std::move(part));
+            return;
+        }
+        out.parts.push_back(std::move(part));
+    }
+}
+
+bool PlausibleOlderName(std::span<const uint8_t> bytes, uint64_t at, uint32_t length)
+{
+    if (length == 0 || length > kLongestOlderName || !FitsIn(bytes, at, uint64_t{length} + 12))
+        return false;
+    for (uint32_t i = 0; i < length; ++i)
+        if (bytes[at + i] < 0x20 || bytes[at + i] >= 0x7F)
+            return false;
+    return ReadLE32(bytes.data() + at + length) == kSurf && ReadLE32(bytes.data() + at + length + 4) == 1;
+}
+
+void ReadOlderLayout(std::span<const uint8_t> bytes, const std::string& name, SurfaceFile& out)
+{
+    Cursor in(bytes);
+    out.extents = in.Floats<6>();
+    while (!in.AtEnd()) {
+        const uint64_t partAt = in.Offset();
+        Part part;
+        try {
+            const uint32_t length = in.U32();
+            if (!PlausibleOlderName(bytes, in.Offset(), length)) {
+                out.notes.push_back(name + ", offset " + std::to_string(partAt) +
+                                    ": no part of the older layout starts here (a name, \"surf\" and 1 expected); "
+                                    "the rest of the file is not read");
+                return;
+            }
+            const uint8_t* text = in.Take(length);
+            part.name.assign(reinterpret_cast<const char*>(text), length);
+            part.id = generate_crc(part.name);
+            in.Take(8); // "surf", 1
+            ReadSurf(in, bytes, part, out.notes, name);
+        } catch (const CutShort& cut) {
+            out.notes.push_back(PartWhere(name, part) + ": the file ends (offset " + std::to_string(cut.offset) +
+                                ") inside its hull block; the part is not read");
+            break;
+        }
+        out.parts.push_back(std::move(part));
+    }
+    // Hulls here carry the number of their part, from 1, not a name id.
+    for (Part& part : out.parts)
+        for (Hull& hull : part.hulls)
+            if (hull.id >= 1 && hull.id <= out.parts.size())
+                hull.id = out.parts[hull.id - 1].id;
+}
+
+} // namespace
+
+SurfaceFile ReadSurface(std::span<const uint8_t> bytes, const std::string& name)
+{
+    SurfaceFile out;
+    if (bytes.size() >= 4 && ReadLE32(bytes.data()) == kVers) {
+        out.layout = SurfaceFile::Layout::Current;
+        ReadCurrentLayout(bytes, name, out);
+    } else if (bytes.size() >= kOlderHeaderSize + 4 &&
+               PlausibleOlderName(bytes, kOlderHeaderSize + 4, ReadLE32(bytes.data() + kOlderHeaderSize))) {
+        out.layout = SurfaceFile::Layout::Older;
+        ReadOlderLayout(bytes, name, out);
+    } else {
+        out.notes.push_back(name +
+                            ": neither a \"vers\" header nor an older layout this reader knows; the layout "
+                            "is not supported");
+    }
+    return out;
+}
+
+SurfaceFile ReadSurfaceFile(const std::string& path)
+{
+    FileBytes bytes;
+    const FileReadResult read = ReadWholeFile(path, bytes);
+    if (read.status == FileReadStatus::OpenFailed)
+        throw EFOpenError("Cannot open file " + path + ": " + ErrorText(read.error));
+    if (read.status == FileReadStatus::ReadFailed)
+        throw EReadError("Cannot read file " + path + ": " + ErrorText(read.error));
+    return ReadSurface(std::span<const uint8_t>(bytes.data.get(), bytes.size), path);
+}
+
+} // namespace corvane::surface

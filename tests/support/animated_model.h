@@ -1,0 +1,45 @@
+// A small compound model with one moving part on each kind of joint, for
+// tests of animation scripts, wireframes and hitboxes. Parts (object names):
+// "Root"; "Door" on a Rev joint at (1, 0, 0) about y; "Slide" on a Pris
+// joint at (0, 0, 2) along z; "Ball" on a Sphere joint; "Free" on a Loose
+// joint at (0, 3, 0); "Still" on a Fix joint. Each draws a unit box from
+// the one mesh block "animated.vms"; Root also carries a wireframe of four
+// lines in that block and a hardpoint "HpGun".
+#pragma once
+
+#include "support/utf_writer.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+
+struct FixtureMap {
+    std::string folder = "Joint map 0";
+    std::string parent = "Root";
+    std::optional<std::string> child; // none: no "Child name" node (object maps)
+    uint32_t keyCount = 0;
+    float interval = -1.0f;
+    uint32_t type = 1;
+    std::vector<float> frames; // written as float32 back to back
+};
+
+struct FixtureScript {
+    std::string name;
+    std::vector<FixtureMap> maps;
+};
+
+// A Rev/Pris record (208 bytes) with its axis, or a Sphere (212) or
+// Fix/Loose (176) record; rotation identity.
+Bytes BuildJoint(const std::string& kind, const std::string& parent, const std::string& part,
+                 std::array<float, 3> origin, std::array<float, 3> axis = {0, 0, 0});
+
+// Adds "\Animation\Script\<name>\..." for each script.
+void AddScripts(UtfWriter& w, const std::vector<FixtureScript>& scripts);
+
+Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts);
+
+} // namespace corvane::testing
