@@ -357,6 +357,36 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
                 one / two, cpu1 * 1e3, cpu2 * 1e3, cpu2 / cpu1, load);
 }
 
+// The real models with animations, hitboxes and wireframes on against all
+// three off, without textures so that what they add is not hidden behind
+// image encoding; the two runs alternate so that both see the same load.
+void MotionOptions(const std::string& corvane, const fs::path& real, const fs::path& work)
+{
+    if (real.empty() || !fs::exists(real) || ModelsIn(real).empty())
+        return;
+    auto convert = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {corvane,      "convert",     real.string(), "-o",   (work / "motion").string(),
+                                         "--game-dir", real.string(), "--textures",  "none", "--jobs",
+                                         "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        return [args, &work] {
+            fs::remove_all(work / "motion");
+            Run(args);
+        };
+    };
+    const auto off = convert({"--no-animations"});
+    const auto on = convert({"--hitboxes", "--wireframes"});
+    double offSeconds = 1e30, onSeconds = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        offSeconds = std::min(offSeconds, FastestSeconds(1, off));
+        onSeconds = std::min(onSeconds, FastestSeconds(1, on));
+    }
+    std::printf("corvane convert: the real models with animations, hitboxes and wireframes, no textures\n");
+    Row("all three off", offSeconds, offSeconds, "");
+    Row("all three on", onSeconds, offSeconds, "target at most 1.3x");
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -365,8 +395,10 @@ int main(int argc, char** argv)
     const fs::path real = argc > 2 ? fs::path(argv[2]) : fs::path(CORVANE_REALDATA);
     const bool onlyLarge = argc > 3 && std::string(argv[3]) == "large";
     TempDir dir;
-    if (!onlyLarge)
+    if (!onlyLarge) {
         RealModels(corvane, real, dir.Path() / "real");
+        MotionOptions(corvane, real, dir.Path() / "real");
+    }
     fs::create_directories(dir.Path() / "large");
     ManyMeshes(corvane, dir.Path() / "large");
     ManyParts(corvane, dir.Path() / "large");
