@@ -126,6 +126,31 @@ std::vector<NodeChannel> ChannelsOf(const model::AnimationMap& map, const JointF
     return out;
 }
 
+// Rotations as unit quaternions, each on the same side as the one before
+// (q and -q are the same rotation; viewers interpolate between the stored
+// values).
+void SmoothRotations(NodeChannel& c)
+{
+    if (c.path != NodeChannel::Path::Rotation)
+        return;
+    for (size_t k = 0; k < c.values.size(); ++k) {
+        std::array<float, 4>& q = c.values[k];
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        if (!(length > 0.0f) || !std::isfinite(length)) {
+            q = k > 0 ? c.values[k - 1] : std::array<float, 4>{0, 0, 0, 1};
+            continue;
+        }
+        for (float& v : q)
+            v /= length;
+        if (k > 0) {
+            const std::array<float, 4>& p = c.values[k - 1];
+            if (p[0] * q[0] + p[1] * q[1] + p[2] * q[2] + p[3] * q[3] < 0.0f)
+                for (float& v : q)
+                    v = -v;
+        }
+    }
+}
+
 // The scene node of part `part`: parts are the scene's first nodes.
 int NodeOfPart(const scene::Scene& scene, const model::Compound& compound, int part)
 {
@@ -161,6 +186,15 @@ void AddAnimations(scene::Scene& scene, const model::Compound& compound, const m
             const JointFrame frame = map.objectMap ? FrameOf(scene.nodes[static_cast<size_t>(node)].transform)
                                                    : FrameOf(compound.constructs[static_cast<size_t>(map.construct)]);
             std::vector<NodeChannel> channels = ChannelsOf(map, frame);
+            bool finite = true;
+            for (const NodeChannel& c : channels)
+                for (const auto& v : c.values)
+                    finite = finite && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) &&
+                        std::isfinite(v[3]);
+            if (!finite) {
+                notes.push_back(where + "its keys hold a number that is not finite");
+                continue;
+            }
             bool twice = false;
             for (const NodeChannel& c : channels)
                 twice = twice || driven.count({node, c.path});
@@ -169,6 +203,7 @@ void AddAnimations(scene::Scene& scene, const model::Compound& compound, const m
                 continue;
             }
             for (NodeChannel& c : channels) {
+                SmoothRotations(c);
                 driven.insert({node, c.path});
                 c.node = node;
                 animation.channels.push_back(std::move(c));

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -49,6 +50,7 @@ public:
         AddMeshes();
         CheckStop(stop_);
         AddNodes();
+        AddAnimations();
         AddScene();
         return std::move(model_);
     }
@@ -72,11 +74,13 @@ private:
 
     // An accessor of float vectors with their bounds (glTF requires them
     // for positions; they are written for every attribute alike).
+    // Animation keys belong to no vertex buffer: `target` 0.
     template <size_t N>
-    int AddFloatAccessor(const std::vector<std::array<float, N>>& values, int type)
+    int AddFloatAccessor(const std::vector<std::array<float, N>>& values, int type,
+                         int target = TINYGLTF_TARGET_ARRAY_BUFFER)
     {
         tinygltf::Accessor accessor;
-        accessor.bufferView = AddBufferView(values.data(), values.size() * sizeof(values[0]), TINYGLTF_TARGET_ARRAY_BUFFER);
+        accessor.bufferView = AddBufferView(values.data(), values.size() * sizeof(values[0]), target);
         accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
         accessor.type = type;
         accessor.count = values.size();
@@ -104,8 +108,7 @@ private:
                 for (uint32_t i : t)
                     narrow.push_back(static_cast<uint16_t>(i));
             accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
-            accessor.bufferView =
-                AddBufferView(narrow.data(), narrow.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            accessor.bufferView = AddBufferView(narrow.data(), narrow.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         } else {
             accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
             accessor.bufferView =
@@ -174,6 +177,26 @@ private:
         return primitive;
     }
 
+    // Lines between positions (a wireframe): no normals or texture
+    // coordinates.
+    tinygltf::Primitive LinePrimitive(const scene::SceneMesh& mesh)
+    {
+        tinygltf::Primitive primitive;
+        primitive.mode = TINYGLTF_MODE_LINE;
+        primitive.attributes["POSITION"] = AddFloatAccessor(mesh.positions, TINYGLTF_TYPE_VEC3);
+        tinygltf::Accessor accessor;
+        accessor.type = TINYGLTF_TYPE_SCALAR;
+        accessor.count = mesh.lines.size() * 2;
+        accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        accessor.bufferView =
+            AddBufferView(mesh.lines.data(), mesh.lines.size() * 8, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        model_.accessors.push_back(std::move(accessor));
+        primitive.indices = static_cast<int>(model_.accessors.size() - 1);
+        if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < scene_.materials.size())
+            primitive.material = mesh.material;
+        return primitive;
+    }
+
     // One glTF mesh per node that draws any, named like the node.
     void AddMeshes()
     {
@@ -185,7 +208,9 @@ private:
             tinygltf::Mesh mesh;
             mesh.name = Utf8Name(node.name);
             for (int m : node.meshes) {
-                mesh.primitives.push_back(TrianglePrimitive(scene_.meshes[m]));
+                const scene::SceneMesh& drawn = scene_.meshes[m];
+                mesh.primitives.push_back(drawn.triangles.empty() && !drawn.lines.empty() ? LinePrimitive(drawn)
+                                                                                          : TrianglePrimitive(drawn));
                 CheckStop(stop_);
             }
             model_.meshes.push_back(std::move(mesh));
@@ -224,9 +249,65 @@ private:
         return tinygltf::Value(std::move(object));
     }
 
+    // An animated node's transform as translation and rotation: glTF
+    // animations target those, never a matrix.
+    static void SetTranslationRotation(tinygltf::Node& node, const scene::Transform& t)
+    {
+        node.translation = {t.at(0, 3), t.at(1, 3), t.at(2, 3)};
+        std::array<float, 9> rows;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                rows[r * 3 + c] = t.at(r, c);
+        const std::array<float, 4> q = scene::QuaternionFromRows(rows);
+        node.rotation = {q[0], q[1], q[2], q[3]};
+    }
+
+    // One glTF animation per scene animation: each channel a sampler of
+    // its key times and values, linear.
+    void AddAnimations()
+    {
+        for (const scene::SceneAnimation& a : scene_.animations) {
+            tinygltf::Animation animation;
+            animation.name = Utf8Name(a.name);
+            for (const scene::NodeChannel& c : a.channels) {
+                if (c.node < 0 || static_cast<size_t>(c.node) >= scene_.nodes.size() || c.times.empty() ||
+                    c.values.size() != c.times.size())
+                    continue;
+                std::vector<std::array<float, 1>> times;
+                for (float t : c.times)
+                    times.push_back({t});
+                tinygltf::AnimationSampler sampler;
+                sampler.input = AddFloatAccessor(times, TINYGLTF_TYPE_SCALAR, 0);
+                sampler.interpolation = "LINEAR";
+                tinygltf::AnimationChannel channel;
+                if (c.path == scene::NodeChannel::Path::Translation) {
+                    std::vector<std::array<float, 3>> values;
+                    for (const auto& v : c.values)
+                        values.push_back({v[0], v[1], v[2]});
+                    sampler.output = AddFloatAccessor(values, TINYGLTF_TYPE_VEC3, 0);
+                    channel.target_path = "translation";
+                } else {
+                    sampler.output = AddFloatAccessor(c.values, TINYGLTF_TYPE_VEC4, 0);
+                    channel.target_path = "rotation";
+                }
+                animation.samplers.push_back(std::move(sampler));
+                channel.sampler = static_cast<int>(animation.samplers.size() - 1);
+                channel.target_node = c.node + 1;
+                animation.channels.push_back(std::move(channel));
+            }
+            if (!animation.channels.empty())
+                model_.animations.push_back(std::move(animation));
+            CheckStop(stop_);
+        }
+    }
+
     // Node 0 is the root; scene node i follows as node i + 1.
     void AddNodes()
     {
+        std::set<int> animated;
+        for (const scene::SceneAnimation& a : scene_.animations)
+            for (const scene::NodeChannel& c : a.channels)
+                animated.insert(c.node);
         tinygltf::Node root;
         root.name = Utf8Name(scene_.name);
         root.matrix = Matrix(scene_.rootTransform);
@@ -235,7 +316,10 @@ private:
             const scene::SceneNode& s = scene_.nodes[n];
             tinygltf::Node node;
             node.name = Utf8Name(s.name);
-            node.matrix = Matrix(s.transform);
+            if (animated.count(static_cast<int>(n)))
+                SetTranslationRotation(node, s.transform);
+            else
+                node.matrix = Matrix(s.transform);
             node.mesh = meshOfNode_[n];
             if (!s.extras.empty())
                 node.extras = Extras(s.extras);
@@ -304,8 +388,7 @@ std::string GltfJsonText(tinygltf::Model& model, const std::string& fileName)
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene& scene, bool binary,
-                                                              const std::string& path,
-                                                              const std::atomic<bool>* stop)
+                                                              const std::string& path, const std::atomic<bool>* stop)
 {
     tinygltf::Model model = GltfBuilder(scene, binary, stop).Build();
     CheckStop(stop);
