@@ -36,10 +36,11 @@ struct Animated {
     testing::TempDir dir;
     std::string path;
     ModelConversion model;
-    explicit Animated(const std::vector<FixtureScript>& scripts, ModelSettings settings = {})
+    explicit Animated(const std::vector<FixtureScript>& scripts, ModelSettings settings = {},
+                      const testing::Rows& jointRotation = testing::kIdentityRows)
     {
         path = dir.File("animated.cmp");
-        testing::WriteFile(path, testing::BuildAnimatedModel(scripts));
+        testing::WriteFile(path, testing::BuildAnimatedModel(scripts, jointRotation));
         model = Convert(path, settings);
     }
     const scene::Scene& Scene() const { return model.levels.at(0).scene; }
@@ -63,25 +64,29 @@ FixtureMap Map(const std::string& child, uint32_t count, float interval, uint32_
     return m;
 }
 
-// Where a part's local origin and x axis go at time t, with its channels.
+// Where a part's local origin and x and y axes go at time t, with its
+// channels.
 struct Placed {
-    std::array<float, 3> origin, xAxis;
+    std::array<float, 3> origin, xAxis, yAxis;
 };
 Placed PlaceAt(const scene::Scene& scene, const scene::SceneAnimation& a, int node, float t)
 {
     const scene::Transform& base = scene.nodes[static_cast<size_t>(node)].transform;
     std::array<float, 3> translation{base.at(0, 3), base.at(1, 3), base.at(2, 3)};
     std::array<float, 3> x{base.at(0, 0), base.at(1, 0), base.at(2, 0)};
+    std::array<float, 3> y{base.at(0, 1), base.at(1, 1), base.at(2, 1)};
     for (const NodeChannel& c : a.channels) {
         if (c.node != node)
             continue;
         const std::array<float, 4> v = scene::SampleChannel(c, t);
         if (c.path == NodeChannel::Path::Translation)
             translation = {v[0], v[1], v[2]};
-        else
+        else {
             x = scene::Rotate(v, {1, 0, 0});
+            y = scene::Rotate(v, {0, 1, 0});
+        }
     }
-    return {translation, x};
+    return {translation, x, y};
 }
 
 void ExpectNear(const std::array<float, 3>& a, const std::array<float, 3>& b)
@@ -130,6 +135,40 @@ TEST(Animations, EachJointMovesItsPartAsTheGameDoes)
     ExpectNear(door_.ApplyLinear({1, 0, 0}), {0, 0, -1});
     ExpectNear(door_.Apply({0, 0, 0}), {1, 0, 0});
     ExpectNear(posed.nodes[static_cast<size_t>(a.Node("Slide"))].transform.Apply({0, 0, 0}), {0, 0, 6});
+}
+
+// A joint with a rotation of its own: the part is turned by it at rest,
+// and a key turns or slides it about the axis as stored, which lies in the
+// parent's frame. The real files store it so: rh_fighter's bay door, tilted
+// by its joint, slides within its own plane only this way (checked below).
+TEST(Animations, TurnedJointsMoveAboutTheStoredAxis)
+{
+    // A quarter turn about x: the part's y goes to z.
+    const testing::Rows quarterAboutX{1, 0, 0, 0, 0, -1, 0, 1, 0};
+    const FixtureMap rev = Map("Door", 2, 1.0f, 0x01, {0.0f, kPi / 2}); // about y at (1, 0, 0)
+    FixtureMap pris = Map("Slide", 2, 1.0f, 0x01, {0.0f, 4.0f});        // along z from (0, 0, 2)
+    pris.folder = "Joint map 1";
+    Animated a({{"Sc_turned", {rev, pris}}}, {}, quarterAboutX);
+    ASSERT_EQ(a.Scene().animations.size(), 1u);
+    const scene::SceneAnimation& anim = a.Scene().animations[0];
+    const struct {
+        const char* part;
+        float time;
+        Placed expected;
+    } cases[] = {
+        {"Door", 0.0f, {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}}},   // the joint's rotation alone
+        {"Door", 1.0f, {{1, 0, 0}, {0, 0, -1}, {1, 0, 0}}},  // then a quarter turn about y
+        {"Door", 0.5f, {{1, 0, 0}, {std::sqrt(0.5f), 0, -std::sqrt(0.5f)}, {std::sqrt(0.5f), 0, std::sqrt(0.5f)}}},
+        {"Slide", 0.0f, {{0, 0, 2}, {1, 0, 0}, {0, 0, 1}}},
+        {"Slide", 1.0f, {{0, 0, 6}, {1, 0, 0}, {0, 0, 1}}},  // 4 along z, still turned
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " at " + std::to_string(c.time));
+        const Placed placed = PlaceAt(a.Scene(), anim, a.Node(c.part), c.time);
+        ExpectNear(placed.origin, c.expected.origin);
+        ExpectNear(placed.xAxis, c.expected.xAxis);
+        ExpectNear(placed.yAxis, c.expected.yAxis);
+    }
 }
 
 TEST(Animations, HalfTurnsOrMoreGetKeysBetween)
@@ -306,6 +345,25 @@ TEST(AnimationsRealData, EveryScriptConverts)
     const auto& p1 = slide.values.back();
     EXPECT_NEAR(std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]), 43.69f, 1e-2f);
     EXPECT_NEAR(slide.times.back(), 3.333f, 1e-3f);
+
+    // rh_fighter's bay door is flat in its own x-z plane and tilted by its
+    // joint; opening, it slides within that plane (its local y stays put).
+    const ModelConversion fighter = Convert((folder / "rh_fighter.cmp").string());
+    const scene::Scene& ship = fighter.levels.at(0).scene;
+    const NodeChannel& door = animation(fighter, "Sc_open baydoor").channels.at(0);
+    ASSERT_EQ(door.path, NodeChannel::Path::Translation);
+    const scene::Transform& doorRest = ship.nodes.at(static_cast<size_t>(door.node)).transform;
+    const std::array<float, 3> doorNormal = doorRest.ApplyLinear({0, 1, 0});
+    const auto& d0 = door.values.front();
+    const auto& d1 = door.values.back();
+    const std::array<float, 3> moved{d1[0] - d0[0], d1[1] - d0[1], d1[2] - d0[2]};
+    EXPECT_NEAR(std::hypot(moved[0], moved[1], moved[2]), 3.3654f, 1e-3f);
+    EXPECT_NEAR(moved[0] * doorNormal[0] + moved[1] * doorNormal[1] + moved[2] * doorNormal[2], 0.0f, 1e-3f);
+    const std::vector<int>& doorMeshes = ship.nodes.at(static_cast<size_t>(door.node)).meshes;
+    ASSERT_FALSE(doorMeshes.empty());
+    for (int m : doorMeshes)
+        for (const auto& p : ship.meshes.at(static_cast<size_t>(m)).positions)
+            EXPECT_NEAR(p[1], 0.0f, 1e-4f);
 
     const ModelConversion mining = Convert((folder / "mining.cmp").string());
     EXPECT_EQ(animation(mining, "Sc_loop").channels.size(), 6u);

@@ -8,10 +8,12 @@
 namespace corvane::testing {
 
 Bytes BuildJoint(const std::string& kind, const std::string& parent, const std::string& part,
-                 std::array<float, 3> origin, std::array<float, 3> axis)
+                 std::array<float, 3> origin, std::array<float, 3> axis, const Rows& rotation)
 {
     const size_t size = kind == "Rev" || kind == "Pris" ? 208 : kind == "Sphere" ? 212 : 176;
     Bytes out = BuildConstruct(parent, part, origin, size);
+    const size_t rotationAt = size == 176 ? 140 : 152;
+    std::memcpy(out.data() + rotationAt, rotation.data(), sizeof rotation);
     if (size == 208)
         for (int i = 0; i < 3; ++i)
             std::memcpy(out.data() + 188 + 4 * i, &axis[i], 4);
@@ -44,7 +46,7 @@ void AddScripts(UtfWriter& w, const std::vector<FixtureScript>& scripts)
     }
 }
 
-Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts)
+Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts, const Rows& jointRotation)
 {
     const char* blockName = "animated.vms";
     const uint32_t blockId = generate_crc(blockName);
@@ -81,8 +83,8 @@ Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts)
         w.Text(part, "Object name", names[p]);
     }
     const int cons = w.Folder(cmpnd, "Cons");
-    w.Data(cons, "Rev", BuildJoint("Rev", "Root", "Door", {1, 0, 0}, {0, 1, 0}));
-    w.Data(cons, "Pris", BuildJoint("Pris", "Root", "Slide", {0, 0, 2}, {0, 0, 1}));
+    w.Data(cons, "Rev", BuildJoint("Rev", "Root", "Door", {1, 0, 0}, {0, 1, 0}, jointRotation));
+    w.Data(cons, "Pris", BuildJoint("Pris", "Root", "Slide", {0, 0, 2}, {0, 0, 1}, jointRotation));
     w.Data(cons, "Sphere", BuildJoint("Sphere", "Root", "Ball", {-1, 0, 0}));
     w.Data(cons, "Loose", BuildJoint("Loose", "Root", "Free", {0, 3, 0}));
     w.Data(cons, "Fix", BuildJoint("Fix", "Root", "Still", {0, -3, 0}));

@@ -32,14 +32,20 @@ struct FixtureScript {
     std::vector<FixtureMap> maps;
 };
 
+using Rows = std::array<float, 9>; // a rotation by its rows
+inline constexpr Rows kIdentityRows{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
 // A Rev/Pris record (208 bytes) with its axis, or a Sphere (212) or
-// Fix/Loose (176) record; rotation identity.
+// Fix/Loose (176) record; the joint's own rotation `rotation`.
 Bytes BuildJoint(const std::string& kind, const std::string& parent, const std::string& part,
-                 std::array<float, 3> origin, std::array<float, 3> axis = {0, 0, 0});
+                 std::array<float, 3> origin, std::array<float, 3> axis = {0, 0, 0},
+                 const Rows& rotation = kIdentityRows);
 
 // Adds "\Animation\Script\<name>\..." for each script.
 void AddScripts(UtfWriter& w, const std::vector<FixtureScript>& scripts);
 
-Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts);
+// `jointRotation`: the own rotation of the Rev and Pris joints (their axes
+// stay as stated above).
+Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts, const Rows& jointRotation = kIdentityRows);
 
 } // namespace corvane::testing
