@@ -6,6 +6,7 @@
 #include "export/staged_output.h"
 #include "support/images.h"
 #include "support/import_fixtures.h"
+#include "support/corvane_process.h"
 #include "support/sample_model.h"
 #include "support/temp_dir.h"
 #include "support/texture_fixtures.h"
@@ -19,10 +20,7 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,8 +29,6 @@
 #include <filesystem>
 #include <map>
 #include <thread>
-
-extern char** environ;
 
 namespace corvane::convert {
 namespace {
@@ -240,50 +236,13 @@ TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
 
 // ---- the command line -------------------------------------------------------
 
-struct Result {
-    int exitCode = -1;  // -1 unless the process exited normally
-    std::string output; // standard output and error together
-};
+using testing::CorvaneRun;
+using testing::FinishCorvane;
+using testing::StartCorvane;
 
-// Starts corvane with its output going to `log`; returns the process id.
-pid_t Start(const std::vector<std::string>& args, const std::string& log)
+CorvaneRun Corvane(const std::vector<std::string>& args, const TempDir& dir)
 {
-    std::vector<std::string> all = {CORVANE_BIN};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-Result Finish(pid_t pid, const std::string& log)
-{
-    Result r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    // A process ended by a signal has no exit code: a missing signal
-    // handler must not pass for one that exits with 130.
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    FileBytes bytes;
-    ReadWholeFile(log, bytes);
-    r.output.assign(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
-    if (WIFSIGNALED(status))
-        r.output += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]\n";
-    return r;
-}
-
-Result Corvane(const std::vector<std::string>& args, const TempDir& dir)
-{
-    const std::string log = dir.File("corvane.log");
-    return Finish(Start(args, log), log);
+    return testing::RunCorvane(args, dir.Path().string());
 }
 
 TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
@@ -297,7 +256,7 @@ TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
     testing::WriteFile((in / "notes.txt").string(), Bytes{'x'});
     const std::string out = sample.dir.File("out");
 
-    const Result r = Corvane(
+    const CorvaneRun r = Corvane(
         {"convert", in.string(), "-o", out, "--mat", sample.library, "--format", "gltf", "--jobs", "2"}, sample.dir);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("FAILED  " + (in / "ships" / "broken.cmp").string() + ": "), std::string::npos) << r.output;
@@ -310,14 +269,14 @@ TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
     // Again: everything is there, so everything is skipped and nothing fails
     // but the broken file; with --overwrite the models are written anew.
     const auto before = fs::last_write_time(fs::path(out) / "ships" / "a.gltf");
-    const Result again = Corvane(
+    const CorvaneRun again = Corvane(
         {"convert", (in / "ships" / "a.cmp").string(), "-o", (fs::path(out) / "ships").string(), "--format", "gltf"},
         sample.dir);
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_NE(again.output.find("skipped " + (in / "ships" / "a.cmp").string() + ": "), std::string::npos)
         << again.output;
     EXPECT_EQ(fs::last_write_time(fs::path(out) / "ships" / "a.gltf"), before);
-    const Result replaced = Corvane({"convert", (in / "ships" / "a.cmp").string(), "-o",
+    const CorvaneRun replaced = Corvane({"convert", (in / "ships" / "a.cmp").string(), "-o",
                                      (fs::path(out) / "ships").string(), "--format", "gltf", "--overwrite"},
                                     sample.dir);
     EXPECT_EQ(replaced.exitCode, 0) << replaced.output;
@@ -350,7 +309,7 @@ TEST(ConvertCommand, UsageErrors)
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-o", sample.dir.File("out")});
-        const Result r = Corvane(args, sample.dir);
+        const CorvaneRun r = Corvane(args, sample.dir);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
@@ -369,7 +328,7 @@ TEST(ConvertCommand, OutputFolderThatCannotBeMadeFailsItsModel)
     const fs::path out = sample.dir.Path() / "out";
     fs::create_directories(out);
     testing::WriteFile((out / "ships").string(), Bytes{'x'}); // a file where the folder would go
-    const Result r = Corvane({"convert", in.string(), "-o", out.string(), "--mat", sample.library}, sample.dir);
+    const CorvaneRun r = Corvane({"convert", in.string(), "-o", out.string(), "--mat", sample.library}, sample.dir);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("cannot create the output folder " + (out / "ships").string() + ": "), std::string::npos)
         << r.output;
@@ -382,7 +341,7 @@ TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
     fs::create_directories(sample.dir.Path() / "game" / "data");
     fs::copy_file(sample.library, sample.dir.Path() / "game" / "data" / "ships.mat");
     const std::string out = sample.dir.File("out");
-    const Result r = Corvane(
+    const CorvaneRun r = Corvane(
         {"convert", sample.model, "-o", out, "--game-dir", sample.dir.File("game"), "--format", "obj", "--all-levels"},
         sample.dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -403,7 +362,7 @@ TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
         fs::copy_file(sample.model, in / ("m" + std::to_string(i) + ".cmp"));
     const fs::path out = sample.dir.Path() / "out";
     const std::string log = sample.dir.File("run.log");
-    const pid_t pid = Start({"convert", in.string(), "-o", out.string(), "--mat", sample.library, "--jobs", "2"}, log);
+    const pid_t pid = StartCorvane({"convert", in.string(), "-o", out.string(), "--mat", sample.library, "--jobs", "2"}, log);
     for (int wait = 0; wait < 2000; ++wait) { // until the first model is in place
         std::error_code ec;
         if (fs::exists(out / "m0.glb", ec) || fs::exists(out / "m1.glb", ec))
@@ -411,7 +370,7 @@ TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, SIGINT);
-    const Result r = Finish(pid, log);
+    const CorvaneRun r = FinishCorvane(pid, log);
     if (r.output.find("converted 300 of 300") != std::string::npos)
         GTEST_SKIP() << "the run finished before it could be interrupted";
     EXPECT_EQ(r.exitCode, 130) << r.output;
@@ -462,7 +421,7 @@ TEST(ImportCommand, InterruptedExtractionLeavesOnlyWholeFiles)
     const std::string savedTmp = oldTmp ? oldTmp : "";
     setenv("TMPDIR", tmp.c_str(), 1);
     const std::string log = dir.File("import.log");
-    const pid_t pid = Start(
+    const pid_t pid = StartCorvane(
         {"import", dir.File("many.3db"), "--mat", dir.File("many.mat"), "--extract", tex.string(), "--format", "bmp"},
         log);
     if (oldTmp)
@@ -472,7 +431,7 @@ TEST(ImportCommand, InterruptedExtractionLeavesOnlyWholeFiles)
     for (int wait = 0; wait < 2000 && FilesIn(tex).size() < 3; ++wait) // a few textures in place
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(pid, SIGINT);
-    const Result r = Finish(pid, log);
+    const CorvaneRun r = FinishCorvane(pid, log);
     // Interrupted after a few of 300 textures: it cannot have finished.
     EXPECT_EQ(r.exitCode, 130) << r.output;
 
@@ -508,7 +467,7 @@ TEST(ConvertCommandRealData, EveryModelConverts)
     const fs::path real = testing::RealDataFolder();
     TempDir dir;
     const std::string out = dir.File("out");
-    const Result r = Corvane({"convert", real.string(), "-o", out, "--game-dir", real.string()}, dir);
+    const CorvaneRun r = Corvane({"convert", real.string(), "-o", out, "--game-dir", real.string()}, dir);
     // Where a model is written: its place in the folder, mirrored under `out`.
     const auto writtenFor = [&](const fs::path& model) {
         return (fs::path(out) / model.lexically_relative(real)).replace_extension(".glb");
@@ -614,7 +573,7 @@ TEST(ConvertCommand, FileOfHardpointsOnlyGivesEmptyNodesOrASkipWhereTheFormatHol
           Case{"obj", false, "OBJ cannot hold its hardpoints"}}) {
         SCOPED_TRACE(c.format);
         const std::string out = dir.File(std::string("out_") + c.format);
-        const Result r = Corvane({"convert", model, "-o", out, "--format", c.format}, dir);
+        const CorvaneRun r = Corvane({"convert", model, "-o", out, "--format", c.format}, dir);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         const fs::path written = fs::path(out) / (std::string("mount.") + c.format);
@@ -630,7 +589,7 @@ TEST(ConvertCommand, FileOfHardpointsOnlyGivesEmptyNodesOrASkipWhereTheFormatHol
     }
 
     // Without its hardpoints nothing is left to convert.
-    const Result none = Corvane({"convert", model, "-o", dir.File("none"), "--no-hardpoints"}, dir);
+    const CorvaneRun none = Corvane({"convert", model, "-o", dir.File("none"), "--no-hardpoints"}, dir);
     EXPECT_EQ(none.exitCode, 1) << none.output;
     EXPECT_NE(none.output.find("contains no VMeshData nodes"), std::string::npos) << none.output;
 }
@@ -672,7 +631,7 @@ TEST(ConvertCommand, EveryKindOfFileIsTheSameOnEveryRun)
             for (size_t k = 1; k < args.size(); ++k)
                 if (args[k - 1] == "-o" || args[k - 1] == "--extract")
                     args[k] = (root / args[k]).string();
-            const Result r = Corvane(args, sample.dir);
+            const CorvaneRun r = Corvane(args, sample.dir);
             ASSERT_EQ(r.exitCode, 0) << args[0] << " " << args[5] << "\n" << r.output;
         }
         for (const std::string& name : FilesIn(root))
