@@ -7,9 +7,10 @@
 // a long conversion, and how indexing a folder of generated material
 // libraries compares with reading the same bytes. Each figure is the
 // fastest of a few runs; the ratios are what to compare.
-//   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER [large]]]
+//   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER [large|motion]]]
 //   (defaults: the corvane built beside it, the folder of real game files;
-//   "large" prints only the many-mesh and many-part figures)
+//   "large" prints only the many-mesh and many-part figures, "motion" only
+//   the animations, hitboxes and wireframes against none)
 #include "convert/material_index.h"
 #include "timing.h"
 #include "support/images.h"
@@ -359,32 +360,55 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
 
 // The real models with animations, hitboxes and wireframes on against all
 // three off, without textures so that what they add is not hidden behind
-// image encoding; the two runs alternate so that both see the same load.
+// image encoding. The models and their hitbox files are repeated (copies in
+// subfolders, as many as one run over a single copy fits into four seconds),
+// so that starting the program and indexing the game folder do not hide the
+// difference; the two runs alternate so that both see the same load.
 void MotionOptions(const std::string& corvane, const fs::path& real, const fs::path& work)
 {
-    if (real.empty() || !fs::exists(real) || ModelsIn(real).empty())
+    const std::vector<std::string> files =
+        real.empty() || !fs::exists(real) ? std::vector<std::string>() : ModelsIn(real);
+    if (files.empty())
         return;
-    auto convert = [&](std::vector<std::string> options) {
-        std::vector<std::string> args = {corvane,      "convert",     real.string(), "-o",   (work / "motion").string(),
-                                         "--game-dir", real.string(), "--textures",  "none", "--jobs",
+    auto copyInto = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        for (const std::string& f : files) {
+            fs::copy_file(f, folder / fs::path(f).filename());
+            const fs::path sur = fs::path(f).replace_extension(".sur");
+            if (fs::exists(sur))
+                fs::copy_file(sur, folder / sur.filename());
+        }
+    };
+    const fs::path in = work / "motion-in";
+    auto convert = [&](std::vector<std::string> options, double& cpu) {
+        std::vector<std::string> args = {corvane,      "convert",     in.string(), "-o",   (work / "motion").string(),
+                                         "--game-dir", real.string(), "--textures", "none", "--jobs",
                                          "1"};
         args.insert(args.end(), options.begin(), options.end());
-        return [args, &work] {
+        const double seconds = FastestSeconds(1, [&] {
             fs::remove_all(work / "motion");
             Run(args);
-        };
+        });
+        cpu = std::min(cpu, childCpuSeconds);
+        return seconds;
     };
-    const auto off = convert({"--no-animations"});
-    const auto on = convert({"--hitboxes", "--wireframes"});
-    double offSeconds = 1e30, onSeconds = 1e30;
+    const std::vector<std::string> off = {"--no-animations"}, on = {"--hitboxes", "--wireframes"};
+    copyInto(in / "copy0");
+    double cpu = 1e30;
+    const int repeats = std::max(1, int(std::ceil(4.0 / convert(off, cpu))));
+    for (int r = 1; r < repeats; ++r)
+        copyInto(in / ("copy" + std::to_string(r)));
+    double offSeconds = 1e30, onSeconds = 1e30, offCpu = 1e30, onCpu = 1e30;
     for (int round = 0; round < 5; ++round) {
-        offSeconds = std::min(offSeconds, FastestSeconds(1, off));
-        onSeconds = std::min(onSeconds, FastestSeconds(1, on));
+        offSeconds = std::min(offSeconds, convert(off, offCpu));
+        onSeconds = std::min(onSeconds, convert(on, onCpu));
     }
-    std::printf("corvane convert: the real models with animations, hitboxes and wireframes, no textures\n");
+    std::printf("corvane convert: the real models (%zu, %d times over) with animations, hitboxes and wireframes, "
+                "no textures\n",
+                files.size(), repeats);
     Row("all three off", offSeconds, offSeconds, "");
     Row("all three on", onSeconds, offSeconds, "target at most 1.3x");
-    std::printf("\n");
+    std::printf("  processor time %.1f ms off and %.1f ms on (%.2fx)\n\n", offCpu * 1e3, onCpu * 1e3, onCpu / offCpu);
 }
 
 } // namespace
@@ -393,8 +417,13 @@ int main(int argc, char** argv)
 {
     const std::string corvane = argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "corvane").string();
     const fs::path real = argc > 2 ? fs::path(argv[2]) : fs::path(CORVANE_REALDATA);
-    const bool onlyLarge = argc > 3 && std::string(argv[3]) == "large";
+    const std::string only = argc > 3 ? argv[3] : "";
+    const bool onlyLarge = only == "large";
     TempDir dir;
+    if (only == "motion") {
+        MotionOptions(corvane, real, dir.Path() / "real");
+        return 0;
+    }
     if (!onlyLarge) {
         RealModels(corvane, real, dir.Path() / "real");
         MotionOptions(corvane, real, dir.Path() / "real");

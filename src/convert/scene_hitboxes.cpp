@@ -1,13 +1,12 @@
 #include "convert/scene_hitboxes.h"
 
-#include "scene/normals.h"
 #include "utf/names.h"
 #include "util/crc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
-#include <map>
 
 namespace corvane::convert {
 namespace fs = std::filesystem;
@@ -44,28 +43,31 @@ int NodeForPart(const scene::Scene& scene, const model::Compound& compound, uint
 }
 
 // A hull as a mesh of the points it uses, in the order it first uses them.
-std::optional<scene::SceneMesh> HullMesh(const surface::Part& part, const surface::Hull& hull, std::string name)
+// No normals (a hull is drawn flat, face by face) and no texture mapping.
+// `vertexOf` is scratch space, kept between hulls of a part.
+std::optional<scene::SceneMesh> HullMesh(const surface::Part& part, const surface::Hull& hull, std::string name,
+                                         std::vector<uint32_t>& vertexOf)
 {
+    constexpr uint32_t kNone = UINT32_MAX;
+    vertexOf.assign(part.points.size(), kNone);
     scene::SceneMesh mesh;
     mesh.name = std::move(name);
-    std::map<uint32_t, uint32_t> vertexOf;
+    mesh.triangles.reserve(hull.triangles.size());
     for (const auto& t : hull.triangles) {
         std::array<uint32_t, 3> triangle;
         for (int i = 0; i < 3; ++i) {
-            auto [it, fresh] = vertexOf.try_emplace(t[i], static_cast<uint32_t>(mesh.positions.size()));
-            if (fresh) {
+            uint32_t& vertex = vertexOf.at(t[i]);
+            if (vertex == kNone) {
                 const std::array<float, 3>& p = part.points[t[i]];
                 if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
                     return std::nullopt;
+                vertex = static_cast<uint32_t>(mesh.positions.size());
                 mesh.positions.push_back(p);
             }
-            triangle[i] = it->second;
+            triangle[i] = vertex;
         }
         mesh.triangles.push_back(triangle);
     }
-    mesh.normals.assign(mesh.positions.size(), {0, 0, 0});
-    mesh.uvs.assign(mesh.positions.size(), {0, 0});
-    scene::CompleteNormals(mesh);
     return mesh;
 }
 
@@ -104,9 +106,10 @@ void AddHitboxes(scene::Scene& scene, const model::Compound& compound, const sur
             continue;
         }
         size_t unusable = 0;
+        std::vector<uint32_t> vertexOf;
         for (const surface::Hull& hull : part.hulls) {
             const std::string owner = names.Name(hull.id);
-            std::optional<scene::SceneMesh> mesh = HullMesh(part, hull, owner + kHullSuffix);
+            std::optional<scene::SceneMesh> mesh = HullMesh(part, hull, owner + kHullSuffix, vertexOf);
             if (!mesh || mesh->triangles.empty()) {
                 ++unusable;
                 continue;

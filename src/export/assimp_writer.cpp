@@ -146,16 +146,16 @@ aiMesh* ToAssimp(const scene::SceneMesh& s, const std::string& name)
     m->mVertices = new aiVector3D[n];
     for (unsigned i = 0; i < n; ++i)
         m->mVertices[i] = aiVector3D(s.positions[i][0], s.positions[i][1], s.positions[i][2]);
-    if (!lines) {
+    if (!lines && !s.normals.empty()) {
         m->mNormals = new aiVector3D[n];
+        for (unsigned i = 0; i < n; ++i)
+            m->mNormals[i] = aiVector3D(s.normals[i][0], s.normals[i][1], s.normals[i][2]);
+    }
+    if (!lines && !s.uvs.empty()) {
         m->mTextureCoords[0] = new aiVector3D[n];
         m->mNumUVComponents[0] = 2;
-        for (unsigned i = 0; i < n; ++i) {
-            const auto& normal = s.normals[i];
-            const auto& uv = s.uvs[i];
-            m->mNormals[i] = aiVector3D(normal[0], normal[1], normal[2]);
-            m->mTextureCoords[0][i] = aiVector3D(uv[0], 1.0f - uv[1], 0.0f); // assimp's v grows upward
-        }
+        for (unsigned i = 0; i < n; ++i)
+            m->mTextureCoords[0][i] = aiVector3D(s.uvs[i][0], 1.0f - s.uvs[i][1], 0.0f); // assimp's v grows upward
     }
     const unsigned corners = lines ? 2 : 3;
     m->mNumFaces = static_cast<unsigned>(lines ? s.lines.size() : s.triangles.size());

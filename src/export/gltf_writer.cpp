@@ -169,8 +169,10 @@ private:
         tinygltf::Primitive primitive;
         primitive.mode = TINYGLTF_MODE_TRIANGLES;
         primitive.attributes["POSITION"] = AddFloatAccessor(mesh.positions, TINYGLTF_TYPE_VEC3);
-        primitive.attributes["NORMAL"] = AddFloatAccessor(mesh.normals, TINYGLTF_TYPE_VEC3);
-        primitive.attributes["TEXCOORD_0"] = AddFloatAccessor(mesh.uvs, TINYGLTF_TYPE_VEC2);
+        if (!mesh.normals.empty()) // without, viewers draw each triangle flat
+            primitive.attributes["NORMAL"] = AddFloatAccessor(mesh.normals, TINYGLTF_TYPE_VEC3);
+        if (!mesh.uvs.empty())
+            primitive.attributes["TEXCOORD_0"] = AddFloatAccessor(mesh.uvs, TINYGLTF_TYPE_VEC2);
         primitive.indices = AddIndexAccessor(mesh.triangles, mesh.positions.size());
         if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < scene_.materials.size())
             primitive.material = mesh.material;

@@ -1,6 +1,7 @@
 #include "preview/preview.h"
 
 #include "scene/colour.h"
+#include "scene/normals.h"
 #include "textures/devil_lock.h"
 #include "textures/codec.h"
 #include "util/file_io.h"
@@ -159,15 +160,22 @@ void DrawScene(const scene::Scene& scene, Textures& textures)
             } else {
                 glDisable(GL_BLEND);
             }
+            const bool smooth = mesh.normals.size() == mesh.positions.size();
+            const bool mapped = mesh.uvs.size() == mesh.positions.size();
             glBegin(GL_TRIANGLES);
-            for (const auto& t : mesh.triangles)
+            for (const auto& t : mesh.triangles) {
+                if (t[0] >= mesh.positions.size() || t[1] >= mesh.positions.size() || t[2] >= mesh.positions.size())
+                    continue;
+                if (!smooth)
+                    glNormal3fv(scene::FaceNormal(mesh, t).data());
                 for (uint32_t corner : t) {
-                    if (corner >= mesh.positions.size())
-                        continue;
-                    glNormal3fv(mesh.normals[corner].data());
-                    glTexCoord2fv(mesh.uvs[corner].data());
+                    if (smooth)
+                        glNormal3fv(mesh.normals[corner].data());
+                    if (mapped)
+                        glTexCoord2fv(mesh.uvs[corner].data());
                     glVertex3fv(mesh.positions[corner].data());
                 }
+            }
             glEnd();
         }
         glPopMatrix();

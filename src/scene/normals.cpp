@@ -91,4 +91,14 @@ size_t CompleteNormals(SceneMesh& mesh)
     return missing.size();
 }
 
+std::array<float, 3> FaceNormal(const SceneMesh& mesh, const std::array<uint32_t, 3>& t)
+{
+    const Vec face =
+        Cross(Sub(mesh.positions[t[1]], mesh.positions[t[0]]), Sub(mesh.positions[t[2]], mesh.positions[t[0]]));
+    const double length = Length(face);
+    if (!(length > 0) || !std::isfinite(length))
+        return {0, 0, 1};
+    return Normalised(face);
+}
+
 } // namespace corvane::scene

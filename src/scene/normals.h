@@ -14,4 +14,9 @@ namespace corvane::scene {
 // were computed.
 size_t CompleteNormals(SceneMesh& mesh);
 
+// The unit normal of triangle `t` on the side its winding faces (counter-
+// clockwise seen from there); +Z for a triangle without area. Its corners
+// must be positions of the mesh.
+std::array<float, 3> FaceNormal(const SceneMesh& mesh, const std::array<uint32_t, 3>& t);
+
 } // namespace corvane::scene

@@ -60,8 +60,10 @@ struct SceneMesh {
     std::string name;
     int material = -1; // index into Scene::materials, -1 for none
     std::vector<std::array<float, 3>> positions;
-    std::vector<std::array<float, 3>> normals; // one per position
-    std::vector<std::array<float, 2>> uvs;     // one per position
+    // One per position each; or none at all: normals then follow from each
+    // triangle (drawn flat), and nothing is mapped by texture coordinates.
+    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<float, 2>> uvs;
     std::vector<std::array<uint32_t, 3>> triangles;
     // Or a mesh of lines (wireframes): pairs of positions, with no
     // triangles, normals or texture coordinates.

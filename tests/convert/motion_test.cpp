@@ -1,6 +1,7 @@
 // Animations, hitboxes and wireframes of a converted model, checked in the
 // scene: what each key does to its part, and what the game's files give.
 #include "convert/model_conversion.h"
+#include "export/scene_writer.h"
 #include "support/animated_model.h"
 #include "support/real_data.h"
 #include "support/surface_fixtures.h"
@@ -8,6 +9,7 @@
 #include "util/crc.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -307,6 +309,22 @@ TEST(Hitboxes, EachHullAMeshUnderItsPartWithItsOwner)
     EXPECT_TRUE(lines.triangles.empty());
     EXPECT_EQ(lines.positions.size(), 4u);
     EXPECT_EQ(lines.positions[0], (std::array<float, 3>{-0.5f, -0.5f, -0.5f}));
+
+    // Hulls are drawn flat and carry no texture mapping: in glTF a hull
+    // holds positions only (viewers work out flat normals); every format
+    // writes them.
+    for (const exporter::ExportFormat format :
+         {exporter::ExportFormat::Gltf, exporter::ExportFormat::Obj, exporter::ExportFormat::Dae}) {
+        const auto files = exporter::ExportToMemory(scene, format, dir.File("out"));
+        ASSERT_FALSE(files.empty());
+        if (format != exporter::ExportFormat::Gltf)
+            continue;
+        const auto gltf = nlohmann::json::parse(files.back().second); // the main file comes last
+        const auto hull = std::find_if(gltf["meshes"].begin(), gltf["meshes"].end(),
+                                       [](const auto& mesh) { return mesh["name"] == "HpGun$hull"; });
+        ASSERT_NE(hull, gltf["meshes"].end());
+        EXPECT_EQ((*hull)["primitives"][0]["attributes"].size(), 1u) << hull->dump();
+    }
 
     // Without a hitbox file: a note, no hulls.
     fs::remove(dir.File("ANIMATED.SUR"));
