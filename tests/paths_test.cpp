@@ -96,22 +96,5 @@ TEST(Paths, UniqueFileNamesNeverShareAFile)
     EXPECT_NE(NameTag("col/x.tga"), NameTag("col_x.tga"));
 }
 
-TEST(Paths, TemporaryNamesCountUp)
-{
-    const std::string first = MakeTempFileName(Native("/tmp/x"), 0xAB, ".DDS");
-    const std::string second = MakeTempFileName(Native("/tmp/x/"), 0xAB, ".BMP");
-    const std::string prefix = Native("/tmp/x/~000000AB");
-    ASSERT_EQ(first.size(), prefix.size() + 8 + 4);
-    EXPECT_EQ(first.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(second.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(first.substr(first.size() - 4), ".DDS");
-    const auto counter = [&](const std::string& name) {
-        const std::string digits = name.substr(prefix.size(), 8);
-        EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << digits;
-        return std::strtoul(digits.c_str(), nullptr, 16);
-    };
-    EXPECT_EQ(counter(second), counter(first) + 1);
-}
-
 } // namespace
 } // namespace corvane

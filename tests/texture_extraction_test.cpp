@@ -2,6 +2,7 @@
 // written is read back and its pixels compared with the library's picture.
 #include "host/memory_model.h"
 #include "image/native_services.h"
+#include "util/temp_files.h"
 #include "import/host_import.h"
 #include "import/material_scan.h"
 #include "import/open_model.h"
@@ -347,7 +348,6 @@ class FullDiskFiles final : public FileServices {
 public:
     FullDiskFiles(std::string temp, size_t room) : real_(std::move(temp)), room_(room) { }
     std::string TempFolder() override { return real_.TempFolder(); }
-    uint32_t TempNameId() override { return real_.TempNameId(); }
     bool CreateNew(const std::string& path) override { return real_.CreateNew(path); }
     bool Copy(const std::string& from, const std::string& to) override { return real_.Copy(from, to); }
     bool Remove(const std::string& path) override { return real_.Remove(path); }
@@ -359,7 +359,7 @@ public:
     {
         const size_t fits = std::min(size, room_);
         room_ -= fits;
-        WriteWholeFile(path, data, fits);
+        WriteFileInPlace(path, data, fits);
         if (fits < size)
             return {FileWriteStatus::WriteFailed, ENOSPC};
         return {};
@@ -526,20 +526,32 @@ TEST(TextureExtraction, OneLibraryLoadPerRunAndNoStandInFromAnother)
     EXPECT_TRUE(Listing(folders.temp).empty());
 }
 
-TEST(TextureExtraction, ATempFolderThatCannotBeWritten)
+// Entries planted in the texture folder: a link at the work folder's name
+// the extraction picks first, a link at the texture's final name. Neither
+// is written through; the final name gets the texture itself.
+TEST(TextureExtraction, PlantedLinksAreNeverWrittenThrough)
 {
-    Folders folders;
-    const std::string library =
-        WriteLibrary(folders.dir, "ship.mat", {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)}});
-    NativeFileServices nowhere((folders.dir.Path() / "no such folder").string());
-    TextureExtractor extractor(folders.Options(TextureFormat::Targa), nowhere, folders.images);
-    try {
-        extractor.Extract(MaterialOf(library, "A.tga"));
-        FAIL() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_TRUE(e.Message().starts_with("Cannot create file ")) << e.Message();
+    for (const TextureFormat format : {TextureFormat::Targa, TextureFormat::Jpeg}) {
+        Folders folders;
+        const std::string library = WriteLibrary(
+            folders.dir, "ship.mat", {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)}});
+        const fs::path outside = folders.dir.Path() / "outside";
+        fs::create_directories(outside);
+        testing::WriteFile((outside / "v1").string(), {'v', '1'});
+        const std::string first = "0123456789ABCDEF";
+        fs::create_symlink(outside, folders.textures / (".corvane-work-" + std::to_string(ProcessId()) + "-" + first));
+        const fs::path target = folders.textures / ("A" + std::string(TargetExtension(format)));
+        fs::create_symlink(outside / "v1", target);
+
+        TextureExtractor extractor(folders.Options(format), folders.files, folders.images);
+        UseTempTokensNext({first});
+        EXPECT_EQ(extractor.Extract(MaterialOf(library, "A.tga")), target.string());
+        EXPECT_TRUE(extractor.Problems().empty());
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(FileContent((outside / "v1").string()), (Bytes{'v', '1'}));
+        EXPECT_EQ(Listing(outside), std::vector<std::string>{"v1"});
+        EXPECT_EQ(Listing(folders.textures).size(), 2u); // the texture and the planted link
     }
-    EXPECT_TRUE(Listing(folders.textures).empty());
 }
 
 // The bundled sample as the dialog imports it: open, resolve the first level,

@@ -4,6 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+#include <vector>
+
 namespace corvane::cli {
 
 // Exit codes: 0 success, 1 the work failed on a file, 2 wrong usage or an
@@ -16,5 +19,10 @@ void AddInfoCommand(CLI::App& app, int& exitCode);     // info
 void AddImportCommand(CLI::App& app, int& exitCode);   // import
 void AddConvertCommands(CLI::App& app, int& exitCode); // convert, preview
 void AddMotionCommands(CLI::App& app, int& exitCode);  // anims, sur
+
+// Removes what killed runs left directly inside `folders` (temporary files
+// and work folders whose process is gone) and says so on standard error:
+// how many went, and each that could not be removed.
+void CleanUpAfterEndedRuns(const std::vector<std::string>& folders);
 
 } // namespace corvane::cli

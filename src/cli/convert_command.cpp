@@ -1,6 +1,7 @@
 // corvane convert | preview: the importer's steps on many models at once,
 // written as standard 3D files through assimp, or drawn to a picture.
 #include "cli/commands.h"
+#include "export/assimp_writer.h"
 
 #include "export/scene_writer.h"
 #include "convert/material_index.h"
@@ -10,6 +11,8 @@
 #include "cli/job_runner.h"
 #include "cli/option_choices.h"
 #include "export/staged_output.h"
+#include "util/file_io.h"
+#include "util/temp_files.h"
 #include "utf/names.h"
 
 #include <unistd.h>
@@ -226,13 +229,6 @@ int ExitCodeOf(const cli::RunTotals& totals)
     return totals.failed ? kExitFailed : 0;
 }
 
-// The folder for a run's temporary files, beside the outputs so that files
-// move into place by renaming.
-std::string WorkFolder(const fs::path& outputRoot)
-{
-    return (outputRoot / (std::string(exporter::kWorkFolderPrefix) + std::to_string(getpid()))).string();
-}
-
 int RunConvert(const ConvertOptions& o)
 {
     const exporter::ExportFormat format = o.format;
@@ -264,8 +260,6 @@ int RunConvert(const ConvertOptions& o)
 
     // Where each input goes; a second input with the same output fails.
     const fs::path root(o.out);
-    if (const size_t removed = exporter::RemoveLeftoversOfEndedRuns(root.string()))
-        std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << root.string() << "\n";
     const std::string extension(exporter::FormatExtension(format));
     std::vector<fs::path> outputs;
     std::map<fs::path, size_t> firstWithOutput;
@@ -276,6 +270,11 @@ int RunConvert(const ConvertOptions& o)
         firstWithOutput.try_emplace(outputs.back(), i);
         labels.push_back(inputs[i].file.string());
     }
+    // Every folder this run writes to: the root and the mirrored folders.
+    std::set<std::string> outputFolders{root.string()};
+    for (const fs::path& output : outputs)
+        outputFolders.insert(output.parent_path().string());
+    CleanUpAfterEndedRuns({outputFolders.begin(), outputFolders.end()});
     auto outputFor = [&](size_t i, int level, bool oneOfMany) {
         fs::path path = outputs[i];
         path += (oneOfMany ? ".lod" + std::to_string(level) : std::string()) + extension;
@@ -331,6 +330,12 @@ int RunConvert(const ConvertOptions& o)
                     const auto files =
                         exporter::WriteScene(level.scene, format, path, o.overwrite, &cli::InterruptFlag());
                     written.push_back(path);
+                    if (format == exporter::ExportFormat::Obj || format == exporter::ExportFormat::Dae)
+                        for (std::string& note :
+                             exporter::NameNotes(level.scene, format == exporter::ExportFormat::Obj
+                                                                  ? exporter::AssimpFormat::Obj
+                                                                  : exporter::AssimpFormat::Dae))
+                            report.notes.push_back(std::move(note));
                     std::lock_guard lock(summaryLock);
                     filesWritten += files.size();
                 } catch (const exporter::OutputExists& e) {
@@ -407,9 +412,14 @@ int RunPreview(const PreviewOptions& o)
 
     // Textures go to a private folder beside the picture and leave with it.
     const fs::path outFolder = fs::absolute(o.out).parent_path();
-    if (const size_t removed = exporter::RemoveLeftoversOfEndedRuns(outFolder.string()))
-        std::cerr << "removed " << Plural(removed, "leftover") << " of ended runs from " << outFolder.string() << "\n";
-    const std::string work = WorkFolder(outFolder);
+    CleanUpAfterEndedRuns({outFolder.string()});
+    int workError = 0;
+    const std::string work = CreateWorkFolder(outFolder.string(), workError);
+    if (work.empty()) {
+        std::cerr << "corvane preview: cannot create a work folder in " << outFolder.string() << ": "
+                  << ErrorText(workError) << "\n";
+        return kExitFailed;
+    }
     std::vector<preview::Pixels> pictures(inputs.size());
     std::vector<std::string> labels;
     for (const Input& input : inputs)
@@ -440,8 +450,7 @@ int RunPreview(const PreviewOptions& o)
             },
             display, &cli::InterruptFlag());
     }
-    std::error_code ec;
-    fs::remove_all(work, ec);
+    RemoveWorkFolder(work);
     if (totals.interrupted)
         return ExitCodeOf(totals);
 
@@ -559,6 +568,15 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
     p->add_option("--size", preview->size, "pixels per view (default 320)");
     p->add_option("--pose", preview->pose, "draw the model as the animation script of this name leaves it");
     p->callback([preview, &exitCode] { exitCode = RunPreview(*preview); });
+}
+
+void CleanUpAfterEndedRuns(const std::vector<std::string>& folders)
+{
+    const exporter::LeftoverCleanup cleanup = exporter::RemoveLeftoversOfEndedRuns(folders);
+    if (cleanup.removed)
+        std::cerr << "removed " << cleanup.removed << (cleanup.removed == 1 ? " leftover" : " leftovers") << " of ended runs\n";
+    for (const std::string& problem : cleanup.problems)
+        std::cerr << "note: could not remove a leftover of an ended run: " << problem << "\n";
 }
 
 } // namespace corvane::cli

@@ -55,7 +55,7 @@ bool WriteDump(const ImportArgs& args, const host::MemoryModel& model)
         return true;
     }
     // Whole or not at all: a dump cut short by a full disk never replaces one.
-    const FileWriteResult written = WriteFileWhole(*args.dump, text.data(), text.size());
+    const FileWriteResult written = WriteFileAllOrNothing(*args.dump, text.data(), text.size());
     if (!written)
         std::cerr << "could not write the dump: " << WriteFailureText(*args.dump, written) << "\n";
     return static_cast<bool>(written);
@@ -89,6 +89,7 @@ int RunImport(const ImportArgs& args)
             std::cerr << "--extract " << *args.extract << ": not a folder that can be made\n";
             return kExitFailed;
         }
+        CleanUpAfterEndedRuns({*args.extract});
         options.Extract = true;
         options.Extraction = {*args.extract, args.format, args.keepSource};
         // An interrupt stops before the next texture; what is under way

@@ -1,6 +1,7 @@
 #include "export/assimp_writer.h"
 
 #include "export/file_uri.h"
+#include "export/safe_names.h"
 #include "util/utf8_names.h"
 
 #include <assimp/Exporter.hpp>
@@ -107,10 +108,10 @@ aiString TexturePath(const std::string& file, AssimpFormat format)
     return aiString(format == AssimpFormat::Obj ? Utf8Name(file) : RelativeUri(file));
 }
 
-aiMaterial* ToAssimp(const scene::SceneMaterial& s, AssimpFormat format)
+aiMaterial* ToAssimp(const scene::SceneMaterial& s, const std::string& safeName, AssimpFormat format)
 {
     auto m = std::make_unique<aiMaterial>();
-    const aiString name(Utf8Name(s.name));
+    const aiString name(safeName);
     m->AddProperty(&name, AI_MATKEY_NAME);
     AddColour(*m, s.ambient, AI_MATKEY_COLOR_AMBIENT);
     AddColour(*m, s.diffuse, AI_MATKEY_COLOR_DIFFUSE);
@@ -136,7 +137,7 @@ aiMaterial* ToAssimp(const scene::SceneMaterial& s, AssimpFormat format)
 aiMesh* ToAssimp(const scene::SceneMesh& s, const std::string& name)
 {
     auto m = std::make_unique<aiMesh>();
-    m->mName = aiString(Utf8Name(name));
+    m->mName = aiString(name);
     m->mMaterialIndex = static_cast<unsigned>(std::max(0, s.material));
     // A mesh of lines (a wireframe) has positions only.
     const bool lines = s.triangles.empty() && !s.lines.empty();
@@ -169,17 +170,6 @@ aiMesh* ToAssimp(const scene::SceneMesh& s, const std::string& name)
     return m.release();
 }
 
-// OBJ names a group by its mesh's name up to the first blank; the part's
-// name goes first so that editors can split the model by part.
-std::string ObjGroupName(const scene::Scene& scene, int node, const scene::SceneMesh& mesh)
-{
-    std::string name = scene.nodes[node].name + "/" + mesh.name;
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
-            c = '_';
-    return name;
-}
-
 aiMetadata* ToAssimp(const std::map<std::string, scene::ExtraValue>& values)
 {
     if (values.empty())
@@ -207,38 +197,37 @@ std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format
 {
     auto out = std::make_unique<aiScene>();
     // Every exporter wants at least one material.
+    // Names as the format can hold them (safe_names.h).
+    const SafeNames names = MakeSafeNames(scene, format == AssimpFormat::Obj ? NameRules::Obj : NameRules::Xml);
     std::vector<scene::SceneMaterial> materials = scene.materials;
-    if (materials.empty())
+    std::vector<std::string> materialNames = names.materials;
+    if (materials.empty()) {
         materials.emplace_back().name = "default";
+        materialNames.push_back("default");
+    }
     out->mNumMaterials = static_cast<unsigned>(materials.size());
     out->mMaterials = new aiMaterial*[out->mNumMaterials];
     for (unsigned i = 0; i < out->mNumMaterials; ++i)
-        out->mMaterials[i] = ToAssimp(materials[i], format);
-    std::vector<std::string> meshNames;
-    for (const scene::SceneMesh& mesh : scene.meshes)
-        meshNames.push_back(mesh.name);
-    if (format == AssimpFormat::Obj)
-        for (size_t n = 0; n < scene.nodes.size(); ++n)
-            for (int m : scene.nodes[n].meshes)
-                meshNames[m] = ObjGroupName(scene, static_cast<int>(n), scene.meshes[m]);
+        out->mMaterials[i] = ToAssimp(materials[i], materialNames[i], format);
+    const std::vector<std::string>& meshNames = names.meshes;
     out->mNumMeshes = static_cast<unsigned>(scene.meshes.size());
     out->mMeshes = new aiMesh*[out->mNumMeshes];
     for (unsigned i = 0; i < out->mNumMeshes; ++i)
         out->mMeshes[i] = ToAssimp(scene.meshes[i], meshNames[i]);
 
-    out->mRootNode = new aiNode(Utf8Name(scene.name));
+    out->mRootNode = new aiNode(names.root);
     out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
     // Each mesh gets a node of its own under its part's node, named like the
     // mesh, so that a part's meshes keep their names.
     std::vector<aiNode*> nodes;
     std::vector<std::vector<aiNode*>> children(scene.nodes.size() + 1); // last: the root's
     for (const scene::SceneNode& s : scene.nodes) {
-        auto* node = new aiNode(Utf8Name(s.name));
+        auto* node = new aiNode(names.nodes[nodes.size()]);
         node->mTransformation = ToAssimp(s.transform);
         node->mMetaData = ToAssimp(s.extras);
         nodes.push_back(node);
         for (int m : s.meshes) {
-            auto* holder = new aiNode(Utf8Name(scene.meshes[m].name));
+            auto* holder = new aiNode(meshNames[m]);
             holder->mNumMeshes = 1;
             holder->mMeshes = new unsigned[1]{static_cast<unsigned>(m)};
             children[nodes.size() - 1].push_back(holder);
@@ -295,6 +284,11 @@ std::string WithFixedColladaDates(std::string text)
 }
 
 } // namespace
+
+std::vector<std::string> NameNotes(const scene::Scene& scene, AssimpFormat format)
+{
+    return MakeSafeNames(scene, format == AssimpFormat::Obj ? NameRules::Obj : NameRules::Xml).notes;
+}
 
 std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Scene& scene, AssimpFormat format,
                                                                 const std::string& path)

@@ -19,4 +19,8 @@ enum class AssimpFormat { Obj, Dae };
 std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Scene& scene, AssimpFormat format,
                                                                 const std::string& path);
 
+// What the names of `scene` become in a file of `format` where they had to
+// change (OBJ and Collada cannot hold every name), one note each.
+std::vector<std::string> NameNotes(const scene::Scene& scene, AssimpFormat format);
+
 } // namespace corvane::exporter

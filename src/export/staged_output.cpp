@@ -2,66 +2,30 @@
 
 #include "util/errors.h"
 #include "util/file_io.h"
+#include "util/paths.h"
+#include "util/temp_files.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <optional>
-#include <signal.h>
 #include <cstdio>
 #include <filesystem>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::exporter {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".corvane-part";
-
-std::string TemporaryPath(const fs::path& finalPath)
+void CreateFolderOf(const fs::path& target)
 {
-    static std::atomic<unsigned> counter{0};
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about `"." + std::string`.
-    std::string name = ".";
-    name += finalPath.filename().string();
-    name += '.';
-    name += std::to_string(getpid());
-    name += '-';
-    name += std::to_string(counter++);
-    name += kTemporarySuffix;
-    return (finalPath.parent_path() / name).string();
+    std::error_code ec;
+    if (!target.parent_path().empty())
+        fs::create_directories(target.parent_path(), ec);
 }
 
-} // namespace
-
-bool IsTemporaryName(std::string_view fileName)
+std::string FolderPathOf(const fs::path& target)
 {
-    return fileName.size() > kTemporarySuffix.size() && fileName.front() == '.' &&
-        fileName.substr(fileName.size() - kTemporarySuffix.size()) == kTemporarySuffix;
-}
-
-namespace {
-
-// The process id in a leftover's name: after the work folder prefix, or
-// between the last '.' before the suffix and the '-' of the counter.
-std::optional<pid_t> OwnerOf(std::string_view name)
-{
-    std::string_view digits;
-    if (name.substr(0, kWorkFolderPrefix.size()) == kWorkFolderPrefix) {
-        digits = name.substr(kWorkFolderPrefix.size());
-    } else if (IsTemporaryName(name)) {
-        const std::string_view stem = name.substr(0, name.size() - kTemporarySuffix.size());
-        const size_t dot = stem.rfind('.');
-        const size_t dash = stem.rfind('-');
-        if (dot == std::string_view::npos || dash == std::string_view::npos || dash < dot)
-            return std::nullopt;
-        digits = stem.substr(dot + 1, dash - dot - 1);
-    } else {
-        return std::nullopt;
-    }
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return static_cast<pid_t>(std::stol(std::string(digits)));
+    return target.parent_path().empty() ? std::string(".") : target.parent_path().string();
 }
 
 bool Running(pid_t pid)
@@ -69,55 +33,99 @@ bool Running(pid_t pid)
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
+// Whether the entry at `path` (not followed if a link) is a plain file or a
+// folder, as `folder` says, owned by this user.
+bool OwnEntryOfKind(const std::string& path, bool folder)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
 } // namespace
 
-size_t RemoveLeftoversOfEndedRuns(const std::string& folder)
+LeftoverCleanup RemoveLeftoversOfEndedRuns(const std::vector<std::string>& folders)
 {
-    size_t removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::optional<pid_t> owner = OwnerOf(name);
-        if (!owner || *owner == getpid() || Running(*owner))
-            continue;
-        std::error_code removeError;
-        if (fs::remove_all(it->path(), removeError) > 0 && !removeError)
-            ++removed;
+    LeftoverCleanup cleanup;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const std::optional<TempEntryName> parsed = ParseTempEntryName(name);
+            if (!parsed || parsed->owner == ProcessId() || Running(static_cast<pid_t>(parsed->owner)))
+                continue;
+            const std::string path = it->path().string();
+            if (!OwnEntryOfKind(path, parsed->folder) || (parsed->folder && !IsMarkedWorkFolder(path)))
+                continue;
+            std::error_code removeError;
+            if (parsed->folder)
+                fs::remove_all(it->path(), removeError);
+            else
+                fs::remove(it->path(), removeError);
+            if (removeError)
+                cleanup.problems.push_back(path + ": " + removeError.message());
+            else
+                ++cleanup.removed;
+        }
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            cleanup.problems.push_back(folder + ": " + ec.message());
     }
-    return removed;
+    return cleanup;
 }
 
 StagedOutput::~StagedOutput()
 {
     for (size_t i = published_; i < temporaries_.size(); ++i)
         std::remove(temporaries_[i].c_str());
+    for (const std::string& folder : workFolders_)
+        RemoveWorkFolder(folder);
 }
 
 std::string StagedOutput::NewTemporary(const std::string& finalPath)
 {
     const fs::path target(finalPath);
-    std::error_code ec;
-    if (!target.parent_path().empty())
-        fs::create_directories(target.parent_path(), ec);
-    temporaries_.push_back(TemporaryPath(target)); // removed on every path from here on
+    CreateFolderOf(target);
+    int error = 0;
+    const std::string work = CreateWorkFolder(FolderPathOf(target), error);
+    if (work.empty())
+        throw EFCreateError(WriteFailureText(finalPath, {FileWriteStatus::CreateFailed, error}));
+    workFolders_.push_back(work); // removed on every path from here on
+    temporaries_.push_back(JoinPath(work, "output" + std::string(ExtensionOf(finalPath))));
     finals_.push_back(finalPath);
     return temporaries_.back();
 }
 
 void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
 {
-    const std::string temporary = NewTemporary(finalPath);
-    if (const FileWriteResult written = WriteWholeFile(temporary, bytes.data(), bytes.size()); !written)
-        throw EFCreateError(WriteFailureText(finalPath, written));
+    const fs::path target(finalPath);
+    CreateFolderOf(target);
+    FileWriteResult written;
+    // A clash of random names is all but impossible: one more try is plenty.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string temporary = MakeTempFileName(FolderPathOf(target), ExtensionOf(finalPath));
+        written = WriteNewFile(temporary, bytes.data(), bytes.size());
+        if (written) {
+            temporaries_.push_back(temporary);
+            finals_.push_back(finalPath);
+            return;
+        }
+        if (written.status != FileWriteStatus::CreateFailed || written.error != EEXIST)
+            break;
+    }
+    throw EFCreateError(WriteFailureText(finalPath, written));
 }
 
 void StagedOutput::Publish(const std::atomic<bool>* stop)
 {
+    // Existence is checked without following links: a link at a final name
+    // counts as a file there.
     if (!overwrite_)
         for (const std::string& path : finals_)
             if (fs::exists(fs::symlink_status(path)))
                 throw OutputExists(path);
-    // Renaming is quick: once begun, the whole set goes into place.
+    // Renaming is quick: once begun, the whole set goes into place. A rename
+    // replaces a link at the final name; it never writes through it.
     if (stop && stop->load())
         throw Interrupted();
     for (; published_ < temporaries_.size(); ++published_) {

@@ -1,9 +1,10 @@
 // Files of one output (a model and the files it refers to, such as a glTF
-// buffer or an OBJ material file), written under temporary names beside
-// their final places and renamed into place only once all are complete, the
-// main file last. An interrupted or failed run leaves no file under a final
-// name that is half-written; the temporaries of an output that is never
-// published are removed when it is destroyed.
+// buffer or an OBJ material file), written as new files under temporary
+// names beside their final places (util/temp_files.h: names no one can
+// guess, never an existing entry or a link) and renamed into place only once
+// all are complete, the main file last. An interrupted or failed run leaves
+// no file under a final name that is half-written; the temporaries of an
+// output that is never published are removed when it is destroyed.
 #pragma once
 
 #include <atomic>
@@ -45,8 +46,10 @@ public:
     // EFCreateError when the file cannot be written in full.
     void Add(const std::string& finalPath, std::string_view bytes);
 
-    // Registers a temporary path in the folder of `finalPath` (creating the
-    // folder) for the caller to write itself; published like the others.
+    // A temporary path for the caller to write itself (by name, as image
+    // libraries do), in a private work folder made in the folder of
+    // `finalPath` (creating that folder); published like the others. Throws
+    // EFCreateError when the work folder cannot be made.
     std::string NewTemporary(const std::string& finalPath);
 
     // Renames every temporary to its final name. Throws OutputExists, before
@@ -60,18 +63,22 @@ private:
     bool overwrite_;
     std::vector<std::string> finals_;
     std::vector<std::string> temporaries_;
+    std::vector<std::string> workFolders_;
     size_t published_ = 0;
 };
 
-// Whether a name is one of the temporaries above (for tests and clean-up).
-bool IsTemporaryName(std::string_view fileName);
+// What a clean-up of leftovers did.
+struct LeftoverCleanup {
+    size_t removed = 0;
+    std::vector<std::string> problems; // "<path>: <reason>" for what stayed
+};
 
-// The prefix of a run's private work folder, followed by its process id.
-inline constexpr std::string_view kWorkFolderPrefix = ".corvane-work-";
-
-// Removes, directly inside `folder`, the work folders and temporaries that
-// runs which no longer exist left behind (killed before they could clean
-// up). Returns how many it removed.
-size_t RemoveLeftoversOfEndedRuns(const std::string& folder);
+// Removes, directly inside each of `folders`, the temporary files and work
+// folders (util/temp_files.h) that runs which no longer exist left behind
+// (killed before they could clean up): only entries whose names have
+// exactly that form, that are plain files (or work folders holding their
+// marker), not links, owned by this user, and whose process is gone. A
+// user's file of a similar name is never touched.
+LeftoverCleanup RemoveLeftoversOfEndedRuns(const std::vector<std::string>& folders);
 
 } // namespace corvane::exporter

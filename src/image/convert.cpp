@@ -5,6 +5,7 @@
 #include "util/errors.h"
 #include "util/file_io.h"
 #include "util/paths.h"
+#include "util/temp_files.h"
 
 #include <cerrno>
 #include <span>
@@ -12,10 +13,9 @@
 namespace corvane {
 namespace {
 
-// Names tried before giving up: more than enough to step past names that
-// other programs hold, few enough to fail fast in a folder that cannot be
-// written.
-constexpr int kTempNameTries = 64;
+// Names tried before giving up: a clash of random names is all but
+// impossible, so a second failure means the folder refuses every name.
+constexpr int kTempNameTries = 2;
 
 // Why the file at `path` may not be handed to the image library, or empty.
 std::string SourceProblem(const std::string& path)
@@ -28,16 +28,24 @@ std::string SourceProblem(const std::string& path)
 
 } // namespace
 
-TempFile::TempFile(FileServices& files, std::string_view suffix) : TempFile(files, files.TempFolder(), suffix)
+WorkFolder::WorkFolder(FileServices& files, const std::string& parent) : files_(files)
 {
+    int error = 0;
+    path_ = files.CreateWorkFolder(parent, error);
+    if (path_.empty())
+        throw EFCreateError("Cannot create a work folder in " + parent + ": " + ErrorText(error ? error : EIO));
+}
+
+WorkFolder::~WorkFolder()
+{
+    files_.RemoveWorkFolder(path_);
 }
 
 TempFile::TempFile(FileServices& files, std::string_view folder, std::string_view suffix) : files_(files)
 {
-    const uint32_t id = files.TempNameId();
     int error = 0;
     for (int i = 0; i < kTempNameTries; ++i) {
-        path_ = MakeTempFileName(folder, id, suffix);
+        path_ = MakeTempFileName(folder, suffix);
         errno = 0;
         if (files.CreateNew(path_))
             return;
@@ -75,7 +83,7 @@ bool ConvertTexture(const std::string& source, const std::string& target, FileSe
             *whyNot = problem;
         return problem.empty();
     }
-    TempFile bitmap(files, ".BMP");
+    TempFile bitmap(files, FolderOf(target), ".BMP");
     if (!ConvertTexture(source, bitmap.Path(), files, images, whyNot))
         throw Exception("Error while converting " + std::string(ExtensionOf(source)) + " to " +
                         std::string(ExtensionOf(target)) + ": Could not load source file.");

@@ -9,14 +9,31 @@
 
 namespace corvane {
 
-// A new, empty file in the temporary folder under a name from
-// MakeTempFileName (util/paths.h), deleted again when the object goes. The
-// file is created before it is used, so the name is this program's alone.
-// Throws EFCreateError when no such file can be created.
+// A private work folder (util/temp_files.h) in `parent`, removed with
+// everything in it when the object goes. Files that an image library writes
+// by name are written here, where no one else can plant an entry. Throws
+// EFCreateError naming the folder when it cannot be made.
+class WorkFolder {
+public:
+    WorkFolder(FileServices& files, const std::string& parent);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    FileServices& files_;
+    std::string path_;
+};
+
+// A new, empty file in `folder` under a fresh temporary name
+// (MakeTempFileName, util/temp_files.h) ending in `suffix`, deleted again
+// when the object goes. It is made as a new file (never an existing entry
+// or a link), so the name is this program's alone. Throws EFCreateError
+// when no such file can be created.
 class TempFile {
 public:
-    TempFile(FileServices& files, std::string_view suffix);
-    // The same in `folder` instead: a file staged beside the one it becomes.
     TempFile(FileServices& files, std::string_view folder, std::string_view suffix);
     ~TempFile();
     TempFile(const TempFile&) = delete;
@@ -37,11 +54,12 @@ private:
 
 // Converts the image file `source` into the type that `target`'s extension
 // names and writes it there. Targa and BMP targets (any extension but
-// ".JPG") go through the image services' load and save; the result is false
+// ".JPG") go through the image services' load and save, which write by
+// name, so `target` belongs in a work folder; the result is false
 // when the source cannot be read, fails the header check of
 // image/image_check.h or cannot be loaded, with `whyNot` (when given) set to
 // the reason, and true otherwise. A ".JPG" target goes through a temporary
-// BMP file and the JPEG writer; a source that cannot be loaded then raises
+// BMP file beside it and the JPEG writer; a source that cannot be loaded then raises
 // an Exception "Error while converting <source extension> to .JPG: Could not
 // load source file." Errors of writing the target propagate from the image
 // services. The temporary file is gone afterwards on every path.

@@ -30,20 +30,6 @@ std::string NativeFileServices::TempFolder()
     return ec ? std::string("/tmp") : folder.string();
 }
 
-uint32_t NativeFileServices::TempNameId()
-{
-    return static_cast<uint32_t>(::getpid());
-}
-
-bool NativeFileServices::CreateNew(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 bool NativeFileServices::Copy(const std::string& from, const std::string& to)
 {
     std::error_code ec;
@@ -141,7 +127,7 @@ void NativeImageServices::WriteJpegFromBmp(const std::string& bmp, const std::st
     std::unique_ptr<unsigned char, Freer> jpegBytes(out);
     if (rc != 0)
         throw Exception(std::string("Could not encode JPEG: ") + tjGetErrorStr2(compressor.get()));
-    if (const FileWriteResult written = WriteWholeFile(jpeg, jpegBytes.get(), outSize); !written)
+    if (const FileWriteResult written = WriteFileInPlace(jpeg, jpegBytes.get(), outSize); !written)
         throw EFCreateError(WriteFailureText(jpeg, written));
 }
 

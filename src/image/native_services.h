@@ -14,10 +14,6 @@ public:
     explicit NativeFileServices(std::string tempFolder = {});
 
     std::string TempFolder() override;
-    // The process id: there is no active window, and it keeps the names of
-    // two programs running at once apart.
-    uint32_t TempNameId() override;
-    bool CreateNew(const std::string& path) override;
     bool Copy(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
     // Before the move, gives `from` the permissions a newly created file

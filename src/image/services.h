@@ -5,7 +5,9 @@
 #pragma once
 
 #include "util/file_io.h"
+#include "util/temp_files.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,22 +20,34 @@ public:
 
     // The folder for temporary files.
     virtual std::string TempFolder() = 0;
-    // The number that tells this program's temporary names from another's:
-    // the active window's handle on Windows.
-    virtual uint32_t TempNameId() = 0;
-    // Creates a new, empty file; false when a file of that name exists or
-    // the file cannot be created. Never opens an existing file.
-    virtual bool CreateNew(const std::string& path) = 0;
+    // Creates a new, empty file; false with errno set when anything of that
+    // name exists (a link included) or the file cannot be created. Never
+    // opens an existing entry (WriteNewFile, util/file_io.h).
+    virtual bool CreateNew(const std::string& path)
+    {
+        const FileWriteResult made = WriteNewFile(path, nullptr, 0);
+        errno = made.error;
+        return bool(made);
+    }
+    // A new private work folder in `parent` (CreateWorkFolder,
+    // util/temp_files.h); empty with `error` set when it cannot be made.
+    virtual std::string CreateWorkFolder(const std::string& parent, int& error)
+    {
+        return corvane::CreateWorkFolder(parent, error);
+    }
+    // Removes a work folder and everything in it.
+    virtual bool RemoveWorkFolder(const std::string& path) { return corvane::RemoveWorkFolder(path); }
     // Copies a file, replacing the target; false on failure.
     virtual bool Copy(const std::string& from, const std::string& to) = 0;
     // Deletes a file; false on failure.
     virtual bool Remove(const std::string& path) = 0;
 
     // Writes `size` bytes to the file at `path`, creating or truncating it,
-    // with every step checked (WriteWholeFile, util/file_io.h).
+    // with every step checked (WriteFileInPlace, util/file_io.h): for files
+    // in a work folder.
     virtual FileWriteResult Write(const std::string& path, const void* data, size_t size)
     {
-        return WriteWholeFile(path, data, size);
+        return WriteFileInPlace(path, data, size);
     }
     // Moves `from` over `to`, replacing a file there, in one step; false with
     // `error` set (an errno value) on failure.

@@ -1,6 +1,8 @@
 #include "image/windows_services.h"
 
 #include "util/errors.h"
+#include "util/file_io.h"
+#include "util/temp_files.h"
 
 #include <gdiplus.h>
 
@@ -40,49 +42,37 @@ std::string ModuleFileNameOf(HMODULE module)
     return n > 0 && n < MAX_PATH ? std::string(buffer, n) : std::string("DevIL.dll");
 }
 
-// A 2 x 2 uncompressed 24-bit Targa image in a new temporary file, deleted
-// with the object.
+// A 2 x 2 uncompressed 24-bit Targa image in a new work folder in the
+// temporary folder, removed with the object.
 class TempCheckImage {
 public:
     TempCheckImage()
     {
         char folder[MAX_PATH + 1] = "";
         const DWORD n = GetTempPathA(sizeof folder, folder);
-        char reserved[MAX_PATH + 1] = "";
-        if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "cvd", 0, reserved))
-            throw Exception("DevIL.dll could not be checked: no temporary file could be made in \"" +
+        int error = 0;
+        if (n > 0 && n < sizeof folder)
+            folder_ = CreateWorkFolder(folder, error);
+        if (folder_.empty())
+            throw Exception("DevIL.dll could not be checked: no temporary folder could be made in \"" +
                             std::string(folder) + "\"");
-        reserved_ = reserved;
-        path_ = reserved_ + ".tga";
+        path_ = folder_ + "\\check.tga";
         static const uint8_t kImage[18 + 12] = {0, 0,  2, 0, 0, 0,   0, 0,   0, 0,   0, 0, 2,   0,   2,
                                                 0, 24, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
-        HANDLE file =
-            CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        DWORD written = 0;
-        const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, kImage, sizeof kImage, &written, nullptr) &&
-            written == sizeof kImage;
-        if (file != INVALID_HANDLE_VALUE)
-            CloseHandle(file);
-        if (!ok) {
-            Remove();
+        if (!WriteNewFile(path_, kImage, sizeof kImage)) {
+            RemoveWorkFolder(folder_);
             throw Exception("DevIL.dll could not be checked: the temporary file \"" + path_ +
                             "\" could not be written");
         }
     }
-    ~TempCheckImage() { Remove(); }
+    ~TempCheckImage() { RemoveWorkFolder(folder_); }
     TempCheckImage(const TempCheckImage&) = delete;
     TempCheckImage& operator=(const TempCheckImage&) = delete;
 
     const std::string& Path() const { return path_; }
 
 private:
-    void Remove()
-    {
-        DeleteFileA(path_.c_str());
-        DeleteFileA(reserved_.c_str());
-    }
-
-    std::string reserved_; // the name GetTempFileName reserved, kept until the end
+    std::string folder_;
     std::string path_;
 };
 
@@ -127,20 +117,6 @@ std::string WindowsFileServices::TempFolder()
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
 }
 
-uint32_t WindowsFileServices::TempNameId()
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetActiveWindow()));
-}
-
-bool WindowsFileServices::CreateNew(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
-}
-
 bool WindowsFileServices::Copy(const std::string& from, const std::string& to)
 {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
@@ -157,26 +133,7 @@ bool WindowsFileServices::Replace(const std::string& from, const std::string& to
         error = 0;
         return true;
     }
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        error = ENOENT;
-        break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        error = EACCES;
-        break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        error = ENOSPC;
-        break;
-    case ERROR_FILENAME_EXCED_RANGE:
-        error = ENAMETOOLONG;
-        break;
-    default:
-        error = EIO;
-        break;
-    }
+    error = ErrnoFromWindowsError(GetLastError());
     return false;
 }
 

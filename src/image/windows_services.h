@@ -19,8 +19,6 @@ namespace corvane::win {
 class WindowsFileServices final : public FileServices {
 public:
     std::string TempFolder() override;
-    uint32_t TempNameId() override; // the calling thread's active window
-    bool CreateNew(const std::string& path) override;
     bool Copy(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
     // Through the Windows API, so that paths stay in the ANSI code page the

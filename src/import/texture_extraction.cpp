@@ -57,7 +57,7 @@ bool TextureExtractor::Stage(const std::string& texture, const std::string& path
 {
     std::optional<TempFile> staged;
     try {
-        staged.emplace(files_, options_.TextureFolder, ExtensionOf(path));
+        staged.emplace(files_, work_, ExtensionOf(path));
         int error = 0;
         if (const std::string problem = produce(staged->Path()); !problem.empty())
             Problem(texture, problem, target);
@@ -120,6 +120,15 @@ std::string TextureExtractor::Extract(const TMaterial& material)
         return name;
     }
 
+    std::optional<WorkFolder> work;
+    try {
+        work.emplace(files_, options_.TextureFolder);
+    } catch (const EFCreateError& e) {
+        Problem(name, e.Message(), targetFile);
+        return name;
+    }
+    work_ = work->Path();
+
     if (options_.KeepSource) {
         const std::string sourceFile = inFolder + source;
         if (!Publish(name, data, sourceFile, targetFile))
@@ -131,7 +140,7 @@ std::string TextureExtractor::Extract(const TMaterial& material)
     if (source == target)
         return Publish(name, data, targetFile, targetFile) ? targetFile : name;
 
-    TempFile temp(files_, source);
+    TempFile temp(files_, work_, source);
     if (const FileWriteResult written = files_.Write(temp.Path(), data.data(), data.size()); !written) {
         Problem(name, WriteFailureText(temp.Path(), written), targetFile);
         return name;

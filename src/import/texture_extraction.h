@@ -46,15 +46,17 @@ public:
     // the target file when it was written, otherwise the bare texture name.
     // The file name in the folder is the texture name made safe and unique
     // within this run (UniqueFileNames, util/paths.h) with the target's
-    // extension. Every file in the folder is written under a temporary name
-    // beside it and renamed into place only when whole, so a final name
-    // holds either its old file or a complete new one.
+    // extension. Every file is written in a private work folder made in the
+    // texture folder for the one texture (temporary names of
+    // util/temp_files.h, never an existing entry or a link) and renamed into
+    // place only when whole, so a final name holds either its old file or a
+    // complete new one; the work folder goes when the texture is done.
     //
     // A texture whose image is empty, not of a supported kind, cannot be
     // loaded (Targa or BMP output) or cannot be written (name too long,
     // folder missing, disk full) is added to Problems() and the extraction
-    // goes on. Errors of reading the library, of creating files in the
-    // temporary folder and of loading a JPEG conversion's source end it;
+    // goes on, as does one for which no work folder can be made. Errors of
+    // reading the library and of loading a JPEG conversion's source end it;
     // temporary files are gone on every path.
     std::string Extract(const TMaterial& material);
 
@@ -62,7 +64,7 @@ public:
     const std::vector<std::string>& Problems() const { return problems_; }
 
 private:
-    // Makes `path` through a file staged beside it in the texture folder:
+    // Makes `path` through a file staged in the work folder:
     // `produce` writes the staged file and returns why it could not (empty
     // when it did); then the file is renamed into place. False, and a
     // problem for `texture` saying that `target` was not written, when any
@@ -86,6 +88,7 @@ private:
     TUTFFile library_;
     std::string loadedLibrary_;
     bool libraryLoaded_ = false;
+    std::string work_; // the work folder of the texture under way
     std::vector<std::string> problems_;
 };
 

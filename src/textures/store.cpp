@@ -57,8 +57,12 @@ std::string FileNameFor(const std::string& texture, std::string_view bytes, std:
     return stem + "_" + HashText(bytes) + std::string(extension);
 }
 
+// Whether `path` is a plain file (not a link) holding `bytes`.
 bool HoldsBytes(const std::string& path, std::string_view bytes)
 {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)))
+        return false;
     FileBytes existing;
     if (ReadWholeFile(path, existing).status != FileReadStatus::Ok || existing.size != bytes.size())
         return false;
@@ -242,7 +246,7 @@ std::string TextureStore::Provide(const std::string& library, const TUTFFile& tr
         impl_->present.insert(path);
         return path;
     }
-    if (const FileWriteResult written = WriteFileWhole(path, encoded->bytes.data(), encoded->bytes.size()); !written) {
+    if (const FileWriteResult written = WriteFileAllOrNothing(path, encoded->bytes.data(), encoded->bytes.size()); !written) {
         notes.push_back("texture " + texture + " of " + library +
                         " was not written: " + WriteFailureText(path, written));
         return {};

@@ -90,7 +90,7 @@ bool TUTFTreeNode::SaveDataToFile(const std::string& path) const
     const auto bytes = Data();
     if (bytes.empty())
         return false;
-    if (!WriteWholeFile(path, bytes.data(), bytes.size()))
+    if (!WriteFileInPlace(path, bytes.data(), bytes.size()))
         ThrowCannotCreateFile(path);
     return true;
 }

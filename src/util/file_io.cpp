@@ -1,8 +1,10 @@
 #include "util/file_io.h"
 
 #include "util/paths.h"
+#include "util/temp_files.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +14,11 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <process.h>
+#include <windows.h>
+// windows.h makes "ReplaceFile" stand for ReplaceFileA.
+#undef ReplaceFile
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -38,24 +43,6 @@ long long FileSize(FILE* f)
         return -1;
 #endif
     return static_cast<long long>(st.st_size);
-}
-
-uint32_t ProcessId()
-{
-#ifdef _WIN32
-    return static_cast<uint32_t>(_getpid());
-#else
-    return static_cast<uint32_t>(::getpid());
-#endif
-}
-
-// The folder part of a path, "." when it has none.
-std::string FolderOf(const std::string& path)
-{
-    for (size_t i = path.size(); i-- > 0;)
-        if (IsPathBreak(path[i]))
-            return i == 0 ? path.substr(0, 1) : path.substr(0, i);
-    return ".";
 }
 
 } // namespace
@@ -100,7 +87,23 @@ FileReadResult ReadWholeFile(const std::string& path, FileBytes& out)
     return {};
 }
 
-FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t size)
+FileReadResult ReadFileStart(const std::string& path, size_t limit, FileBytes& out)
+{
+    errno = 0;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return {FileReadStatus::OpenFailed, errno};
+    FileBytes bytes;
+    bytes.data = std::make_unique_for_overwrite<uint8_t[]>(limit ? limit : 1);
+    errno = 0;
+    bytes.size = limit ? std::fread(bytes.data.get(), 1, limit, file.get()) : 0;
+    if (std::ferror(file.get()))
+        return {FileReadStatus::ReadFailed, errno ? errno : EIO};
+    out = std::move(bytes);
+    return {};
+}
+
+FileWriteResult WriteFileInPlace(const std::string& path, const void* data, size_t size)
 {
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -119,10 +122,81 @@ FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t
     return {FileWriteStatus::WriteFailed, error ? error : ENOSPC};
 }
 
-std::string StagingPathFor(const std::string& finalPath)
+#ifdef _WIN32
+int ErrnoFromWindowsError(unsigned long windowsError)
 {
-    return MakeTempFileName(FolderOf(finalPath), ProcessId(), ExtensionOf(finalPath));
+    switch (windowsError) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    default:
+        return EIO;
+    }
 }
+
+FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t size)
+{
+    // CREATE_NEW refuses any existing entry; a reparse point (a link) at the
+    // name is opened as itself, never followed.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {FileWriteStatus::CreateFailed, ErrnoFromWindowsError(GetLastError())};
+    const auto* bytes = static_cast<const char*>(data);
+    DWORD error = 0;
+    for (size_t done = 0; done < size && !error;) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(file, bytes + done, chunk, &wrote, nullptr) || wrote == 0)
+            error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
+        done += wrote;
+    }
+    if (!CloseHandle(file) && !error)
+        error = GetLastError();
+    if (!error)
+        return {};
+    DeleteFileA(path.c_str());
+    return {FileWriteStatus::WriteFailed, ErrnoFromWindowsError(error)};
+}
+#else
+FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t size)
+{
+    // O_EXCL refuses any existing entry, a dangling link included; O_NOFOLLOW
+    // says the same for links on its own.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {FileWriteStatus::CreateFailed, errno ? errno : EIO};
+    const auto* bytes = static_cast<const char*>(data);
+    int error = 0;
+    for (size_t done = 0; done < size && !error;) {
+        const ssize_t wrote = ::write(fd, bytes + done, size - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            error = wrote < 0 ? errno : ENOSPC;
+        else
+            done += static_cast<size_t>(wrote);
+    }
+    // Closing can be where a network folder reports a full disk.
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error)
+        return {};
+    ::unlink(path.c_str());
+    return {FileWriteStatus::WriteFailed, error};
+}
+#endif
 
 bool ReplaceFile(const std::string& from, const std::string& to, int& error)
 {
@@ -132,14 +206,25 @@ bool ReplaceFile(const std::string& from, const std::string& to, int& error)
     return !ec;
 }
 
-FileWriteResult WriteFileWhole(const std::string& path, const void* data, size_t size)
+FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data, size_t size)
 {
-    const std::string staging = StagingPathFor(path);
-    FileWriteResult result = WriteWholeFile(staging, data, size);
-    if (result && !ReplaceFile(staging, path, result.error))
-        result.status = FileWriteStatus::WriteFailed;
+    const std::string folder = FolderOf(path);
+    const std::string_view extension = ExtensionOf(path);
+    FileWriteResult result;
+    std::string staging;
+    // A clash of random names is all but impossible: one more try is plenty.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        staging = MakeTempFileName(folder, extension);
+        result = WriteNewFile(staging, data, size);
+        if (result.status != FileWriteStatus::CreateFailed || result.error != EEXIST)
+            break;
+    }
     if (!result)
+        return result;
+    if (!ReplaceFile(staging, path, result.error)) {
+        result.status = FileWriteStatus::WriteFailed;
         std::remove(staging.c_str());
+    }
     return result;
 }
 

@@ -29,6 +29,10 @@ FileReadResult ReadWholeFile(const std::string& path, FileBytes& out);
 // now on, from any thread; null stops it. Tests count reads of inputs by it.
 void SetWholeFileReadObserver(void (*observer)(const std::string& path));
 
+// Reads at most `limit` bytes from the start of the file at `path` (fewer
+// when the file is shorter): a header, without the cost of the rest.
+FileReadResult ReadFileStart(const std::string& path, size_t limit, FileBytes& out);
+
 enum class FileWriteStatus { Ok, CreateFailed, WriteFailed };
 
 struct FileWriteResult {
@@ -40,25 +44,32 @@ struct FileWriteResult {
 
 // Creates (or truncates) the file at `path` and writes `size` bytes. Every
 // step is checked: a short write, a failed flush or close (a full disk shows
-// itself at any of them) gives WriteFailed. A file that failed part way may
-// be left behind; WriteFileWhole never leaves one.
-FileWriteResult WriteWholeFile(const std::string& path, const void* data, size_t size);
+// itself at any of them) gives WriteFailed. A file that failed part way is
+// left behind, and a link at `path` is followed: for files in folders of the
+// program's own (see WriteFileAllOrNothing for anything else).
+FileWriteResult WriteFileInPlace(const std::string& path, const void* data, size_t size);
 
-// A name for staging a file that will become `finalPath`: in the same folder
-// (so a rename publishes it), with the same extension (image writers pick the
-// type by it), "~" and the process's and a counter's hexadecimal digits in
-// front (see MakeTempFileName in util/paths.h). No file is made.
-std::string StagingPathFor(const std::string& finalPath);
+// Creates the file at `path` as a new file and writes `size` bytes: fails
+// with CreateFailed (EEXIST) when anything has that name already, a link or
+// a dangling link included, so it never writes through a planted entry. A
+// file that failed part way is removed again.
+FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t size);
 
 // Moves `from` over `to`, replacing a file there, in one step on one file
-// system. False with `error` set when it fails; `from` is then untouched.
+// system. A link at `to` is itself replaced, never followed. False with
+// `error` set when it fails; `from` is then untouched.
 bool ReplaceFile(const std::string& from, const std::string& to, int& error);
 
-// Writes `size` bytes under a staging name beside `path` and renames the
-// result over `path` only once every byte is written: `path` holds either
-// its old content or the whole new one, never a part. The staging file is
-// gone on every path.
-FileWriteResult WriteFileWhole(const std::string& path, const void* data, size_t size);
+// Writes `size` bytes to a new temporary file beside `path` (WriteNewFile
+// under a name of util/temp_files.h) and renames it over `path` only once
+// every byte is written: `path` holds either its old content or the whole
+// new one, never a part. The temporary file is gone on every path.
+FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data, size_t size);
+
+#ifdef _WIN32
+// The errno value closest to a Windows error code.
+int ErrnoFromWindowsError(unsigned long windowsError);
+#endif
 
 // "Cannot write file <path>: <reason>" (or "Cannot create file ..."): the
 // text of a failed write, for messages and reports.

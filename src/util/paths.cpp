@@ -8,7 +8,6 @@
 namespace corvane {
 namespace {
 
-std::atomic<uint32_t> tempCounter{0};
 
 char Upper(char c)
 {
@@ -59,6 +58,14 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension)
     std::string out(path.substr(0, path.size() - ExtensionOf(path).size()));
     out += extension;
     return out;
+}
+
+std::string FolderOf(std::string_view path)
+{
+    for (size_t i = path.size(); i-- > 0;)
+        if (IsPathBreak(path[i]))
+            return std::string(i == 0 ? path.substr(0, 1) : path.substr(0, i));
+    return ".";
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name)
@@ -124,19 +131,6 @@ std::string UniqueFileNames::BaseFor(std::string_view name)
     holders_[key] = folded;
     given_[folded] = base;
     return base;
-}
-
-std::string MakeTempFileName(std::string_view tempFolder, uint32_t windowId, std::string_view suffix)
-{
-    std::string out(tempFolder);
-    if (out.empty() || !IsPathBreak(out.back()))
-        out += kPathSeparator;
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "~%08X%08X", static_cast<unsigned>(windowId),
-                  static_cast<unsigned>(tempCounter.fetch_add(1)));
-    out += digits;
-    out += suffix;
-    return out;
 }
 
 } // namespace corvane

@@ -32,6 +32,9 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 // even when the folder already ends with one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// The folder part of a path, "." when it has none.
+std::string FolderOf(std::string_view path);
+
 // A name taken from a file, made safe to use as one plain file name inside a
 // folder on any system: path separators, control characters (DEL included)
 // and the characters Windows does not allow in file names become '_', so do
@@ -60,11 +63,5 @@ private:
 // A short stable tag of `name`: FNV-1a of its bytes with A-Z lowered, as 8
 // upper-case hexadecimal digits.
 std::string NameTag(std::string_view name);
-
-// A temporary file name: `tempFolder` with a separator appended when it does
-// not end with one, then "~", `windowId` and a counter as 8 upper-case
-// hexadecimal digits each, then `suffix`. The counter is shared by the whole
-// process, starts at 0 and goes up by one with each name. No file is made.
-std::string MakeTempFileName(std::string_view tempFolder, uint32_t windowId, std::string_view suffix);
 
 } // namespace corvane

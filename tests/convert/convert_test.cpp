@@ -18,6 +18,8 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include "util/temp_files.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -377,7 +379,7 @@ TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
     EXPECT_NE(r.output.find("interrupted"), std::string::npos) << r.output;
     size_t models = 0;
     for (const std::string& name : FilesIn(out)) {
-        EXPECT_FALSE(exporter::IsTemporaryName(fs::path(name).filename().string())) << name;
+        EXPECT_FALSE(ParseTempEntryName(fs::path(name).filename().string())) << name;
         EXPECT_EQ(name.find(".corvane-work"), std::string::npos) << name;
         if (fs::path(name).extension() != ".glb")
             continue;

@@ -1,9 +1,11 @@
+#include "export/assimp_writer.h"
 #include "export/scene_writer.h"
 #include "export/staged_output.h"
 #include "textures/store.h"
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
 #include "util/errors.h"
+#include "util/temp_files.h"
 
 #include "support/readback.h"
 
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace corvane::exporter {
@@ -42,7 +45,7 @@ TEST(StagedOutput, PublishesAllOrNothing)
         output.Add(buffer, "bin");
         output.Add(model, "gltf");
         EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
-        EXPECT_TRUE(IsTemporaryName(fs::path(FilesIn(dir.Path())[0]).filename().string()));
+        EXPECT_TRUE(ParseTempEntryName(fs::path(FilesIn(dir.Path())[0]).filename().string()));
     }
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
 
@@ -88,6 +91,9 @@ TEST(StagedOutput, UnwritableFolderIsAnError)
     EXPECT_THROW(output.Add(dir.File("blocker/model.glb"), "x"), EFCreateError);
 }
 
+// Leftovers are taken for ours only by their exact name form, their kind,
+// their marker and their owner being gone; everything else stays, whatever
+// it is called.
 TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
 {
     testing::TempDir dir;
@@ -98,28 +104,57 @@ TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
     ASSERT_GT(ended, 0);
     waitpid(ended, nullptr, 0);
     const std::string gone = std::to_string(ended), alive = std::to_string(getppid());
+    const std::string token = "0123456789ABCDEF";
+    enum class Kind { File, Link, Folder, MarkedFolder };
     const struct {
         std::string name;
-        bool folder;
+        Kind kind;
         bool removed;
     } cases[] = {
-        {".corvane-work-" + gone, true, true},
-        {".hull.PNG." + gone + "-3.corvane-part", false, true},
-        {".corvane-work-" + alive, true, false}, // a run still going
-        {".hull.PNG." + alive + "-0.corvane-part", false, false},
-        {".corvane-work-" + std::to_string(getpid()), true, false}, // this run's own
-        {".corvane-work-x12", true, false},                         // not ours
-        {"model.glb", false, false},
+        {".corvane-work-" + gone + "-" + token, Kind::MarkedFolder, true},
+        {"~corvane-" + gone + "-" + token + ".PNG", Kind::File, true},
+        {"~corvane-" + gone + "-" + token + ".gltf", Kind::File, true},
+        {".corvane-work-" + gone + "-FEDCBA9876543210", Kind::Folder, false}, // no marker: not ours
+        {"~corvane-" + gone + "-FEDCBA9876543210.PNG", Kind::Link, false},    // a link: never ours
+        {"~corvane-" + gone + "-FEDCBA9876543211.PNG", Kind::Folder, false},
+        {".corvane-work-" + alive + "-" + token, Kind::MarkedFolder, false}, // a run still going
+        {"~corvane-" + alive + "-" + token + ".PNG", Kind::File, false},
+        {".corvane-work-" + std::to_string(getpid()) + "-" + token, Kind::MarkedFolder, false}, // this run's own
+        {".corvane-work-999990", Kind::Folder, false},
+        {".corvane-work-" + gone, Kind::Folder, false},
+        {".notes.txt.2024-1.corvane-part", Kind::File, false},
+        {"." + gone + ".corvane-part", Kind::File, false},
+        {"~00005EAE00000017.PNG", Kind::File, false},
+        {"model.glb", Kind::File, false},
     };
+    testing::WriteFile(dir.File("precious"), {7});
     for (const auto& c : cases) {
-        if (c.folder)
-            fs::create_directories(dir.Path() / c.name / "extract");
-        else
-            testing::WriteFile(dir.File(c.name), {1});
+        const fs::path path = dir.Path() / "sub" / c.name;
+        fs::create_directories(path.parent_path());
+        switch (c.kind) {
+        case Kind::File:
+            testing::WriteFile(path.string(), {1});
+            break;
+        case Kind::Link:
+            fs::create_symlink(dir.Path() / "precious", path);
+            break;
+        case Kind::MarkedFolder:
+            fs::create_directories(path);
+            std::ofstream(path / ".corvane-work", std::ios::binary) << c.name;
+            [[fallthrough]];
+        case Kind::Folder:
+            fs::create_directories(path / "extract");
+            testing::WriteFile((path / "mine.txt").string(), {2});
+            break;
+        }
     }
-    EXPECT_EQ(RemoveLeftoversOfEndedRuns(dir.Path().string()), 2u);
+    const LeftoverCleanup cleanup = RemoveLeftoversOfEndedRuns({dir.Path().string(), dir.File("sub")});
+    EXPECT_EQ(cleanup.removed, 3u);
+    EXPECT_TRUE(cleanup.problems.empty());
     for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(dir.Path() / c.name), !c.removed) << c.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.Path() / "sub" / c.name)), !c.removed) << c.name;
+    EXPECT_EQ(ReadText(dir.Path() / "precious"), "\x07");
+    EXPECT_EQ(ReadText(dir.Path() / "sub" / ".corvane-work-999990" / "mine.txt"), "\x02");
 }
 
 // Two parts: a hull with a textured box at the root, and a turret turned a
@@ -254,6 +289,85 @@ TEST(SceneExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
                 EXPECT_NEAR(mesh->mTextureCoords[0][v].y, 0.25f, 1e-6f);
             }
         }
+    }
+}
+
+// Names that would break a text format: line breaks that make statements
+// of their own, blanks, control characters, XML's special characters. Each
+// file stays well formed, each name is one name, distinct names stay
+// distinct, and a note says what changed.
+TEST(AssimpExport, HostileNamesAreMadeSafeForTheFormat)
+{
+    scene::Scene scene = SampleScene();
+    scene.materials[0].name = "m\nmap_Kd /etc/passwd\nKd 1 0 0";
+    scene.materials[1].name = "m map_Kd";
+    scene::SceneMaterial third = scene.materials[1];
+    third.name = "m_map_Kd"; // what the one above would become
+    scene.materials.push_back(third);
+    scene.materials.push_back(third);
+    scene.materials.back().name = std::string("a\x01<b>&\"c'\x7F", 11);
+    scene.meshes[1].material = 3;
+    scene.nodes[1].name = "Tur\rret\x1b[31m";
+    scene.nodes[2].name = "Bar rel#x";
+    const std::string originals[] = {scene.materials[0].name, scene.materials[1].name, scene.materials[2].name,
+                                     scene.materials[3].name};
+
+    for (const ExportFormat format : {ExportFormat::Obj, ExportFormat::Dae}) {
+        SCOPED_TRACE(std::string(FormatExtension(format)));
+        testing::TempDir dir;
+        const std::string path = dir.File("ship" + std::string(FormatExtension(format)));
+        WriteScene(scene, format, path, false);
+        const std::vector<std::string> notes =
+            NameNotes(scene, format == ExportFormat::Obj ? AssimpFormat::Obj : AssimpFormat::Dae);
+        for (const std::string& note : notes)
+            for (const char c : note)
+                EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << note;
+
+        if (format == ExportFormat::Obj) {
+            const std::string mtl = ReadText(dir.Path() / "ship.mtl");
+            // Every statement is one the writer made: one "newmtl" per
+            // material and nothing naming a file the scene does not hold.
+            std::istringstream lines(mtl);
+            size_t newmtl = 0;
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_EQ(line.find("/etc/passwd"), std::string::npos) << line;
+                if (line.rfind("newmtl ", 0) == 0) {
+                    ++newmtl;
+                    EXPECT_EQ(line.find(' ', 7), std::string::npos) << line;
+                }
+            }
+            EXPECT_EQ(newmtl, 4u) << mtl;
+            const std::string obj = ReadText(dir.Path() / "ship.obj");
+            for (const char c : obj + mtl)
+                EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F);
+            // Three materials and the barrel's group changed; the material
+            // name that was already safe did not.
+            EXPECT_EQ(notes.size(), 4u);
+        } else {
+            const std::string command = "xmllint --noout '" + path + "' 2>&1";
+            FILE* lint = popen(command.c_str(), "r");
+            ASSERT_NE(lint, nullptr);
+            std::string complaints;
+            for (char buffer[256]; fgets(buffer, sizeof buffer, lint);)
+                complaints += buffer;
+            EXPECT_EQ(pclose(lint), 0) << complaints;
+            EXPECT_EQ(notes.size(), 3u); // two materials and the turret: blanks and '#' are fine in XML
+        }
+
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile(path, 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+        std::set<std::string> names;
+        for (unsigned i = 0; i < back->mNumMaterials; ++i) {
+            aiString name;
+            back->mMaterials[i]->Get(AI_MATKEY_NAME, name);
+            names.insert(name.C_Str());
+        }
+        names.erase("DefaultMaterial");
+        EXPECT_EQ(names.size(), 4u) << "distinct names stay distinct";
+        EXPECT_EQ(names.count("m_map_Kd"), 1u);
+        if (format == ExportFormat::Dae)
+            EXPECT_EQ(names.count("m map_Kd"), 1u);
     }
 }
 

@@ -2,6 +2,7 @@
 // first use (the project's stand-in here), and JPEG output through GDI+.
 #include "image/convert.h"
 #include "image/windows_services.h"
+#include "util/temp_files.h"
 #include "support/images.h"
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
@@ -61,6 +62,7 @@ TEST(WindowsFileServices, MakesCopiesAndDeletesFiles)
     const std::string a = dir.File("a.bin"), b = dir.File("b.bin");
     EXPECT_TRUE(files.CreateNew(a));
     EXPECT_FALSE(files.CreateNew(a)) << "an existing file is never opened";
+    EXPECT_EQ(errno, EEXIST);
     testing::WriteFile(a, Bytes{1, 2, 3});
     EXPECT_TRUE(files.Copy(a, b));
     EXPECT_EQ(ReadAll(b), std::string("\x01\x02\x03", 3));
@@ -92,6 +94,44 @@ TEST(WindowsFileServices, ReplacesFilesByTheirAnsiNames)
     EXPECT_TRUE(files.Remove(accented));
 }
 
+// Entries planted at the names the file services pick: a file at a
+// temporary file's name and at a work folder's name, and a link (where the
+// system lets this user make one). Each is refused, never opened, and the
+// work goes on under another name.
+TEST(WindowsFileServices, NewFilesAndWorkFoldersNeverOpenAPlantedEntry)
+{
+    testing::TempDir dir;
+    WindowsFileServices files;
+    const std::string folder = dir.Path().string(), outside = dir.File("outside.txt");
+    testing::WriteFile(outside, Bytes{'v', '1'});
+    const std::string first = "0123456789ABCDEF", pid = std::to_string(ProcessId());
+
+    const std::string plantedFile = folder + "\\~corvane-" + pid + "-" + first + ".TGA";
+    testing::WriteFile(plantedFile, Bytes{'t'});
+    UseTempTokensNext({first});
+    {
+        const TempFile file(files, folder, ".TGA");
+        EXPECT_NE(file.Path(), plantedFile);
+    }
+    EXPECT_EQ(ReadAll(plantedFile), "t");
+
+    const std::string plantedFolder = folder + "\\.corvane-work-" + pid + "-" + first;
+    testing::WriteFile(plantedFolder, Bytes{'f'});
+    UseTempTokensNext({first});
+    {
+        const WorkFolder work(files, folder);
+        EXPECT_NE(work.Path(), plantedFolder);
+        EXPECT_TRUE(IsMarkedWorkFolder(work.Path()));
+    }
+    EXPECT_EQ(ReadAll(plantedFolder), "f");
+
+    const std::string link = folder + "\\link.TGA";
+    if (CreateSymbolicLinkA(link.c_str(), outside.c_str(), 0)) {
+        EXPECT_FALSE(WriteNewFile(link, "new", 3));
+        EXPECT_EQ(ReadAll(outside), "v1");
+    }
+}
+
 // The test program's folder holds no DevIL.dll; the stand-in lives in
 // "standin" beside it.
 TEST(DevIL, MissingLibraryIsNamedWithWhereItBelongs)
@@ -107,13 +147,14 @@ TEST(DevIL, MissingLibraryIsNamedWithWhereItBelongs)
     }
 }
 
-// The temporary files of the DevIL check ("cvd*") in the temporary folder.
+// The work folders of the DevIL check (".corvane-work-*") in the temporary
+// folder.
 std::vector<std::string> CheckFilesInTemp()
 {
     WindowsFileServices files;
     std::vector<std::string> found;
     WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((files.TempFolder() + "cvd*").c_str(), &entry);
+    HANDLE search = FindFirstFileA((files.TempFolder() + ".corvane-work-*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do
@@ -160,7 +201,7 @@ TEST_F(StandInDevil, LoadAndSaveMakesExactlyTheseCallsAfterOneCheckOfTheLibrary)
     std::istringstream lines(ReadAll(log_));
     for (std::string line; std::getline(lines, line);)
         log += (line.rfind("ilBindImage ", 0) == 0 ? std::string("ilBindImage N") : line) + "\n";
-    const std::string check = "ilInit\nilGenImages 1\nilBindImage N\nilLoadImage " + files_.TempFolder() + "cvd";
+    const std::string check = "ilInit\nilGenImages 1\nilBindImage N\nilLoadImage " + files_.TempFolder() + ".corvane-work-";
     EXPECT_EQ(log.rfind(check, 0), 0u) << log;
     const std::string checkEnd = ".tga ok\nilDeleteImages 1\n";
     const size_t checked = log.find(checkEnd);
@@ -271,7 +312,7 @@ TEST_F(StandInDevil, DdsToJpegGoesThroughATemporaryBitmapThatIsGoneAfterwards)
     const size_t save = log.find("ilSaveImage ");
     ASSERT_NE(save, std::string::npos) << log;
     const std::string temporary = log.substr(save + 12, log.find(" ok", save) - save - 12);
-    EXPECT_EQ(temporary.rfind(files_.TempFolder(), 0), 0u) << temporary;
+    EXPECT_EQ(temporary.rfind(dir_.Path().string(), 0), 0u) << temporary; // beside the target
     EXPECT_EQ(temporary.substr(temporary.size() - 4), ".BMP");
     EXPECT_FALSE(Exists(temporary));
 }
