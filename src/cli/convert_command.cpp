@@ -158,6 +158,18 @@ void ShowIndexProgress(cli::ProgressDisplay& display, const char* what, const mo
                    ", " + cli::FormatBytes(p.bytesRead) + "  " + p.current);
 }
 
+// An index's notes: the first few, then how many more, so that a folder of
+// many unusable files does not flood the terminal.
+void ShowIndexNotes(cli::ProgressDisplay& display, const std::vector<std::string>& problems)
+{
+    constexpr size_t kShown = 5;
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i)
+        display.Line("note: " + problems[i]);
+    if (problems.size() > kShown)
+        display.Line("note: " + std::to_string(problems.size() - kShown) + " more files or folders of the index " +
+                     "could not be used");
+}
+
 // Builds the game folder's index when asked; null otherwise.
 std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, cli::ProgressDisplay& display)
 {
@@ -168,9 +180,8 @@ std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, cli::Prog
             ShowIndexProgress(display, "material libraries", p);
         }));
     display.End();
-    for (const std::string& problem : index->Problems())
-        display.Line("note: " + problem);
-    display.Line("indexed " + std::to_string(index->Libraries().size()) + " material libraries under " + o.gameDir +
+    ShowIndexNotes(display, index->Problems());
+    display.Line("indexed " + std::to_string(index->IndexedCount()) + " material libraries under " + o.gameDir +
                  ": " + std::to_string(index->MaterialCount()) + " materials");
     return index;
 }
@@ -183,9 +194,8 @@ std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, c
     auto index = std::make_unique<model::MeshBlockIndex>(model::MeshBlockIndex::Build(
         o.gameDir, [&](const model::FolderIndexProgress& p) { ShowIndexProgress(display, "mesh blocks", p); }));
     display.End();
-    for (const std::string& problem : index->Problems())
-        display.Line("note: " + problem);
-    display.Line("indexed " + std::to_string(index->FileCount()) + " model and mesh files under " + o.gameDir + ": " +
+    ShowIndexNotes(display, index->Problems());
+    display.Line("indexed " + std::to_string(index->IndexedCount()) + " model and mesh files under " + o.gameDir + ": " +
                  std::to_string(index->BlockCount()) + " mesh blocks");
     return index;
 }

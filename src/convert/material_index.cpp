@@ -1,6 +1,7 @@
 #include "convert/material_index.h"
 
 #include "util/parallel.h"
+#include "model/game_folder.h"
 #include "utf/utf_file.h"
 #include "util/errors.h"
 
@@ -20,6 +21,10 @@ struct LibraryScan {
 LibraryScan IndexLibrary(const std::string& path)
 {
     LibraryScan scan;
+    if (std::string problem = model::UtfHeaderProblem(path); !problem.empty()) {
+        scan.problem = path + ": " + problem;
+        return scan;
+    }
     std::error_code ec;
     scan.bytes = fs::file_size(path, ec);
     if (ec)
@@ -50,7 +55,7 @@ MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
                                    const std::function<void(const model::FolderIndexProgress&)>& progress)
 {
     MaterialIndex index;
-    index.libraries_ = model::FindFilesInRankOrder(folder, {".mat"});
+    index.libraries_ = model::FindFilesInRankOrder(folder, {".mat"}, &index.problems_);
     std::vector<LibraryScan> scans(index.libraries_.size());
     std::mutex progressLock;
     model::FolderIndexProgress state;
@@ -69,6 +74,8 @@ MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
         index.bytesRead_ += scan.bytes;
         if (!scan.problem.empty())
             index.problems_.push_back(std::move(scan.problem));
+        else
+            ++index.indexed_;
         for (auto& [id, material] : scan.materials)
             index.entries_.try_emplace(id, std::move(material));
     }

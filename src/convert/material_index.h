@@ -32,8 +32,8 @@ struct IndexedMaterial : model::MaterialEntry {
 class MaterialIndex {
 public:
     // Indexes the folder with up to `jobs` threads (0: one per processor).
-    // Files that cannot be read, or are not containers, are listed in
-    // Problems() and otherwise passed over. `progress` is called after each
+    // Files that cannot be read, or are not containers, and folders that
+    // cannot be searched are listed in Problems() and otherwise passed over. `progress` is called after each
     // library, from any of the threads, one call at a time.
     static MaterialIndex Build(const std::string& folder, unsigned jobs,
                                const std::function<void(const model::FolderIndexProgress&)>& progress = {});
@@ -44,7 +44,8 @@ public:
     // the fields a library scan sets. Returns how many it resolved.
     int Resolve(TMaterials& materials) const;
 
-    const std::vector<std::string>& Libraries() const { return libraries_; } // in rank order
+    const std::vector<std::string>& Libraries() const { return libraries_; } // found, in rank order
+    size_t IndexedCount() const { return indexed_; } // libraries read, without a problem
     const std::vector<std::string>& Problems() const { return problems_; }
     size_t MaterialCount() const { return entries_.size(); }
     uint64_t BytesRead() const { return bytesRead_; }
@@ -54,6 +55,7 @@ private:
     std::vector<std::string> libraries_;
     std::vector<std::string> problems_;
     uint64_t bytesRead_ = 0;
+    size_t indexed_ = 0;
 };
 
 } // namespace corvane::convert

@@ -16,10 +16,22 @@ namespace corvane::model {
 // Every regular file under `folder`, at any depth, whose extension is one of
 // `extensions` (ASCII letters compared without case), ranked by its path
 // relative to the folder: ASCII letters folded to upper case first, then
-// byte by byte. Folders it may not enter are passed over; any other failure
-// to list the folder throws EFOpenError.
+// byte by byte. Linked folders are followed, each folder once whichever
+// way it is reached, so links cannot make a loop. A folder below `folder`
+// that cannot be read, or one reached again, is passed over with a note in
+// `notes` (when given); `folder` itself not being readable throws
+// EFOpenError.
 std::vector<std::string> FindFilesInRankOrder(const std::string& folder,
-                                              std::initializer_list<std::string_view> extensions);
+                                              std::initializer_list<std::string_view> extensions,
+                                              std::vector<std::string>* notes = nullptr);
+
+// Why the file at `path` cannot be a UTF container, judged from its first
+// 40 bytes and its size alone, so that an index reads no more of a file
+// that is not one (a huge file of another kind costs nothing): the
+// signature and version, a header whose node block, name table and data
+// area lie inside the file, and a size no game file comes near (256 MiB).
+// Empty when it may be one.
+std::string UtfHeaderProblem(const std::string& path);
 
 // How far an index of a game folder has come, after each file.
 struct FolderIndexProgress {

@@ -5,6 +5,7 @@
 #include "utf/names.h"
 
 #include <filesystem>
+#include <new>
 
 namespace corvane::model {
 namespace fs = std::filesystem;
@@ -34,21 +35,29 @@ MeshBlockIndex MeshBlockIndex::Build(const std::string& folder,
                                      const std::function<void(const FolderIndexProgress&)>& progress)
 {
     MeshBlockIndex index;
-    const std::vector<std::string> files = FindFilesInRankOrder(folder, {".vms", ".cmp", ".3db"});
+    const std::vector<std::string> files = FindFilesInRankOrder(folder, {".vms", ".cmp", ".3db"}, &index.problems_);
     FolderIndexProgress state;
     state.files = files.size();
     for (const std::string& name : files) {
         TUTFFile file;
-        try {
-            if (!file.LoadFromFile(name))
-                index.problems_.push_back(name + ": not a UTF container (" + file.LastProblem() + ")");
-        } catch (const Exception& e) {
-            index.problems_.push_back(name + ": " + e.Message());
+        if (const std::string problem = UtfHeaderProblem(name); !problem.empty()) {
+            index.problems_.push_back(name + ": " + problem);
+        } else {
+            try {
+                if (!file.LoadFromFile(name))
+                    index.problems_.push_back(name + ": not a UTF container (" + file.LastProblem() + ")");
+                else
+                    ++index.indexed_;
+            } catch (const Exception& e) {
+                index.problems_.push_back(name + ": " + e.Message());
+            } catch (const std::bad_alloc&) {
+                index.problems_.push_back(name + ": out of memory");
+            }
         }
         for (const MeshBlock& block : ListMeshBlocks(file))
             index.entries_.try_emplace(block.id, Location{name, block.name});
         std::error_code ec;
-        const uintmax_t size = fs::file_size(name, ec);
+        const uintmax_t size = file.NodeCount() ? fs::file_size(name, ec) : 0;
         state.bytesRead += ec ? 0 : size;
         ++state.filesDone;
         state.current = name;

@@ -50,6 +50,7 @@ public:
     const Location* Find(uint32_t id) const;
 
     size_t FileCount() const { return files_; }
+    size_t IndexedCount() const { return indexed_; } // files read, without a problem
     size_t BlockCount() const { return entries_.size(); }
     const std::vector<std::string>& Problems() const { return problems_; }
 
@@ -57,6 +58,7 @@ private:
     std::unordered_map<uint32_t, Location> entries_;
     std::vector<std::string> problems_;
     size_t files_ = 0;
+    size_t indexed_ = 0;
 };
 
 } // namespace corvane::model

@@ -1,4 +1,5 @@
 #include "convert/material_index.h"
+#include "model/mesh_blocks.h"
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
 #include "util/crc.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace corvane::convert {
 namespace {
@@ -121,6 +124,84 @@ TEST(MaterialIndex, MissingFolderIsAnError)
 {
     testing::TempDir dir;
     EXPECT_THROW(MaterialIndex::Build(dir.File("nowhere"), 1), EFOpenError);
+}
+
+} // namespace
+} // namespace corvane::convert
+
+namespace corvane::convert {
+namespace {
+
+// Linked folders: one leading outside is searched, once; a link back up and
+// a second way to a folder already searched are passed over with a note. A
+// library that is not a container is a note and not counted as indexed.
+TEST(GameFolderIndex, LinkedFoldersAreFollowedOnceAndOnlyUsableFilesCount)
+{
+    testing::TempDir dir;
+    const std::filesystem::path root = dir.Path() / "DATA", outside = dir.Path() / "elsewhere";
+    Write(root / "ships" / "ships.mat", Library({{"hull", "", ""}}));
+    Write(root / "broken.mat", Bytes{'n', 'o', 't'});
+    Write(outside / "more.mat", Library({{"engine", "", ""}}));
+    std::filesystem::create_directory_symlink(outside, root / "linked");
+    std::filesystem::create_directory_symlink(outside, root / "linked_again");
+    std::filesystem::create_directory_symlink(root, root / "ships" / "up");
+
+    const MaterialIndex index = MaterialIndex::Build(root.string(), 1);
+    EXPECT_EQ(index.MaterialCount(), 2u);
+    EXPECT_EQ(index.IndexedCount(), 2u);
+    EXPECT_EQ(index.Libraries().size(), 3u);
+    const std::vector<std::string>& notes = index.Problems();
+    ASSERT_EQ(notes.size(), 3u);
+    const auto noted = [&](const std::string& what) {
+        return std::any_of(notes.begin(), notes.end(),
+                           [&](const std::string& n) { return n.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(noted("broken.mat"));
+    EXPECT_TRUE(noted("linked_again: a linked folder that leads to a folder already searched"));
+    EXPECT_TRUE(noted("up: a linked folder that leads to a folder already searched"));
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Huge files that cost no disk (sparse): zeros, and a UTF header whose
+// node block claims the whole file. Both indexes pass over them from their
+// first bytes, with a note, and memory stays where it was.
+TEST(GameFolderIndex, HugeFilesAreJudgedByTheirHeaderAlone)
+{
+    testing::TempDir dir;
+    const std::filesystem::path root = dir.Path() / "DATA";
+    Write(root / "ships.mat", Library({{"hull", "", ""}}));
+    const uint64_t huge = uint64_t(3) << 30;
+    const auto sparse = [&](const std::string& name, const Bytes& start) {
+        testing::WriteFile((root / name).string(), start);
+        std::filesystem::resize_file(root / name, huge);
+    };
+    sparse("huge.mat", {});
+    sparse("huge.vms", {});
+    Bytes header = UtfWriter().Build();
+    header.resize(40);
+    header[12] = 0xFF, header[13] = 0xFF, header[14] = 0xFF, header[15] = 0x7F; // a node block of 2 GB
+    sparse("headed.mat", header);
+    sparse("headed.cmp", header);
+
+    const long before = PeakResidentKiB();
+    const MaterialIndex materials = MaterialIndex::Build(root.string(), 2);
+    const model::MeshBlockIndex blocks = model::MeshBlockIndex::Build(root.string());
+    EXPECT_LT(PeakResidentKiB() - before, 64 * 1024) << "KiB more at the peak";
+
+    EXPECT_EQ(materials.MaterialCount(), 1u);
+    ASSERT_EQ(materials.Problems().size(), 2u);
+    ASSERT_EQ(blocks.Problems().size(), 2u);
+    for (const auto* problems : {&materials.Problems(), &blocks.Problems()})
+        for (const std::string& problem : *problems)
+            EXPECT_TRUE(problem.find("not a UTF container") != std::string::npos ||
+                        problem.find("larger than any game file") != std::string::npos)
+                << problem;
 }
 
 } // namespace

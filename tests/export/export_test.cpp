@@ -330,7 +330,9 @@ TEST(AssimpExport, HostileNamesAreMadeSafeForTheFormat)
             std::istringstream lines(mtl);
             size_t newmtl = 0;
             for (std::string line; std::getline(lines, line);) {
-                EXPECT_EQ(line.find("/etc/passwd"), std::string::npos) << line;
+                if (line.rfind("map_Kd ", 0) == 0) {
+                    EXPECT_EQ(line, "map_Kd hull.png");
+                }
                 if (line.rfind("newmtl ", 0) == 0) {
                     ++newmtl;
                     EXPECT_EQ(line.find(' ', 7), std::string::npos) << line;
@@ -366,8 +368,9 @@ TEST(AssimpExport, HostileNamesAreMadeSafeForTheFormat)
         names.erase("DefaultMaterial");
         EXPECT_EQ(names.size(), 4u) << "distinct names stay distinct";
         EXPECT_EQ(names.count("m_map_Kd"), 1u);
-        if (format == ExportFormat::Dae)
+        if (format == ExportFormat::Dae) {
             EXPECT_EQ(names.count("m map_Kd"), 1u);
+        }
     }
 }
 
