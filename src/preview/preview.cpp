@@ -315,7 +315,7 @@ bool LoadImageFile(const std::string& path, Pixels& image)
 void SavePng(const Pixels& image, const std::string& path)
 {
     const std::string bytes = textures::EncodePng(image);
-    if (const FileWriteResult written = WriteWholeFile(path, bytes.data(), bytes.size()); !written)
+    if (const FileWriteResult written = WriteFileInPlace(path, bytes.data(), bytes.size()); !written)
         throw EFCreateError(WriteFailureText(path, written));
 }
 
