@@ -13,6 +13,7 @@
 #include "export/staged_output.h"
 #include "util/file_io.h"
 #include "util/temp_files.h"
+#include "util/text_out.h"
 #include "utf/names.h"
 
 #include <unistd.h>
@@ -586,7 +587,7 @@ void CleanUpAfterEndedRuns(const std::vector<std::string>& folders)
     if (cleanup.removed)
         std::cerr << "removed " << cleanup.removed << (cleanup.removed == 1 ? " leftover" : " leftovers") << " of ended runs\n";
     for (const std::string& problem : cleanup.problems)
-        std::cerr << "note: could not remove a leftover of an ended run: " << problem << "\n";
+        std::cerr << "note: could not remove a leftover of an ended run: " << EscapeForDisplay(problem) << "\n";
 }
 
 } // namespace corvane::cli
