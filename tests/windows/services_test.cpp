@@ -125,8 +125,12 @@ TEST(WindowsFileServices, NewFilesAndWorkFoldersNeverOpenAPlantedEntry)
     }
     EXPECT_EQ(ReadAll(plantedFolder), "f");
 
+    // Wine reports success for links it does not make: test only a link
+    // that is there.
     const std::string link = folder + "\\link.TGA";
-    if (CreateSymbolicLinkA(link.c_str(), outside.c_str(), 0)) {
+    if (CreateSymbolicLinkA(link.c_str(), outside.c_str(), 0) &&
+        GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
         EXPECT_FALSE(WriteNewFile(link, "new", 3));
         EXPECT_EQ(ReadAll(outside), "v1");
     }
