@@ -29,11 +29,10 @@ TextureRef Texture(const MaterialDressing& how, const std::string& library, cons
         auto image = how.store->Get(library, *read.tree, texture, notes);
         return image ? TextureRef{image->fileName, image} : TextureRef{};
     }
-    const std::string path = how.store->Provide(library, *read.tree, texture, how.folder, notes);
-    if (path.empty())
+    textures::ProvidedTexture placed = how.store->Provide(library, *read.tree, texture, how.folder, notes);
+    if (placed.path.empty())
         return {};
-    auto image = how.store->Get(library, *read.tree, texture, notes);
-    return {fs::path(path).filename().string(), image};
+    return {fs::path(placed.path).filename().string(), std::move(placed.texture)};
 }
 
 bool IsGlowing(const std::array<float, 4>& emissive)

@@ -44,15 +44,6 @@ std::string DevilError()
     return text.empty() ? std::string("DevIL could not decode it") : text;
 }
 
-// The pixels without their alpha channel, for writers that take RGB.
-std::vector<uint8_t> Rgb(const Pixels& pixels)
-{
-    std::vector<uint8_t> rgb(size_t(pixels.width) * pixels.height * 3);
-    for (size_t i = 0, n = size_t(pixels.width) * pixels.height; i < n; ++i)
-        std::memcpy(&rgb[i * 3], &pixels.rgba[i * 4], 3);
-    return rgb;
-}
-
 std::string EncodeWithDevil(const Pixels& pixels, ILenum type)
 {
     const auto devil = UseDevil();
@@ -72,6 +63,74 @@ std::string EncodeWithDevil(const Pixels& pixels, ILenum type)
     if (type == IL_TGA)
         MendTargaOrigin({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()});
     return bytes;
+}
+
+struct PngOutput {
+    std::string* bytes;
+    char* problem; // room for kPngProblemBytes
+    bool outOfMemory = false;
+};
+constexpr size_t kPngProblemBytes = 200;
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+    try {
+        out->bytes->append(reinterpret_cast<const char*>(data), size);
+    } catch (const std::bad_alloc&) {
+        out->outOfMemory = true;
+    }
+    if (out->outOfMemory)
+        png_error(png, "out of memory");
+}
+
+void FlushNothing(png_structp) {}
+
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message)
+{
+    auto* out = static_cast<PngOutput*>(png_get_error_ptr(png));
+    std::snprintf(out->problem, kPngProblemBytes, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Writes the pixels as a PNG into `bytes`, with an alpha channel or with it
+// dropped, row by row straight from the RGBA pixels. Speed over size: zlib's
+// fastest level after the "sub" row filter, which on texture detail both
+// packs better and runs faster than no filter at a higher level; lossless,
+// and the same pixels always give the same bytes. libpng reports errors by
+// a long jump, so nothing here owns anything that needs a destructor.
+bool WritePng(const Pixels& pixels, bool alpha, std::string& bytes, char* problem)
+{
+    PngOutput out{&bytes, problem};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, PngFailed, PngWarning);
+    if (!png) {
+        std::snprintf(problem, kPngProblemBytes, "it could not start");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (!problem[0])
+            std::snprintf(problem, kPngProblemBytes, "it could not start");
+        return false;
+    }
+    png_set_write_fn(png, &out, AppendPngBytes, FlushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    if (!alpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // each pixel's fourth byte is left out
+    const size_t stride = size_t(pixels.width) * 4;
+    for (int y = 0; y < pixels.height; ++y)
+        png_write_row(png, pixels.rgba.data() + stride * size_t(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 } // namespace
@@ -120,23 +179,13 @@ std::optional<Pixels> DecodeLibraryImage(ImageKind kind, std::span<const uint8_t
 
 std::string EncodePng(const Pixels& pixels)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(pixels.width);
-    image.height = static_cast<png_uint_32>(pixels.height);
-    const bool alpha = pixels.HasAlpha();
-    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const std::vector<uint8_t> rgb = alpha ? std::vector<uint8_t>() : Rgb(pixels);
-    const void* source = alpha ? static_cast<const void*>(pixels.rgba.data()) : rgb.data();
-    // Speed over size: libpng's fast setting (no row filters, a low
-    // compression level), still lossless, and the same pixels always give
-    // the same bytes. Encoded once, into room for the worst case.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, source, 0, nullptr))
-        throw Exception(std::string("PNG encoder failed: ") + image.message);
-    bytes.resize(size);
+    std::string bytes;
+    // Room for the pixels as they are, which even noise hardly passes: the
+    // bytes are written once, and pages never written take no memory.
+    bytes.reserve(size_t(pixels.width) * size_t(pixels.height) * 4 + size_t(pixels.height) + 1024);
+    char problem[kPngProblemBytes] = "";
+    if (!WritePng(pixels, pixels.HasAlpha(), bytes, problem))
+        throw Exception(std::string("PNG encoder failed: ") + problem);
     return bytes;
 }
 

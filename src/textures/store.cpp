@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -35,16 +36,19 @@ struct Decoded {
     std::string problem; // why there is none
 };
 
-std::string HashText(std::string_view bytes)
+uint32_t Crc(std::string_view bytes)
 {
-    const uLong crc =
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-    char text[9];
-    std::snprintf(text, sizeof text, "%08lx", crc & 0xFFFFFFFFul);
-    return text;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most 4 GB at a time.
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t chunk = std::min<size_t>(bytes.size() - done, size_t(1) << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(chunk));
+        done += chunk;
+    }
+    return static_cast<uint32_t>(crc & 0xFFFFFFFFul);
 }
 
-std::string FileNameFor(const std::string& texture, std::string_view bytes, std::string_view extension)
+std::string FileNameFor(const std::string& texture, uint32_t crc, std::string_view extension)
 {
     // UTF-8, so that glTF can name the file; no spaces, which OBJ's material
     // files cannot quote.
@@ -54,19 +58,28 @@ std::string FileNameFor(const std::string& texture, std::string_view bytes, std:
         stem.resize(dot);
     if (stem.size() > kMaxStemBytes)
         stem.resize(kMaxStemBytes);
-    return stem + "_" + HashText(bytes) + std::string(extension);
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(crc));
+    return stem + "_" + hash + std::string(extension);
 }
 
-// Whether `path` is a plain file (not a link) holding `bytes`.
-bool HoldsBytes(const std::string& path, std::string_view bytes)
+bool IsPlainFile(const std::string& path)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(path, ec)))
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// Whether `path` is a plain file (not a link) holding the texture's bytes,
+// judged by their number and checksum.
+bool HoldsBytes(const std::string& path, const EncodedTexture& texture)
+{
+    std::error_code ec;
+    if (!IsPlainFile(path) || fs::file_size(path, ec) != texture.byteCount || ec)
         return false;
     FileBytes existing;
-    if (ReadWholeFile(path, existing).status != FileReadStatus::Ok || existing.size != bytes.size())
+    if (ReadWholeFile(path, existing).status != FileReadStatus::Ok || existing.size != texture.byteCount)
         return false;
-    return std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(existing.data.get()));
+    return Crc({reinterpret_cast<const char*>(existing.data.get()), existing.size}) == texture.crc;
 }
 
 } // namespace
@@ -104,24 +117,58 @@ std::string_view TextureExtension(TextureChoice choice)
 }
 
 struct TextureStore::Impl {
+    using Key = std::pair<std::string, std::string>; // library path, texture name
+
     TextureChoice choice;
     std::mutex lock; // guards the maps; the work is done outside it
-    // Textures made so far, each once; the oldest are let go (and made again
-    // if asked for) once their bytes pass kTextureBytesKept, so that a run
-    // over a whole game keeps memory in bounds.
-    std::map<std::pair<std::string, std::string>, std::shared_future<Decoded>> textures;
-    std::deque<std::pair<std::pair<std::string, std::string>, size_t>> textureOrder; // key, bytes
+    // Textures made for embedding, with their bytes, each once; the oldest
+    // are let go (and made again if asked for) once their bytes pass
+    // kTextureBytesKept, so that a run over a whole game keeps memory in
+    // bounds.
+    std::map<Key, std::shared_future<Decoded>> textures;
+    std::deque<std::pair<Key, size_t>> textureOrder; // key, bytes
     size_t textureBytes = 0;
+    // Textures placed as files: what each is, without its bytes (which are
+    // on disk once written), each made once.
+    std::map<Key, std::shared_future<Decoded>> described;
 
-    void Kept(const std::pair<std::string, std::string>& key, size_t bytes);
-    std::mutex placing;
+    std::mutex placing; // guards the sets below and the writing of files
     std::set<std::string> present; // files of this run's textures known to be whole
     std::set<std::string> written;
+    std::map<Key, std::string> sources; // a file this run wrote for each placed texture
 
+    // The texture made by the first caller for `key`, the others waiting for
+    // it; `make` runs outside the lock.
+    std::shared_future<Decoded> Once(std::map<Key, std::shared_future<Decoded>>& made, const Key& key,
+                                     const std::function<Decoded()>& make, bool& mine);
+    void Kept(const Key& key, size_t bytes);
     Decoded Make(const std::string& library, const TUTFFile& tree, const std::string& texture);
+    Decoded MakeSafely(const std::string& library, const TUTFFile& tree, const std::string& texture);
+    // The bytes of a described texture: those of a file this run wrote for
+    // it while it still holds them, or made again. Call under `placing`.
+    std::shared_ptr<const EncodedTexture> BytesOf(const Key& key, const EncodedTexture& described,
+                                                  const TUTFFile& tree);
 };
 
-void TextureStore::Impl::Kept(const std::pair<std::string, std::string>& key, size_t bytes)
+std::shared_future<Decoded> TextureStore::Impl::Once(std::map<Key, std::shared_future<Decoded>>& made,
+                                                     const Key& key, const std::function<Decoded()>& make, bool& mine)
+{
+    std::promise<Decoded> promise;
+    std::shared_future<Decoded> future;
+    mine = false;
+    {
+        std::lock_guard guard(lock);
+        if (const auto it = made.find(key); it != made.end())
+            return it->second;
+        future = promise.get_future().share();
+        made.emplace(key, future);
+        mine = true;
+    }
+    promise.set_value(make());
+    return future;
+}
+
+void TextureStore::Impl::Kept(const Key& key, size_t bytes)
 {
     std::lock_guard guard(lock);
     textureOrder.emplace_back(key, bytes);
@@ -143,7 +190,7 @@ Decoded TextureStore::Impl::Make(const std::string& libraryPath, const TUTFFile&
 
     std::string problem;
     const ImageKind kind = image->kind == model::TextureImageKind::Dds ? ImageKind::Dds : ImageKind::Targa;
-    const std::optional<Pixels> pixels = DecodeLibraryImage(kind, image->bytes, problem);
+    std::optional<Pixels> pixels = DecodeLibraryImage(kind, image->bytes, problem);
     if (!pixels)
         return {nullptr, problem + " (in " + libraryPath + ")"};
     auto encoded = std::make_shared<EncodedTexture>();
@@ -172,8 +219,40 @@ Decoded TextureStore::Impl::Make(const std::string& libraryPath, const TUTFFile&
     } catch (const Exception& e) {
         return {nullptr, e.Message()};
     }
-    encoded->fileName = FileNameFor(texture, encoded->bytes, TextureExtension(choice));
+    pixels.reset();
+    encoded->byteCount = encoded->bytes.size();
+    encoded->crc = Crc(encoded->bytes);
+    encoded->fileName = FileNameFor(texture, encoded->crc, TextureExtension(choice));
     return {std::move(encoded), {}};
+}
+
+Decoded TextureStore::Impl::MakeSafely(const std::string& library, const TUTFFile& tree, const std::string& texture)
+{
+    try {
+        return Make(library, tree, texture);
+    } catch (const std::exception& e) {
+        return {nullptr, e.what()};
+    }
+}
+
+std::shared_ptr<const EncodedTexture> TextureStore::Impl::BytesOf(const Key& key, const EncodedTexture& described,
+                                                                  const TUTFFile& tree)
+{
+    if (const auto source = sources.find(key); source != sources.end()) {
+        FileBytes bytes;
+        if (IsPlainFile(source->second) && ReadWholeFile(source->second, bytes).status == FileReadStatus::Ok) {
+            const std::string_view view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
+            if (bytes.size == described.byteCount && Crc(view) == described.crc) {
+                auto copy = std::make_shared<EncodedTexture>(described);
+                copy->bytes.assign(view);
+                return copy;
+            }
+        }
+    }
+    Decoded made = MakeSafely(key.first, tree, key.second);
+    if (!made.texture || made.texture->crc != described.crc || made.texture->byteCount != described.byteCount)
+        return nullptr;
+    return made.texture;
 }
 
 TextureStore::TextureStore(TextureChoice choice) : impl_(std::make_unique<Impl>())
@@ -193,48 +272,49 @@ std::shared_ptr<const EncodedTexture> TextureStore::Get(const std::string& libra
                                                         const std::string& texture, std::vector<std::string>& notes)
 {
     Impl& s = *impl_;
-    std::promise<Decoded> promise;
-    std::shared_future<Decoded> future;
+    const Impl::Key key{library, texture};
     bool mine = false;
-    {
-        std::lock_guard guard(s.lock);
-        const auto key = std::make_pair(library, texture);
-        const auto it = s.textures.find(key);
-        if (it != s.textures.end()) {
-            future = it->second;
-        } else {
-            future = promise.get_future().share();
-            s.textures.emplace(key, future);
-            mine = true;
-        }
-    }
-    if (mine) {
-        Decoded made;
-        try {
-            made = s.Make(library, tree, texture);
-        } catch (const std::exception& e) {
-            made = {nullptr, e.what()};
-        }
-        const size_t bytes = made.texture ? made.texture->bytes.size() : 0;
-        promise.set_value(std::move(made));
-        s.Kept({library, texture}, bytes);
-    }
+    const std::shared_future<Decoded> future =
+        s.Once(s.textures, key, [&] { return s.MakeSafely(library, tree, texture); }, mine);
     const Decoded& decoded = future.get();
+    if (mine)
+        s.Kept(key, decoded.texture ? decoded.texture->bytes.size() : 0);
     if (!decoded.texture)
         notes.push_back("texture " + texture + ": " + decoded.problem);
     return decoded.texture;
 }
 
-std::string TextureStore::Provide(const std::string& library, const TUTFFile& tree, const std::string& texture,
-                                  const std::string& folder, std::vector<std::string>& notes)
+ProvidedTexture TextureStore::Provide(const std::string& library, const TUTFFile& tree, const std::string& texture,
+                                      const std::string& folder, std::vector<std::string>& notes)
 {
-    const std::shared_ptr<const EncodedTexture> encoded = Get(library, tree, texture, notes);
-    if (!encoded)
+    Impl& s = *impl_;
+    const Impl::Key key{library, texture};
+    // The first caller keeps the bytes it made until they are on disk; the
+    // store keeps only what the texture is.
+    std::shared_ptr<const EncodedTexture> made;
+    bool mine = false;
+    const std::shared_future<Decoded> future = s.Once(
+        s.described, key,
+        [&]() -> Decoded {
+            Decoded decoded = s.MakeSafely(library, tree, texture);
+            if (!decoded.texture)
+                return decoded;
+            made = decoded.texture;
+            auto described = std::make_shared<EncodedTexture>(*made);
+            std::string().swap(described->bytes); // an assignment would keep the room
+            return {std::move(described), {}};
+        },
+        mine);
+    const Decoded& described = future.get();
+    if (!described.texture) {
+        notes.push_back("texture " + texture + ": " + described.problem);
         return {};
-    const std::string path = (fs::path(folder) / encoded->fileName).string();
-    std::lock_guard guard(impl_->placing);
-    if (impl_->present.count(path))
-        return path;
+    }
+    const EncodedTexture& what = *described.texture;
+    const std::string path = (fs::path(folder) / what.fileName).string();
+    std::lock_guard guard(s.placing);
+    if (s.present.count(path))
+        return {path, described.texture};
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -242,18 +322,25 @@ std::string TextureStore::Provide(const std::string& library, const TUTFFile& tr
                         folder + ": " + ec.message());
         return {};
     }
-    if (HoldsBytes(path, encoded->bytes)) {
-        impl_->present.insert(path);
-        return path;
+    if (HoldsBytes(path, what)) {
+        s.present.insert(path);
+        return {path, described.texture};
     }
-    if (const FileWriteResult written = WriteFileAllOrNothing(path, encoded->bytes.data(), encoded->bytes.size()); !written) {
+    if (!made)
+        made = s.BytesOf(key, what, tree);
+    if (!made) {
+        notes.push_back("texture " + texture + " of " + library + " was not written: it could not be made again");
+        return {};
+    }
+    if (const FileWriteResult written = WriteFileAllOrNothing(path, made->bytes.data(), made->bytes.size()); !written) {
         notes.push_back("texture " + texture + " of " + library +
                         " was not written: " + WriteFailureText(path, written));
         return {};
     }
-    impl_->present.insert(path);
-    impl_->written.insert(path);
-    return path;
+    s.present.insert(path);
+    s.written.insert(path);
+    s.sources.try_emplace(key, path);
+    return {path, described.texture};
 }
 
 } // namespace corvane::textures

@@ -7,6 +7,8 @@
 
 #include "utf/utf_file.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +25,17 @@ std::string_view TextureExtension(TextureChoice choice);                // ".PNG
 // One texture, encoded in the run's image type.
 struct EncodedTexture {
     std::string fileName; // the safe texture name, a content hash, the extension
-    std::string bytes;
+    std::string bytes;    // empty where only what the texture is is kept
+    size_t byteCount = 0; // of the encoded texture, with or without `bytes`
+    uint32_t crc = 0;     // CRC-32 of the encoded bytes: the hash in `fileName`
     std::string mimeType;  // "image/png", "image/jpeg", ...
     bool hasAlpha = false; // the decoded image has pixels less than opaque
+};
+
+// A texture placed as a file.
+struct ProvidedTexture {
+    std::string path; // empty when it could not be placed
+    std::shared_ptr<const EncodedTexture> texture; // what it is, without its bytes
 };
 
 class TextureStore {
@@ -46,10 +56,13 @@ public:
     // The texture's file in `folder` (its path), written there unless a file
     // of the same name already holds the same bytes; a file of that name
     // with other bytes (one cut short by an earlier run) is replaced. Files
-    // appear whole or not at all. Empty when it cannot be written, with the
-    // reason in `notes`.
-    std::string Provide(const std::string& library, const TUTFFile& tree, const std::string& texture,
-                        const std::string& folder, std::vector<std::string>& notes);
+    // appear whole or not at all. Nothing when it cannot be written, with the
+    // reason in `notes`. The store keeps no texture's bytes for this once
+    // they are written, so memory stays in bounds whatever the number and
+    // size of textures; a texture wanted in another folder is copied from
+    // the file this run wrote (or made again when that file has changed).
+    ProvidedTexture Provide(const std::string& library, const TUTFFile& tree, const std::string& texture,
+                            const std::string& folder, std::vector<std::string>& notes);
 
     // Every texture file this run wrote.
     std::vector<std::string> Written() const;

@@ -9,6 +9,7 @@
 #include "support/sample_model.h"
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
+#include "util/errors.h"
 
 #include "support/readback.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <fstream>
@@ -267,14 +269,14 @@ TEST(ConvertedTextures, FileCutShortByAnEarlierRunIsReplaced)
     {
         TextureStore store(TextureChoice::Png);
         std::vector<std::string> notes;
-        file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes);
+        file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path;
         ASSERT_FALSE(file.empty());
     }
     const auto whole = fs::file_size(file);
     fs::resize_file(file, whole / 2);
     TextureStore store(TextureChoice::Png);
     std::vector<std::string> notes;
-    EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes), file);
+    EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path, file);
     EXPECT_EQ(fs::file_size(file), whole);
     EXPECT_EQ(store.Written(), std::vector<std::string>{file});
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read);
@@ -321,7 +323,7 @@ TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
         rlimit tiny = old;
         tiny.rlim_cur = 20;
         setrlimit(RLIMIT_FSIZE, &tiny);
-        EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes), "");
+        EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path, "");
         setrlimit(RLIMIT_FSIZE, &old);
         sigaction(SIGXFSZ, &before, nullptr);
     }
@@ -333,10 +335,88 @@ TEST(ConvertedTextures, FullDiskPublishesNothingAndNamesTheTexture)
     EXPECT_TRUE(store.Written().empty());
 
     notes.clear();
-    const std::string file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes);
+    const std::string file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path;
     EXPECT_FALSE(file.empty());
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(store.Written(), std::vector<std::string>{file});
+}
+
+// A 32-bit Targa of size x size pixels of noise, which PNG cannot pack.
+Bytes NoisyTarga(uint16_t size, uint32_t seed)
+{
+    Bytes t = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(size), uint8_t(size >> 8), uint8_t(size), uint8_t(size >> 8),
+               32, 8};
+    for (int i = 0; i < size * size * 4; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        t.push_back(uint8_t(seed >> 24));
+    }
+    return t;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Textures placed as files are not kept in memory once written: providing
+// many adds to the heap far less than one of them (the heap as glibc counts
+// it; the sanitizer's allocator keeps its own).
+TEST(ConvertedTextures, WrittenTexturesAreNotKeptInMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator is not glibc's";
+#else
+    constexpr int kTextures = 8;
+    TempDir dir;
+    std::vector<LibraryMaterial> materials;
+    for (int i = 0; i < kTextures; ++i)
+        materials.push_back({"m" + std::to_string(i), "DcDt", {}, {}, "t" + std::to_string(i) + ".tga",
+                             NoisyTarga(256, uint32_t(i))});
+    WriteLibrary(dir.File("a.mat"), materials);
+    const auto tree = Loaded(dir.File("a.mat"));
+    const fs::path out = dir.Path() / "out";
+    TextureStore store(TextureChoice::Png);
+    std::vector<std::string> notes;
+    auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    // The first one sets up what stays for the run (DevIL, the folder).
+    const ProvidedTexture first = store.Provide(dir.File("a.mat"), *tree, "t0.tga", out.string(), notes);
+    ASSERT_FALSE(first.path.empty());
+    const size_t one = fs::file_size(first.path), before = heap();
+    for (int i = 1; i < kTextures; ++i)
+        ASSERT_FALSE(
+            store.Provide(dir.File("a.mat"), *tree, "t" + std::to_string(i) + ".tga", out.string(), notes).path.empty());
+    const size_t after = heap();
+    EXPECT_LT(after > before ? after - before : 0, one / 2)
+        << kTextures - 1 << " textures of " << one << " bytes each added " << after - before << " bytes";
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(store.Written().size(), size_t(kTextures));
+#endif
+}
+
+// A texture wanted in a second folder is the same file there, and still so
+// when the file first written has been changed since.
+TEST(ConvertedTextures, TextureWantedInAnotherFolderIsTheSameFile)
+{
+    TempDir dir;
+    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", NoisyTarga(32, 7)}});
+    const auto tree = Loaded(dir.File("a.mat"));
+    TextureStore store(TextureChoice::Png);
+    std::vector<std::string> notes;
+    auto provide = [&](const char* folder) {
+        return store.Provide(dir.File("a.mat"), *tree, "hull.tga", (dir.Path() / folder).string(), notes).path;
+    };
+    const std::string first = provide("a");
+    ASSERT_FALSE(first.empty());
+    const std::string bytes = FileText(first);
+    EXPECT_EQ(FileText(provide("b")), bytes) << "copied from the first file";
+    testing::WriteFile(first, Bytes(bytes.size(), 'x'));
+    EXPECT_EQ(FileText(provide("c")), bytes) << "made again: the first file changed";
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(store.Written().size(), 3u);
 }
 
 // A texture name with a space, '#', '%' and a Latin-1 letter: the glTF
@@ -505,6 +585,13 @@ TEST(PngEncoder, LosslessAndTheSameEveryTime)
         EXPECT_EQ(back->width, pixels.width);
         EXPECT_EQ(back->height, pixels.height);
         EXPECT_EQ(back->rgba, pixels.rgba);
+    }
+    // An error inside the encoder is an exception, with nothing leaked.
+    try {
+        EncodePng(Pixels{0, 0, {}});
+        FAIL() << "an empty image was encoded";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("PNG encoder failed: "), std::string::npos) << e.Message();
     }
 }
 
