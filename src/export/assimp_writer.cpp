@@ -2,6 +2,7 @@
 
 #include "export/file_uri.h"
 #include "export/safe_names.h"
+#include "util/paths.h"
 #include "util/utf8_names.h"
 
 #include <assimp/Exporter.hpp>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace corvane::exporter {
 namespace {
@@ -283,6 +285,46 @@ std::string WithFixedColladaDates(std::string text)
     return text;
 }
 
+// The part of `path` after its last separator, as assimp names the
+// material file inside the OBJ file ('/' or '\\' on every system).
+std::string_view LastComponent(std::string_view path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// OBJ's "mtllib" takes file names separated by blanks, up to the end of the
+// line, and assimp names the material file after the model file, whatever
+// that holds. A material file whose name holds a blank, '#', a backslash or
+// a control character is written under a name without them, tagged with the
+// original so that two models of one folder never share one ("my ship.obj"
+// refers to "my_ship~<tag>.mtl"), and the "mtllib" line says that name.
+void GiveMaterialFileASafeName(std::deque<std::pair<std::string, std::string>>& files, const std::string& path)
+{
+    auto obj = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == path; });
+    auto mtl = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first != path; });
+    if (obj == files.end() || mtl == files.end())
+        return;
+    const std::string_view full = mtl->first;
+    const size_t slash = full.find_last_of('/');
+    const std::string_view file = slash == std::string_view::npos ? full : full.substr(slash + 1);
+    const std::string_view written = LastComponent(file); // what assimp put after "mtllib "
+    const std::string_view stem = file.substr(0, file.size() - std::min<size_t>(file.size(), 4)); // no ".mtl"
+    std::string safe(stem);
+    for (char& c : safe)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ' || c == '#' || c == '\\')
+            c = '_';
+    if (safe == stem && written == file)
+        return;
+    safe += "~" + NameTag(stem) + ".mtl";
+    const std::string line = "mtllib " + std::string(written) + "\n";
+    const size_t at = obj->second.find(line);
+    if (at == std::string::npos)
+        throw std::runtime_error("assimp wrote no material file line into " + path);
+    obj->second.replace(at, line.size(), "mtllib " + safe + "\n");
+    mtl->first.replace(mtl->first.size() - file.size(), file.size(), safe);
+}
+
 } // namespace
 
 std::vector<std::string> NameNotes(const scene::Scene& scene, AssimpFormat format)
@@ -299,6 +341,8 @@ std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Sce
     exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it
     if (exporter.Export(assimpScene.get(), FormatId(format), path) != aiReturn_SUCCESS)
         throw std::runtime_error(std::string("assimp could not write ") + path + ": " + exporter.GetErrorString());
+    if (format == AssimpFormat::Obj)
+        GiveMaterialFileASafeName(*files, path);
     for (auto& [file, bytes] : *files) {
         if (file != path)
             continue;

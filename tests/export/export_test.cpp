@@ -309,6 +309,9 @@ TEST(AssimpExport, HostileNamesAreMadeSafeForTheFormat)
     scene.meshes[1].material = 3;
     scene.nodes[1].name = "Tur\rret\x1b[31m";
     scene.nodes[2].name = "Bar rel#x";
+    // Text extras come from the file too (assimp writes none into Collada
+    // now; the file must stay well formed if it ever does).
+    scene.nodes[2].extras["owner"] = std::string("<Hp\x02&\"gun\">", 11);
     const std::string originals[] = {scene.materials[0].name, scene.materials[1].name, scene.materials[2].name,
                                      scene.materials[3].name};
 
@@ -372,6 +375,48 @@ TEST(AssimpExport, HostileNamesAreMadeSafeForTheFormat)
             EXPECT_EQ(names.count("m map_Kd"), 1u);
         }
     }
+}
+
+// The OBJ file names its material file on a "mtllib" line, where blanks
+// part names and a line break ends the statement: whatever the model's file
+// name, the line names one file, the one written beside it, and two models
+// whose names differ only there keep material files of their own.
+TEST(AssimpExport, MaterialFileNameFitsTheMtllibLine)
+{
+    const scene::Scene scene = SampleScene();
+    testing::TempDir dir;
+    const struct {
+        std::string stem;
+        std::string mtl; // the material file's name; empty: the stem made safe and tagged
+    } cases[] = {
+        {"ship", "ship.mtl"}, {"my_ship", "my_ship.mtl"}, {"my ship", ""},
+        {"line\nbreak", ""},  {"back\\slash", ""},        {"hash#1", ""},
+    };
+    std::set<std::string> materialFiles;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string path = dir.File(c.stem + ".obj");
+        WriteScene(scene, ExportFormat::Obj, path, false);
+        const std::string obj = ReadText(path);
+        const size_t at = obj.find("mtllib ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string named = obj.substr(at + 7, obj.find('\n', at) - at - 7);
+        if (!c.mtl.empty()) {
+            EXPECT_EQ(named, c.mtl);
+        } else {
+            EXPECT_EQ(named.find_first_of(" #\\\t\r"), std::string::npos) << named;
+            EXPECT_NE(named.find('~'), std::string::npos) << named;
+        }
+        EXPECT_TRUE(fs::is_regular_file(dir.Path() / named)) << named;
+        EXPECT_NE(ReadText(dir.Path() / named).find("newmtl "), std::string::npos);
+        materialFiles.insert(named);
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile(path, 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+        EXPECT_GE(back->mNumMaterials, scene.materials.size()) << "the materials are found";
+    }
+    EXPECT_EQ(materialFiles.size(), std::size(cases));
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 2 * std::size(cases)) << "nothing else written";
 }
 
 TEST(SceneExport, ExistingOutputIsKeptWithoutOverwrite)
