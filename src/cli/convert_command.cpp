@@ -172,14 +172,15 @@ void ShowIndexNotes(cli::ProgressDisplay& display, const std::vector<std::string
 }
 
 // Builds the game folder's index when asked; null otherwise.
-std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, cli::ProgressDisplay& display)
+std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, cli::ProgressDisplay& display,
+                                               LibraryCache& keep)
 {
     if (o.gameDir.empty())
         return nullptr;
     auto index = std::make_unique<MaterialIndex>(
         MaterialIndex::Build(o.gameDir, o.jobs, [&](const model::FolderIndexProgress& p) {
             ShowIndexProgress(display, "material libraries", p);
-        }));
+        }, &keep));
     display.End();
     ShowIndexNotes(display, index->Problems());
     display.Line("indexed " + std::to_string(index->IndexedCount()) + " material libraries under " + o.gameDir +
@@ -202,9 +203,11 @@ std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, c
 }
 
 // What every run needs before its work: the model files, the interrupt
-// handling, and the game folder's indexes when asked for.
+// handling, the game folder's indexes when asked for, and the files that
+// models share, read once for the run.
 struct Prepared {
     std::vector<Input> inputs;
+    LibraryCache sharedFiles;
     std::unique_ptr<MaterialIndex> index;
     std::unique_ptr<model::MeshBlockIndex> blocks;
 };
@@ -219,7 +222,7 @@ int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& d
     }
     cli::InstallInterruptHandlers();
     try {
-        prepared.index = IndexGameFolder(o, display);
+        prepared.index = IndexGameFolder(o, display, prepared.sharedFiles);
         prepared.blocks = IndexMeshBlocks(o, display);
     } catch (const Exception& e) {
         std::cerr << "corvane " << command << ": --game-dir: " << e.Message() << "\n";
@@ -268,6 +271,7 @@ int RunConvert(const ConvertOptions& o)
     const std::vector<Input>& inputs = prepared.inputs;
     settings.index = prepared.index.get();
     settings.blocks = prepared.blocks.get();
+    settings.sharedFiles = &prepared.sharedFiles;
 
     // Where each input goes; a second input with the same output fails.
     const fs::path root(o.out);
@@ -420,6 +424,7 @@ int RunPreview(const PreviewOptions& o)
     const std::vector<Input>& inputs = prepared.inputs;
     settings.index = prepared.index.get();
     settings.blocks = prepared.blocks.get();
+    settings.sharedFiles = &prepared.sharedFiles;
 
     // Textures go to a private folder beside the picture and leave with it.
     const fs::path outFolder = fs::absolute(o.out).parent_path();

@@ -44,23 +44,20 @@ GameObjects ReadGameObjects(const TUTFFile& file, const model::Compound& compoun
 
 const TUTFFile* BlockFiles::Load(const std::string& path, std::string& problem)
 {
-    auto& slot = files_[path];
-    if (!slot) {
-        auto file = std::make_unique<TUTFFile>();
-        try {
-            if (!file->LoadFromFile(path)) {
-                problem = path + " is not a UTF container: " + file->LastProblem();
-                files_.erase(path);
-                return nullptr;
-            }
-        } catch (const Exception& e) {
-            problem = path + ": " + e.Message();
-            files_.erase(path);
-            return nullptr;
-        }
-        slot = std::move(file);
+    SharedLibraryFile& slot = files_[path];
+    if (!slot)
+        slot = ReadLibraryThrough(shared_, path);
+    switch (slot->status) {
+    case model::LibraryFile::Status::Read:
+        return slot->tree.get();
+    case model::LibraryFile::Status::NotContainer:
+        problem = path + " is not a UTF container: " + slot->problem;
+        break;
+    case model::LibraryFile::Status::Failed:
+        problem = path + ": " + slot->errorMessage;
+        break;
     }
-    return slot.get();
+    return nullptr;
 }
 
 std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,

@@ -3,6 +3,7 @@
 // (through the index of a game folder) in another file.
 #pragma once
 
+#include "convert/library_cache.h"
 #include "model/game_levels.h"
 #include "model/mesh_blocks.h"
 #include "model/parts.h"
@@ -43,13 +44,21 @@ struct LevelBlock {
     std::vector<int> parts; // per group: its part, -1 for the file's root
 };
 
-// Files other than the model that blocks were found in, loaded once.
+// Files other than the model that blocks were found in, loaded once per
+// model, and once per run when a run's cache (which must outlive this) is
+// given.
 class BlockFiles {
 public:
+    BlockFiles() = default;
+    explicit BlockFiles(LibraryCache* shared) : shared_(shared) { }
+
+    // The file at `path`; null, with `problem` saying why, when it cannot be
+    // read or is not a container.
     const TUTFFile* Load(const std::string& path, std::string& problem);
 
 private:
-    std::map<std::string, std::unique_ptr<TUTFFile>> files_;
+    LibraryCache* shared_ = nullptr;
+    std::map<std::string, SharedLibraryFile> files_;
 };
 
 // The blocks of level `level`, in the order objects first name them. An

@@ -18,7 +18,7 @@ struct LibraryScan {
     std::string problem;
 };
 
-LibraryScan IndexLibrary(const std::string& path)
+LibraryScan IndexLibrary(const std::string& path, LibraryCache* keep)
 {
     LibraryScan scan;
     if (std::string problem = model::UtfHeaderProblem(path); !problem.empty()) {
@@ -39,6 +39,8 @@ LibraryScan IndexLibrary(const std::string& path)
             scan.problem = path + ": " + library.problem;
             return scan;
         }
+        if (keep)
+            keep->Offer(path, library);
         for (model::MaterialEntry& entry : model::ReadMaterialLibrary(*library.tree))
             scan.materials.emplace_back(entry.id, IndexedMaterial{std::move(entry), path});
     } catch (const Exception& e) {
@@ -52,7 +54,8 @@ LibraryScan IndexLibrary(const std::string& path)
 } // namespace
 
 MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
-                                   const std::function<void(const model::FolderIndexProgress&)>& progress)
+                                   const std::function<void(const model::FolderIndexProgress&)>& progress,
+                                   LibraryCache* keep)
 {
     MaterialIndex index;
     index.libraries_ = model::FindFilesInRankOrder(folder, {".mat"}, &index.problems_);
@@ -61,7 +64,7 @@ MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
     model::FolderIndexProgress state;
     state.files = scans.size();
     ParallelFor(scans.size(), jobs, [&](size_t i) {
-        scans[i] = IndexLibrary(index.libraries_[i]);
+        scans[i] = IndexLibrary(index.libraries_[i], keep);
         if (progress) {
             std::lock_guard lock(progressLock);
             ++state.filesDone;

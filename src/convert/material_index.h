@@ -12,6 +12,7 @@
 // that "Dt_name" names.
 #pragma once
 
+#include "convert/library_cache.h"
 #include "model/game_folder.h"
 #include "model/material_library.h"
 #include "vmesh/vmesh.h"
@@ -33,10 +34,13 @@ class MaterialIndex {
 public:
     // Indexes the folder with up to `jobs` threads (0: one per processor).
     // Files that cannot be read, or are not containers, and folders that
-    // cannot be searched are listed in Problems() and otherwise passed over. `progress` is called after each
-    // library, from any of the threads, one call at a time.
+    // cannot be searched are listed in Problems() and otherwise passed over.
+    // `progress` is called after each library, from any of the threads, one
+    // call at a time. The libraries read are offered to `keep` when given,
+    // so that a run reads each once.
     static MaterialIndex Build(const std::string& folder, unsigned jobs,
-                               const std::function<void(const model::FolderIndexProgress&)>& progress = {});
+                               const std::function<void(const model::FolderIndexProgress&)>& progress = {},
+                               LibraryCache* keep = nullptr);
 
     const IndexedMaterial* Find(uint32_t id) const;
 

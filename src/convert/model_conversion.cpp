@@ -336,10 +336,11 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     out.notes.insert(out.notes.end(), parts.problems.begin(), parts.problems.end());
     CheckPartDepth(parts);
     RepairPartPlacements(parts, out.notes);
-    ModelInputs inputs(modelPath, session.UTFFile);
+    ModelInputs inputs(modelPath, session.UTFFile, settings.sharedFiles);
     ConversionContext context{session.UTFFile, modelPath, inputs, settings, parts, store, out, {}, {}, {}};
     ReadSceneHardpoints(context);
     context.motion = ReadModelMotion(session.UTFFile, modelPath, parts, settings, out.notes);
+    context.motion.files = BlockFiles(settings.sharedFiles);
 
     const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.UTFFile, parts);
     out.notes.insert(out.notes.end(), objects.problems.begin(), objects.problems.end());
@@ -406,7 +407,7 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
     else
         chosen.push_back(settings.level.index);
 
-    BlockFiles files;
+    BlockFiles files(settings.sharedFiles);
     for (const int n : chosen) {
         const std::string where = "level " + std::to_string(n);
         ConvertedLevel level;

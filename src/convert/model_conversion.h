@@ -5,6 +5,7 @@
 // next to the written files.
 #pragma once
 
+#include "convert/library_cache.h"
 #include "convert/material_index.h"
 #include "scene/scene.h"
 #include "textures/store.h"
@@ -46,6 +47,8 @@ struct ModelSettings {
     std::vector<std::string> libraries;            // scanned in this order after the model file
     const MaterialIndex* index = nullptr;          // then what is still missing, from here
     const model::MeshBlockIndex* blocks = nullptr; // mesh blocks of other files, by name id
+    LibraryCache* sharedFiles = nullptr; // libraries and mesh files read once for a whole run;
+                                         // null: each model reads its own
     std::array<float, 3> scale{1.0f, 1.0f, 1.0f};  // factors per axis
     Placement placement = Placement::Tree;
     bool hardpoints = true;

@@ -2,20 +2,22 @@
 
 namespace corvane::convert {
 
-ModelInputs::ModelInputs(const std::string& modelPath, const TUTFFile& modelFile) : modelPath_(modelPath)
+ModelInputs::ModelInputs(const std::string& modelPath, const TUTFFile& modelFile, LibraryCache* shared)
+    : shared_(shared)
 {
-    // Not owned: the session that read it outlives the conversion's inputs.
-    libraries_[modelPath].tree = std::shared_ptr<const TUTFFile>(std::shared_ptr<const TUTFFile>(), &modelFile);
+    // The tree is not owned: the session that read it outlives the
+    // conversion's inputs.
+    model::LibraryFile self;
+    self.tree = std::shared_ptr<const TUTFFile>(std::shared_ptr<const TUTFFile>(), &modelFile);
+    libraries_[modelPath] = std::make_shared<const model::LibraryFile>(std::move(self));
 }
 
-const model::LibraryFile& ModelInputs::Library(const std::string& path, bool* firstUse)
+const model::LibraryFile& ModelInputs::Library(const std::string& path)
 {
-    auto [it, fresh] = libraries_.try_emplace(path);
-    if (fresh)
-        it->second = model::ReadLibraryFile(path);
-    if (firstUse)
-        *firstUse = fresh;
-    return it->second;
+    SharedLibraryFile& slot = libraries_[path];
+    if (!slot)
+        slot = ReadLibraryThrough(shared_, path);
+    return *slot;
 }
 
 } // namespace corvane::convert

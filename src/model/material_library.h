@@ -35,6 +35,7 @@ struct LibraryFile {
     Status status = Status::Read;
     std::string problem;                  // NotContainer: what the container check found;
                                           // Failed: "<kind> - <message>" of the error
+    std::string errorMessage;             // Failed: the error's message alone
     std::shared_ptr<const TUTFFile> tree; // the parsed file; null unless Read
 };
 

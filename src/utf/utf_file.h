@@ -76,6 +76,8 @@ public:
 
     void Clear();
     int32_t NodeCount() const { return static_cast<int32_t>(nodes_.nodeCount); }
+    // The size of the file held, in bytes.
+    size_t ByteCount() const { return bytes_.size; }
 
     // Throws EListError "List index out of bounds (%d)" outside 0..NodeCount-1.
     TUTFTreeNode NodeAt(int32_t index) const;

@@ -1,0 +1,119 @@
+// The run's cache of shared files: each read once however many threads ask
+// at once, whatever the outcome of reading it; at most its budget of bytes
+// kept, the least recently asked for dropped first.
+#include "convert/library_cache.h"
+#include "support/import_fixtures.h"
+#include "support/temp_dir.h"
+#include "util/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace corvane::convert {
+namespace {
+
+std::mutex g_lock;
+std::map<std::string, int> g_reads;
+
+void CountRead(const std::string& path)
+{
+    std::lock_guard guard(g_lock);
+    ++g_reads[path];
+}
+
+// Reads are counted for the life of one of these.
+struct ReadCount {
+    ReadCount()
+    {
+        g_reads.clear();
+        SetWholeFileReadObserver(CountRead);
+    }
+    ~ReadCount() { SetWholeFileReadObserver(nullptr); }
+    int operator[](const std::string& path) const { return g_reads[path]; }
+};
+
+// Libraries of one material each, all of the same size.
+struct Libraries {
+    testing::TempDir dir;
+    std::string Write(const std::string& name)
+    {
+        const std::string path = dir.File(name + ".mat");
+        testing::WriteFile(path, testing::BuildLibrary({{name, std::nullopt}}));
+        return path;
+    }
+};
+
+TEST(LibraryCache, ThreadsAskingForOneFileAtOnceShareOneRead)
+{
+    Libraries libraries;
+    const std::string path = libraries.Write("hull");
+    LibraryCache cache;
+    ReadCount reads;
+    std::vector<SharedLibraryFile> got(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] { got[i] = cache.Get(path); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(reads[path], 1);
+    for (const SharedLibraryFile& file : got) {
+        ASSERT_EQ(file, got.front());
+        EXPECT_EQ(file->status, model::LibraryFile::Status::Read);
+    }
+}
+
+TEST(LibraryCache, FilesThatCannotBeReadAreAskedForOnceToo)
+{
+    Libraries libraries;
+    const std::string junk = libraries.dir.File("junk.mat");
+    testing::WriteFile(junk, testing::Bytes(64, 'x'));
+    const std::string missing = libraries.dir.File("missing.mat");
+    LibraryCache cache;
+    ReadCount reads;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(cache.Get(junk)->status, model::LibraryFile::Status::NotContainer);
+        const SharedLibraryFile gone = cache.Get(missing);
+        EXPECT_EQ(gone->status, model::LibraryFile::Status::Failed);
+        EXPECT_FALSE(gone->errorMessage.empty());
+    }
+    EXPECT_EQ(reads[junk], 1);
+    EXPECT_EQ(cache.BytesHeld(), 0u);
+}
+
+TEST(LibraryCache, KeepsItsBudgetDroppingTheLeastRecentlyAskedFor)
+{
+    Libraries libraries;
+    const std::string a = libraries.Write("aaaa"), b = libraries.Write("bbbb"), c = libraries.Write("cccc");
+    const uint64_t size = model::ReadLibraryFile(a).tree->ByteCount();
+    LibraryCache cache(2 * size);
+    ReadCount reads;
+    const SharedLibraryFile held = cache.Get(a);
+    cache.Get(b);
+    cache.Get(a); // now b is the least recent
+    cache.Get(c); // drops b
+    EXPECT_EQ(cache.BytesHeld(), 2 * size);
+    cache.Get(a);
+    cache.Get(c);
+    EXPECT_EQ(reads[a], 1);
+    EXPECT_EQ(reads[c], 1);
+    cache.Get(b); // read again, dropping a; whoever holds a keeps it
+    EXPECT_EQ(reads[b], 2);
+    EXPECT_EQ(held->status, model::LibraryFile::Status::Read);
+    EXPECT_EQ(cache.BytesHeld(), 2 * size);
+
+    // Offered files are kept only where they fit without dropping another.
+    LibraryCache offered(size);
+    offered.Offer(a, model::ReadLibraryFile(a));
+    offered.Offer(b, model::ReadLibraryFile(b));
+    const int readsOfB = reads[b];
+    offered.Get(a);
+    offered.Get(b);
+    EXPECT_EQ(reads[a], 2); // only for the offer
+    EXPECT_EQ(reads[b], readsOfB + 1);
+}
+
+} // namespace
+} // namespace corvane::convert
