@@ -2,6 +2,7 @@
 
 #include "export/file_uri.h"
 #include "export/safe_names.h"
+#include "util/errors.h"
 #include "util/paths.h"
 #include "util/utf8_names.h"
 
@@ -320,7 +321,7 @@ void GiveMaterialFileASafeName(std::deque<std::pair<std::string, std::string>>& 
     const std::string line = "mtllib " + std::string(written) + "\n";
     const size_t at = obj->second.find(line);
     if (at == std::string::npos)
-        throw std::runtime_error("assimp wrote no material file line into " + path);
+        throw EFCreateError("assimp wrote no material file line into " + path);
     obj->second.replace(at, line.size(), "mtllib " + safe + "\n");
     mtl->first.replace(mtl->first.size() - file.size(), file.size(), safe);
 }
@@ -340,7 +341,7 @@ std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Sce
     Assimp::Exporter exporter;
     exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it
     if (exporter.Export(assimpScene.get(), FormatId(format), path) != aiReturn_SUCCESS)
-        throw std::runtime_error(std::string("assimp could not write ") + path + ": " + exporter.GetErrorString());
+        throw EFCreateError(std::string("assimp could not write ") + path + ": " + exporter.GetErrorString());
     if (format == AssimpFormat::Obj)
         GiveMaterialFileASafeName(*files, path);
     for (auto& [file, bytes] : *files) {

@@ -15,7 +15,7 @@ enum class AssimpFormat { Obj, Dae };
 
 // The files assimp writes for `scene` when asked for `path`, in memory:
 // each full path with its bytes, the main file last. Throws
-// std::runtime_error with assimp's message when it cannot export.
+// EFCreateError with assimp's message when it cannot export.
 std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Scene& scene, AssimpFormat format,
                                                                 const std::string& path);
 

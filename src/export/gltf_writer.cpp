@@ -358,7 +358,7 @@ std::string ReadFile(const fs::path& path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in)
-        throw std::runtime_error("could not read back " + path.string());
+        throw EReadError("could not read back " + path.string());
     return bytes.str();
 }
 
@@ -369,7 +369,7 @@ std::string GltfJsonText(tinygltf::Model& model, const std::string& fileName)
 {
     std::string pattern = (fs::temp_directory_path() / "corvane-gltf-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("could not make a temporary folder in " + fs::temp_directory_path().string());
+        throw EFCreateError("could not make a temporary folder in " + fs::temp_directory_path().string());
     const fs::path folder = pattern;
     struct Remove {
         fs::path folder;
@@ -383,7 +383,7 @@ std::string GltfJsonText(tinygltf::Model& model, const std::string& fileName)
     tinygltf::TinyGLTF writer;
     writer.SetImageWriter(nullptr, nullptr); // images are written by the texture store
     if (!writer.WriteGltfSceneToFile(&model, json.string(), false, false, true, false))
-        throw std::runtime_error("glTF writer failed for " + fileName);
+        throw EFCreateError("glTF writer failed for " + fileName);
     return ReadFile(json);
 }
 
@@ -400,7 +400,7 @@ std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene
         tinygltf::TinyGLTF writer;
         writer.SetImageWriter(nullptr, nullptr); // images are in the buffer already
         if (!writer.WriteGltfSceneToStream(&model, out, false, true))
-            throw std::runtime_error("glTF writer failed for " + path);
+            throw EFCreateError("glTF writer failed for " + path);
         files.emplace_back(path, std::move(out).str());
         return files;
     }

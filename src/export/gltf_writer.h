@@ -21,8 +21,8 @@ namespace corvane::exporter {
 
 // The files of the glTF model `path` in memory: each full path with its
 // bytes, the main file last. Throws Interrupted (staged_output.h) when
-// `stop` is set between sections and meshes, std::runtime_error when
-// tinygltf cannot serialise the model.
+// `stop` is set between sections and meshes, EFCreateError when tinygltf
+// cannot serialise the model.
 std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene& scene, bool binary,
                                                               const std::string& path,
                                                               const std::atomic<bool>* stop = nullptr);

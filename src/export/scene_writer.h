@@ -22,8 +22,8 @@ std::string_view FormatExtension(ExportFormat format);                          
 bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension); // glTF: PNG and JPEG only
 
 // The files written for `scene` when asked for `path`, in memory: each
-// full path with its bytes, the main file last. Throws std::runtime_error
-// when the scene cannot be written, Interrupted when `stop` is set.
+// full path with its bytes, the main file last. Throws EFCreateError when
+// the scene cannot be written, Interrupted when `stop` is set.
 std::vector<std::pair<std::string, std::string>> ExportToMemory(const scene::Scene& scene, ExportFormat format,
                                                                 const std::string& path,
                                                                 const std::atomic<bool>* stop = nullptr);

@@ -7,19 +7,22 @@
 // output that is never published are removed when it is destroyed.
 #pragma once
 
+#include "util/errors.h"
+
 #include <atomic>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvane::exporter {
 
-// A final file is in the way and replacing it was not allowed.
-class OutputExists : public std::runtime_error {
+// A final file is in the way and replacing it was not allowed. Callers
+// that catch Exception for a model's problems must let this one through
+// (or catch it first): it is a refusal, reported as a skip, not a failure.
+class OutputExists : public Exception {
 public:
     explicit OutputExists(const std::string& path)
-        : std::runtime_error(path + " exists (use --overwrite to replace it)"), path_(path)
+        : Exception(path + " exists (use --overwrite to replace it)"), path_(path)
     {
     }
     const std::string& Path() const { return path_; }
@@ -28,10 +31,11 @@ private:
     std::string path_;
 };
 
-// The run was interrupted before the output was published.
-class Interrupted : public std::runtime_error {
+// The run was interrupted before the output was published. Like
+// OutputExists, it must reach the job runner, which ends the run.
+class Interrupted : public Exception {
 public:
-    Interrupted() : std::runtime_error("interrupted") { }
+    Interrupted() : Exception("interrupted") { }
 };
 
 class StagedOutput {

@@ -353,6 +353,25 @@ TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
                                         "corvane_sample.lod1.obj", "sample_glass.TGA", "sample_hull.TGA"}));
 }
 
+// The writer's refusal to replace a file reaches the run as a skip with its
+// own message, not as a failure, for every level written.
+TEST(ConvertCommand, ExistingOutputsOfEveryLevelAreSkippedNotFailed)
+{
+    Sample sample;
+    const std::string out = sample.dir.File("out");
+    const std::vector<std::string> args = {"convert", sample.model, "-o", out, "--mat", sample.library,
+                                           "--all-levels"};
+    ASSERT_EQ(Corvane(args, sample.dir).exitCode, 0);
+    const CorvaneRun again = Corvane(args, sample.dir);
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    const std::string lod0 = (fs::path(out) / "corvane_sample.lod0.glb").string();
+    EXPECT_NE(again.output.find("skipped " + sample.model + ": " + lod0 + " exists (use --overwrite to replace it)"),
+              std::string::npos)
+        << again.output;
+    EXPECT_NE(again.output.find("converted 0 of 1 model, nothing written"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("1 skipped, 0 failed"), std::string::npos) << again.output;
+}
+
 // Interrupted while converting many models: what was written is complete,
 // nothing half-written or temporary is left, and the run says so.
 TEST(ConvertCommand, InterruptedRunLeavesNoPartialOutput)
