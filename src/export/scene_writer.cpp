@@ -7,19 +7,6 @@
 
 namespace corvane::exporter {
 
-std::optional<ExportFormat> ParseExportFormat(std::string_view name)
-{
-    if (name == "glb")
-        return ExportFormat::Glb;
-    if (name == "gltf")
-        return ExportFormat::Gltf;
-    if (name == "obj")
-        return ExportFormat::Obj;
-    if (name == "dae")
-        return ExportFormat::Dae;
-    return std::nullopt;
-}
-
 std::string_view FormatExtension(ExportFormat format)
 {
     switch (format) {

@@ -17,7 +17,6 @@ namespace corvane::exporter {
 
 enum class ExportFormat { Glb, Gltf, Obj, Dae };
 
-std::optional<ExportFormat> ParseExportFormat(std::string_view name);             // glb, gltf, obj, dae
 std::string_view FormatExtension(ExportFormat format);                            // ".glb", ...
 bool FormatAllowsImageType(ExportFormat format, std::string_view imageExtension); // glTF: PNG and JPEG only
 

@@ -84,21 +84,6 @@ bool HoldsBytes(const std::string& path, const EncodedTexture& texture)
 
 } // namespace
 
-std::optional<TextureChoice> ParseTextureChoice(std::string_view name)
-{
-    if (name == "png")
-        return TextureChoice::Png;
-    if (name == "jpg")
-        return TextureChoice::Jpg;
-    if (name == "tga")
-        return TextureChoice::Tga;
-    if (name == "bmp")
-        return TextureChoice::Bmp;
-    if (name == "none")
-        return TextureChoice::None;
-    return std::nullopt;
-}
-
 std::string_view TextureExtension(TextureChoice choice)
 {
     switch (choice) {

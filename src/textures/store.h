@@ -19,7 +19,6 @@ namespace corvane::textures {
 
 enum class TextureChoice { Png, Jpg, Tga, Bmp, None };
 
-std::optional<TextureChoice> ParseTextureChoice(std::string_view name); // png, jpg, tga, bmp, none
 std::string_view TextureExtension(TextureChoice choice);                // ".PNG", ...; "" for none
 
 // One texture, encoded in the run's image type.

@@ -3,37 +3,15 @@
 // kept, the least recently asked for dropped first.
 #include "convert/library_cache.h"
 #include "support/import_fixtures.h"
+#include "support/read_count.h"
 #include "support/temp_dir.h"
-#include "util/file_io.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
 #include <thread>
 
 namespace corvane::convert {
 namespace {
-
-std::mutex g_lock;
-std::map<std::string, int> g_reads;
-
-void CountRead(const std::string& path)
-{
-    std::lock_guard guard(g_lock);
-    ++g_reads[path];
-}
-
-// Reads are counted for the life of one of these.
-struct ReadCount {
-    ReadCount()
-    {
-        g_reads.clear();
-        SetWholeFileReadObserver(CountRead);
-    }
-    ~ReadCount() { SetWholeFileReadObserver(nullptr); }
-    int operator[](const std::string& path) const { return g_reads[path]; }
-};
 
 // Libraries of one material each, all of the same size.
 struct Libraries {
@@ -51,7 +29,7 @@ TEST(LibraryCache, ThreadsAskingForOneFileAtOnceShareOneRead)
     Libraries libraries;
     const std::string path = libraries.Write("hull");
     LibraryCache cache;
-    ReadCount reads;
+    const testing::ReadCount reads;
     std::vector<SharedLibraryFile> got(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < got.size(); ++i)
@@ -72,7 +50,7 @@ TEST(LibraryCache, FilesThatCannotBeReadAreAskedForOnceToo)
     testing::WriteFile(junk, testing::Bytes(64, 'x'));
     const std::string missing = libraries.dir.File("missing.mat");
     LibraryCache cache;
-    ReadCount reads;
+    const testing::ReadCount reads;
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(cache.Get(junk)->status, model::LibraryFile::Status::NotContainer);
         const SharedLibraryFile gone = cache.Get(missing);
@@ -89,7 +67,7 @@ TEST(LibraryCache, KeepsItsBudgetDroppingTheLeastRecentlyAskedFor)
     const std::string a = libraries.Write("aaaa"), b = libraries.Write("bbbb"), c = libraries.Write("cccc");
     const uint64_t size = model::ReadLibraryFile(a).tree->ByteCount();
     LibraryCache cache(2 * size);
-    ReadCount reads;
+    const testing::ReadCount reads;
     const SharedLibraryFile held = cache.Get(a);
     cache.Get(b);
     cache.Get(a); // now b is the least recent

@@ -1,32 +1,21 @@
 // Each input is read once per model: the model file and every material
 // library, however many levels and steps use them; and in a batch each
 // library once for all the models and workers of the run. Reads are
-// counted through the whole-file reader's observer.
+// counted through the whole-file reader's observer (testing::ReadCount).
 #include "convert/model_conversion.h"
 #include "support/import_fixtures.h"
+#include "support/read_count.h"
 #include "support/sample_model.h"
 #include "support/temp_dir.h"
 #include "util/crc.h"
-#include "util/file_io.h"
 #include "util/parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <mutex>
 
 namespace corvane::convert {
 namespace {
-
-std::mutex g_lock;
-std::map<std::string, int> g_reads;
-
-void CountRead(const std::string& path)
-{
-    std::lock_guard guard(g_lock);
-    ++g_reads[path];
-}
 
 TEST(ReadOnce, EveryLevelOfTheSampleReadsTheModelAndTheLibraryOnce)
 {
@@ -55,19 +44,17 @@ TEST(ReadOnce, EveryLevelOfTheSampleReadsTheModelAndTheLibraryOnce)
         settings.textures = c.textures;
         settings.embedTextures = c.embed;
         textures::TextureStore store(c.textures);
-        g_reads.clear();
-        SetWholeFileReadObserver(CountRead);
+        const testing::ReadCount reads;
         const ModelConversion converted =
             ConvertModel(model, settings, [&](int, const std::string&) { return out; }, &store);
-        SetWholeFileReadObserver(nullptr);
         ASSERT_FALSE(converted.levels.empty());
         if (c.level.kind == LevelChoice::Kind::AllGame) {
             EXPECT_EQ(converted.levels.size(), 2u);
         }
         EXPECT_GT(converted.levels.back().materialsFound, 0u);
-        EXPECT_EQ(g_reads[model], 1);
-        EXPECT_EQ(g_reads[library], 1);
-        for (const auto& [path, count] : g_reads)
+        EXPECT_EQ(reads[model], 1);
+        EXPECT_EQ(reads[library], 1);
+        for (const auto& [path, count] : reads.All())
             EXPECT_TRUE(path == model || path == library || path.rfind(out, 0) == 0) << path << " read " << count;
     }
 }
@@ -128,8 +115,7 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SmallGame game(kModels);
-        g_reads.clear();
-        SetWholeFileReadObserver(CountRead);
+        const testing::ReadCount reads;
         LibraryCache shared(c.cacheBytes);
         const MaterialIndex index = MaterialIndex::Build(game.gameDir, c.jobs, {}, &shared);
         const model::MeshBlockIndex blocks = model::MeshBlockIndex::Build(game.gameDir);
@@ -148,7 +134,6 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
                 game.models[i], settings, [&](int, const std::string&) { return game.dir.Path().string(); },
                 &store);
         });
-        SetWholeFileReadObserver(nullptr);
 
         for (const ModelConversion& model : converted) {
             ASSERT_EQ(model.levels.size(), 1u);
@@ -156,10 +141,10 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
             ASSERT_EQ(model.levels[0].scene.materials.size(), 1u);
             EXPECT_NE(model.levels[0].scene.materials[0].image, nullptr); // the texture, from the library
         }
-        EXPECT_EQ(g_reads[game.library], c.libraryReads);
-        EXPECT_EQ(g_reads[game.meshes], c.meshReads); // the mesh block index reads it too
+        EXPECT_EQ(reads[game.library], c.libraryReads);
+        EXPECT_EQ(reads[game.meshes], c.meshReads); // the mesh block index reads it too
         for (const std::string& model : game.models)
-            EXPECT_EQ(g_reads[model], 1) << model;
+            EXPECT_EQ(reads[model], 1) << model;
         EXPECT_LE(shared.BytesHeld(), c.cacheBytes);
     }
 }

@@ -523,11 +523,8 @@ TEST(GltfWriter, WritesMaterialsExtrasMeshesAndImagesWhereTheyBelong)
     }
 }
 
-TEST(SceneExport, FormatNames)
+TEST(SceneExport, ImageTypesEachFormatCanReferTo)
 {
-    EXPECT_EQ(ParseExportFormat("glb"), ExportFormat::Glb);
-    EXPECT_EQ(ParseExportFormat("dae"), ExportFormat::Dae);
-    EXPECT_EQ(ParseExportFormat("fbx"), std::nullopt);
     EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Gltf, ".PNG"));
     EXPECT_TRUE(FormatAllowsImageType(ExportFormat::Glb, ".jpg"));
     EXPECT_FALSE(FormatAllowsImageType(ExportFormat::Glb, ".tga"));
