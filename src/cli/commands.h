@@ -2,7 +2,11 @@
 // runs through its callback, setting the process's exit code.
 #pragma once
 
+#include "utf/utf_file.h"
+
 #include <CLI/CLI.hpp>
+
+#include <string>
 
 #include <string>
 #include <vector>
@@ -13,6 +17,10 @@ namespace corvane::cli {
 // input that is not what the command takes.
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+
+// Loads a container for inspection. On failure prints why and sets the
+// exit code: 2 for a file that is not a container, 1 when it cannot be read.
+bool LoadForInspection(TUTFFile& tree, const std::string& path, int& exitCode);
 
 void AddInspectCommands(CLI::App& app, int& exitCode); // hash, tree, lods
 void AddInfoCommand(CLI::App& app, int& exitCode);     // info

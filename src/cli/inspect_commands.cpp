@@ -13,10 +13,7 @@
 #include <vector>
 
 namespace corvane::cli {
-namespace {
 
-// Loads a container for inspection. On failure prints why and sets the
-// exit code: 2 for a file that is not a container, 1 when it cannot be read.
 bool LoadForInspection(TUTFFile& tree, const std::string& path, int& exitCode)
 {
     try {
@@ -30,6 +27,8 @@ bool LoadForInspection(TUTFFile& tree, const std::string& path, int& exitCode)
     }
     return false;
 }
+
+namespace {
 
 void PrintTree(const std::string& path, int& exitCode)
 {

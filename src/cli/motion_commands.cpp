@@ -59,25 +59,10 @@ const char* JointName(model::ConstructKind kind)
     return "unnamed";
 }
 
-// Loads a model; on failure prints why and sets the exit code.
-bool LoadModel(TUTFFile& file, const std::string& path, int& exitCode)
-{
-    try {
-        if (file.LoadFromFile(path))
-            return true;
-        std::cerr << path << ": not a UTF container file: " << file.LastProblem() << "\n";
-        exitCode = kExitUsage;
-    } catch (const Exception& e) {
-        std::cerr << path << ": " << e.KindName() << " - " << e.Message() << "\n";
-        exitCode = kExitFailed;
-    }
-    return false;
-}
-
 void PrintScripts(const std::string& path, bool json, int& exitCode)
 {
     TUTFFile file;
-    if (!LoadModel(file, path, exitCode))
+    if (!LoadForInspection(file, path, exitCode))
         return;
     const model::Compound compound = model::ReadCompound(file);
     const model::AnimationScripts scripts = model::ReadAnimationScripts(file, compound);
@@ -169,7 +154,7 @@ void PrintSurface(const std::string& path, const std::string& modelPath, bool js
     convert::IdNames names;
     if (!modelPath.empty()) {
         TUTFFile file;
-        if (!LoadModel(file, modelPath, exitCode))
+        if (!LoadForInspection(file, modelPath, exitCode))
             return;
         names = convert::ModelIdNames(file, model::ReadCompound(file));
     }

@@ -60,6 +60,42 @@ const TUTFFile* BlockFiles::Load(const std::string& path, std::string& problem)
     return nullptr;
 }
 
+LocatedBlock LocateMeshBlock(const TUTFFile& modelFile, const std::string& modelPath,
+                             const std::vector<model::MeshBlock>& ownBlocks, const model::MeshBlockIndex* index,
+                             BlockFiles& files, uint32_t id)
+{
+    LocatedBlock out;
+    if (const model::MeshBlock* own = model::FindMeshBlock(ownBlocks, id)) {
+        out.named = true;
+        out.file = &modelFile;
+        out.fileName = modelPath;
+        out.block = *own;
+    } else if (const model::MeshBlockIndex::Location* found = index ? index->Find(id) : nullptr) {
+        out.named = true;
+        out.fileName = found->file;
+        out.indexName = found->blockName;
+        out.file = files.Load(found->file, out.problem);
+        const std::vector<model::MeshBlock> theirs =
+            out.file ? model::ListMeshBlocks(*out.file) : std::vector<model::MeshBlock>();
+        if (const model::MeshBlock* b = model::FindMeshBlock(theirs, id))
+            out.block = *b;
+    }
+    return out;
+}
+
+bool ParseMeshBlock(const TUTFFile& file, const model::MeshBlock& block, TVMesh& mesh, std::string& why)
+{
+    TBufferStream stream = StreamOverNodeData(file.NodeAt(block.node));
+    try {
+        if (mesh.LoadFromStream(stream, false))
+            return true;
+        why = "holds no triangle list";
+    } catch (const Exception& e) {
+        why = e.Message();
+    }
+    return false;
+}
+
 std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,
                                          const GameObjects& objects, int level, const model::MeshBlockIndex* index,
                                          BlockFiles& files, std::vector<std::string>& notes)
@@ -78,45 +114,22 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
         }
         auto [it, fresh] = blockOf.try_emplace(ref->blockId, -1);
         if (fresh) {
-            // The model's own blocks first, then the game folder's.
-            const TUTFFile* file = nullptr;
-            model::MeshBlock block;
-            std::string fileName;
-            if (const model::MeshBlock* own = model::FindMeshBlock(ownBlocks, ref->blockId)) {
-                file = &modelFile;
-                fileName = modelPath;
-                block = *own;
-            } else if (const model::MeshBlockIndex::Location* found = index ? index->Find(ref->blockId) : nullptr) {
-                std::string problem;
-                file = files.Load(found->file, problem);
-                if (!file)
-                    notes.push_back(where + ": mesh block " + found->blockName + ": " + problem);
-                const std::vector<model::MeshBlock> theirs =
-                    file ? model::ListMeshBlocks(*file) : std::vector<model::MeshBlock>();
-                if (const model::MeshBlock* b = model::FindMeshBlock(theirs, ref->blockId))
-                    block = *b;
-                fileName = found->file;
-            } else {
+            const LocatedBlock located = LocateMeshBlock(modelFile, modelPath, ownBlocks, index, files, ref->blockId);
+            if (!located.problem.empty())
+                notes.push_back(where + ": mesh block " + located.indexName + ": " + located.problem);
+            if (!located.named)
                 notFound[ref->blockId];
-            }
-            if (file && block.node >= 0) {
+            if (located.file && located.block.node >= 0) {
                 LevelBlock parsed;
-                parsed.name = block.name;
-                parsed.file = fileName;
-                TBufferStream stream = StreamOverNodeData(file->NodeAt(block.node));
-                bool usable = false;
+                parsed.name = located.block.name;
+                parsed.file = located.fileName;
                 std::string why = "holds no triangle list";
-                try {
-                    usable = parsed.mesh.LoadFromStream(stream, false) && parsed.mesh.HasGeometry();
-                } catch (const Exception& e) {
-                    why = e.Message();
-                }
-                if (usable) {
+                if (ParseMeshBlock(*located.file, located.block, parsed.mesh, why) && parsed.mesh.HasGeometry()) {
                     it->second = static_cast<int>(blocks.size());
                     blocks.push_back(std::move(parsed));
                 } else {
-                    notes.push_back(where + ": mesh block " + block.name + " of " + fileName + ": " + why +
-                                    "; the parts drawn from it are left out");
+                    notes.push_back(where + ": mesh block " + located.block.name + " of " + located.fileName + ": " +
+                                    why + "; the parts drawn from it are left out");
                 }
             }
         }

@@ -61,6 +61,25 @@ private:
     std::map<std::string, SharedLibraryFile> files_;
 };
 
+// Where the mesh block `id` is: among the model's own blocks first, then
+// through the index of a game folder in another file, loaded once by
+// `files`.
+struct LocatedBlock {
+    bool named = false;             // the model or the index has a block of this id
+    const TUTFFile* file = nullptr; // the file that holds it; null when named nowhere or unreadable
+    std::string fileName;           // that file's path (the model's for its own blocks)
+    model::MeshBlock block;         // its node is -1 when the file turned out not to hold it
+    std::string indexName;          // the index's name for it, when found there
+    std::string problem;            // why that file could not be read
+};
+LocatedBlock LocateMeshBlock(const TUTFFile& modelFile, const std::string& modelPath,
+                             const std::vector<model::MeshBlock>& ownBlocks, const model::MeshBlockIndex* index,
+                             BlockFiles& files, uint32_t id);
+
+// Parses a located block's mesh data into `mesh`; false, with `why`, when it
+// is not a triangle list that can be read.
+bool ParseMeshBlock(const TUTFFile& file, const model::MeshBlock& block, TVMesh& mesh, std::string& why);
+
 // The blocks of level `level`, in the order objects first name them. An
 // object without that level, a block found nowhere (named by its id) and a
 // block that is not a triangle list are noted and left out.

@@ -1,7 +1,6 @@
 #include "convert/scene_wireframes.h"
 
 #include "model/wireframes.h"
-#include "vmesh/buffer_stream.h"
 #include "vmesh/vmesh.h"
 
 #include <cmath>
@@ -12,34 +11,23 @@ namespace {
 
 // The vertex positions of the block with this id: the model's own first,
 // then the game folder's. Empty, with `problem` set, when none is found.
-std::vector<std::array<float, 3>> BlockPositions(const TUTFFile& file, const model::MeshBlockIndex* index,
-                                                 BlockFiles& files, uint32_t id, std::string& problem)
+std::vector<std::array<float, 3>> BlockPositions(const TUTFFile& file, const std::vector<model::MeshBlock>& ownBlocks,
+                                                 const model::MeshBlockIndex* index, BlockFiles& files, uint32_t id,
+                                                 std::string& problem)
 {
-    const TUTFFile* holder = &file;
-    std::vector<model::MeshBlock> blocks = model::ListMeshBlocks(file);
-    const model::MeshBlock* block = model::FindMeshBlock(blocks, id);
-    if (!block && index) {
-        if (const model::MeshBlockIndex::Location* found = index->Find(id)) {
-            holder = files.Load(found->file, problem);
-            if (!holder)
-                return {};
-            blocks = model::ListMeshBlocks(*holder);
-            block = model::FindMeshBlock(blocks, id);
-        }
+    const LocatedBlock located = LocateMeshBlock(file, "", ownBlocks, index, files, id);
+    if (!located.problem.empty()) {
+        problem = located.problem;
+        return {};
     }
-    if (!block) {
+    if (!located.file || located.block.node < 0) {
         problem = "its mesh block " + IdHex(id) + " is in no file read" + (index ? "" : " (give --game-dir)");
         return {};
     }
     TVMesh mesh;
-    TBufferStream stream = StreamOverNodeData(holder->NodeAt(block->node));
-    try {
-        if (!mesh.LoadFromStream(stream, false)) {
-            problem = "its mesh block " + block->name + " is not a triangle list";
-            return {};
-        }
-    } catch (const Exception& e) {
-        problem = "its mesh block " + block->name + ": " + e.Message();
+    std::string why;
+    if (!ParseMeshBlock(*located.file, located.block, mesh, why)) {
+        problem = "its mesh block " + located.block.name + ": " + why;
         return {};
     }
     std::vector<std::array<float, 3>> positions;
@@ -47,7 +35,7 @@ std::vector<std::array<float, 3>> BlockPositions(const TUTFFile& file, const mod
     for (const TVertex& v : mesh.Vertices)
         positions.push_back({v.X, v.Y, v.Z});
     if (positions.empty())
-        problem = "its mesh block " + block->name + " has no vertices";
+        problem = "its mesh block " + located.block.name + " has no vertices";
     return positions;
 }
 
@@ -101,6 +89,7 @@ void AddWireframes(scene::Scene& scene, const TUTFFile& file, const model::Compo
         if (compound.parts[p].fileName && scene.nodes[p].name == compound.parts[p].objectName)
             objects.push_back({static_cast<int>(p), compound.parts[p].objectName, *compound.parts[p].fileName});
 
+    const std::vector<model::MeshBlock> ownBlocks = model::ListMeshBlocks(file);
     std::map<uint32_t, std::vector<std::array<float, 3>>> blockPositions;
     int material = -1;
     for (const Object& object : objects) {
@@ -111,7 +100,8 @@ void AddWireframes(scene::Scene& scene, const TUTFFile& file, const model::Compo
         auto it = blockPositions.find(wire->meshBlock);
         std::string problem;
         if (it == blockPositions.end())
-            it = blockPositions.emplace(wire->meshBlock, BlockPositions(file, index, files, wire->meshBlock, problem))
+            it = blockPositions
+                     .emplace(wire->meshBlock, BlockPositions(file, ownBlocks, index, files, wire->meshBlock, problem))
                      .first;
         if (it->second.empty()) {
             notes.push_back(where + ": " + (problem.empty() ? "its mesh block could not be read" : problem) +

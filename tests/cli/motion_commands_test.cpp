@@ -128,7 +128,8 @@ TEST(MotionCommands, AnimsAndSurJson)
     EXPECT_EQ(scripts["scripts"][1]["maps"][0]["joint"], "Rev");
     EXPECT_EQ(scripts["scripts"][1]["maps"][0]["duration"], 0.5f);
     ASSERT_EQ(scripts["skipped"].size(), 1u);
-    EXPECT_EQ(scripts["skipped"][0], "script 'Sc_slide', Joint map 1: skipped, its child 'Door\t' is no part of the model");
+    EXPECT_EQ(scripts["skipped"][0],
+              "script 'Sc_slide', Joint map 1: skipped, its child 'Door\t' is no part of the model");
 
     const CorvaneRun sur = RunCorvane({"sur", f.sur, "--model", f.model, "--json"}, f.dir.Path().string());
     ASSERT_EQ(sur.exitCode, 0) << sur.output;

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using scene::NodeChannel;
 using testing::FixtureMap;
 using testing::FixtureScript;
+using testing::JointMap;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -54,17 +55,6 @@ struct Animated {
         return -1;
     }
 };
-
-FixtureMap Map(const std::string& child, uint32_t count, float interval, uint32_t type, std::vector<float> frames)
-{
-    FixtureMap m;
-    m.child = child;
-    m.keyCount = count;
-    m.interval = interval;
-    m.type = type;
-    m.frames = std::move(frames);
-    return m;
-}
 
 // Where a part's local origin and x and y axes go at time t, with its
 // channels.
@@ -99,13 +89,13 @@ void ExpectNear(const std::array<float, 3>& a, const std::array<float, 3>& b)
 
 TEST(Animations, EachJointMovesItsPartAsTheGameDoes)
 {
-    FixtureMap rev = Map("Door", 2, -1.0f, 0x01, {0.0f, 0.0f, 0.5f, kPi / 2});
-    FixtureMap pris = Map("Slide", 2, 1.5f, 0x01, {0.0f, 4.0f});
+    FixtureMap rev = JointMap("Door", 2, -1.0f, 0x01, {0.0f, 0.0f, 0.5f, kPi / 2});
+    FixtureMap pris = JointMap("Slide", 2, 1.5f, 0x01, {0.0f, 4.0f});
     pris.folder = "Joint map 1";
     const float h = std::sqrt(0.5f);
-    FixtureMap sphere = Map("Ball", 1, 1.0f, 0x04, {h, 0, 0, h}); // w x y z: a quarter turn about z
+    FixtureMap sphere = JointMap("Ball", 1, 1.0f, 0x04, {h, 0, 0, h}); // w x y z: a quarter turn about z
     sphere.folder = "Joint map 2";
-    FixtureMap loose = Map("Free", 1, 1.0f, 0x06, {1, 2, 3, h, 0, h, 0}); // and a quarter turn about y
+    FixtureMap loose = JointMap("Free", 1, 1.0f, 0x06, {1, 2, 3, h, 0, h, 0}); // and a quarter turn about y
     loose.folder = "Joint map 3";
     Animated a({{"Sc_all", {rev, pris, sphere, loose}}});
     for (const std::string& n : a.model.notes)
@@ -147,8 +137,8 @@ TEST(Animations, TurnedJointsMoveAboutTheStoredAxis)
 {
     // A quarter turn about x: the part's y goes to z.
     const testing::Rows quarterAboutX{1, 0, 0, 0, 0, -1, 0, 1, 0};
-    const FixtureMap rev = Map("Door", 2, 1.0f, 0x01, {0.0f, kPi / 2}); // about y at (1, 0, 0)
-    FixtureMap pris = Map("Slide", 2, 1.0f, 0x01, {0.0f, 4.0f});        // along z from (0, 0, 2)
+    const FixtureMap rev = JointMap("Door", 2, 1.0f, 0x01, {0.0f, kPi / 2}); // about y at (1, 0, 0)
+    FixtureMap pris = JointMap("Slide", 2, 1.0f, 0x01, {0.0f, 4.0f});        // along z from (0, 0, 2)
     pris.folder = "Joint map 1";
     Animated a({{"Sc_turned", {rev, pris}}}, {}, quarterAboutX);
     ASSERT_EQ(a.Scene().animations.size(), 1u);
@@ -158,11 +148,11 @@ TEST(Animations, TurnedJointsMoveAboutTheStoredAxis)
         float time;
         Placed expected;
     } cases[] = {
-        {"Door", 0.0f, {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}}},   // the joint's rotation alone
-        {"Door", 1.0f, {{1, 0, 0}, {0, 0, -1}, {1, 0, 0}}},  // then a quarter turn about y
+        {"Door", 0.0f, {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}}},  // the joint's rotation alone
+        {"Door", 1.0f, {{1, 0, 0}, {0, 0, -1}, {1, 0, 0}}}, // then a quarter turn about y
         {"Door", 0.5f, {{1, 0, 0}, {std::sqrt(0.5f), 0, -std::sqrt(0.5f)}, {std::sqrt(0.5f), 0, std::sqrt(0.5f)}}},
         {"Slide", 0.0f, {{0, 0, 2}, {1, 0, 0}, {0, 0, 1}}},
-        {"Slide", 1.0f, {{0, 0, 6}, {1, 0, 0}, {0, 0, 1}}},  // 4 along z, still turned
+        {"Slide", 1.0f, {{0, 0, 6}, {1, 0, 0}, {0, 0, 1}}}, // 4 along z, still turned
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " at " + std::to_string(c.time));
@@ -176,7 +166,7 @@ TEST(Animations, TurnedJointsMoveAboutTheStoredAxis)
 TEST(Animations, HalfTurnsOrMoreGetKeysBetween)
 {
     // From pi to -3.08 rad in 0.1 s: nearly a whole turn backwards.
-    Animated a({{"Sc_fan", {Map("Door", 2, -1.0f, 0x01, {0.0f, kPi, 0.1f, -3.08f})}}});
+    Animated a({{"Sc_fan", {JointMap("Door", 2, -1.0f, 0x01, {0.0f, kPi, 0.1f, -3.08f})}}});
     const NodeChannel& c = a.Scene().animations.at(0).channels.at(0);
     ASSERT_GT(c.times.size(), 2u);
     EXPECT_FLOAT_EQ(c.times.front(), 0.0f);
@@ -197,14 +187,14 @@ TEST(Animations, HalfTurnsOrMoreGetKeysBetween)
 
 TEST(Animations, ObjectMapsPosesAndWhatIsLeftOut)
 {
-    FixtureMap object = Map("", 1, 1.0f, 0x02, {0, 0, 7});
+    FixtureMap object = JointMap("", 1, 1.0f, 0x02, {0, 0, 7});
     object.child.reset();
     object.folder = "Object map 0";
-    FixtureMap tab = Map("Door\t", 1, 1.0f, 1, {1});
+    FixtureMap tab = JointMap("Door\t", 1, 1.0f, 1, {1});
     tab.folder = "Joint map 1";
-    FixtureMap again = Map("Door", 1, 1.0f, 1, {2});
+    FixtureMap again = JointMap("Door", 1, 1.0f, 1, {2});
     again.folder = "Joint map 2";
-    FixtureMap first = Map("Door", 1, 1.0f, 1, {1});
+    FixtureMap first = JointMap("Door", 1, 1.0f, 1, {1});
     first.folder = "Joint map 3";
     Animated a({{"Sc_pose", {object, tab, first, again}}});
     const scene::SceneAnimation& anim = a.Scene().animations.at(0);

@@ -12,6 +12,7 @@ namespace {
 
 using testing::FixtureMap;
 using testing::FixtureScript;
+using testing::JointMap;
 
 struct Loaded {
     TUTFFile file;
@@ -26,17 +27,6 @@ void Load(const std::vector<FixtureScript>& scripts, Loaded& out)
     out.scripts = ReadAnimationScripts(out.file, out.compound);
 }
 
-FixtureMap Map(const std::string& child, uint32_t count, float interval, uint32_t type, std::vector<float> frames)
-{
-    FixtureMap m;
-    m.child = child;
-    m.keyCount = count;
-    m.interval = interval;
-    m.type = type;
-    m.frames = std::move(frames);
-    return m;
-}
-
 TEST(AnimationScripts, ReadsEveryChannelKindOnItsJoint)
 {
     struct Case {
@@ -47,27 +37,27 @@ TEST(AnimationScripts, ReadsEveryChannelKindOnItsJoint)
         AnimationKey last;
     } cases[] = {
         {"Rev, timed angles",
-         Map("Door", 2, -1.0f, 0x01, {0.0f, 0.0f, 0.5f, 2.0071f}),
+         JointMap("Door", 2, -1.0f, 0x01, {0.0f, 0.0f, 0.5f, 2.0071f}),
          ConstructKind::Rev,
          {0.0f, 0.5f},
          {0.5f, 2.0071f}},
         {"Pris, keys at an interval",
-         Map("Slide", 3, 0.25f, 0x01, {0.0f, 1.0f, 43.69f}),
+         JointMap("Slide", 3, 0.25f, 0x01, {0.0f, 1.0f, 43.69f}),
          ConstructKind::Pris,
          {0.0f, 0.25f, 0.5f},
          {0.5f, 43.69f}},
         {"Sphere, quaternions w x y z",
-         Map("Ball", 2, -1.0f, 0x04, {0, 1, 0, 0, 0, 1, 0.7071f, 0, 0.7071f, 0}),
+         JointMap("Ball", 2, -1.0f, 0x04, {0, 1, 0, 0, 0, 1, 0.7071f, 0, 0.7071f, 0}),
          ConstructKind::Sphere,
          {0.0f, 1.0f},
          {1.0f, 0.0f, {}, {0.7071f, 0, 0.7071f, 0}}},
         {"Loose, position and quaternion",
-         Map("Free", 1, 0.5f, 0x06, {1, 2, 3, 0, 0, 0, 1}),
+         JointMap("Free", 1, 0.5f, 0x06, {1, 2, 3, 0, 0, 0, 1}),
          ConstructKind::Loose,
          {0.0f},
          {0.0f, 0.0f, {1, 2, 3}, {0, 0, 0, 1}}},
         {"implied parts store nothing",
-         Map("Free", 2, -1.0f, 0x12 | 0x20, {0.0f, 4, 5, 6, 2.0f, 7, 8, 9}),
+         JointMap("Free", 2, -1.0f, 0x12 | 0x20, {0.0f, 4, 5, 6, 2.0f, 7, 8, 9}),
          ConstructKind::Loose,
          {0.0f, 2.0f},
          {2.0f, 0.0f, {7, 8, 9}, {1, 0, 0, 0}}},
@@ -111,7 +101,7 @@ TEST(AnimationScripts, QuantisedRotationImpliesItsW)
 
 TEST(AnimationScripts, ObjectMapMovesTheRootAndMapNumbersMeanNothing)
 {
-    FixtureMap object = Map("", 2, -1.0f, 0x06, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5, 1, 0, 0, 0});
+    FixtureMap object = JointMap("", 2, -1.0f, 0x06, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5, 1, 0, 0, 0});
     object.child.reset();
     object.folder = "object MAP 17";
     Loaded l;
@@ -130,26 +120,26 @@ TEST(AnimationScripts, SkipsMapsThatCannotBeFollowedAndNamesThem)
         FixtureMap map;
         const char* reason;
     } cases[] = {
-        {"trailing TAB", Map("Door\t", 1, 1.0f, 1, {0.5f}), "is no part of the model"},
-        {"no such part", Map("Hatch", 1, 1.0f, 1, {0.5f}), "is no part of the model"},
-        {"Fix joint", Map("Still", 1, 1.0f, 1, {0.5f}), "does not move (Fix)"},
+        {"trailing TAB", JointMap("Door\t", 1, 1.0f, 1, {0.5f}), "is no part of the model"},
+        {"no such part", JointMap("Hatch", 1, 1.0f, 1, {0.5f}), "is no part of the model"},
+        {"Fix joint", JointMap("Still", 1, 1.0f, 1, {0.5f}), "does not move (Fix)"},
         {"joint on another parent",
          [] {
-             FixtureMap m = Map("Door", 1, 1.0f, 1, {0.5f});
+             FixtureMap m = JointMap("Door", 1, 1.0f, 1, {0.5f});
              m.parent = "Slide";
              return m;
          }(),
          "no joint in Cmpnd\\Cons"},
-        {"frames too short", Map("Door", 3, -1.0f, 1, {0, 0, 1, 1, 2}), "declares 3 keys of 8 bytes (24)"},
-        {"unknown type bit", Map("Door", 1, 1.0f, 0x08, {0.5f}), "type 0x8 is not one"},
-        {"no keys", Map("Door", 0, 1.0f, 1, {}), "has no keys"},
-        {"times go back", Map("Door", 2, -1.0f, 1, {1, 0, 0.5f, 1}), "do not increase"},
-        {"a Rev given quaternions", Map("Door", 1, 1.0f, 4, {1, 0, 0, 0}), "nothing a Rev joint takes"},
-        {"a Sphere given angles", Map("Ball", 1, 1.0f, 1, {1}), "nothing a Sphere joint takes"},
+        {"frames too short", JointMap("Door", 3, -1.0f, 1, {0, 0, 1, 1, 2}), "declares 3 keys of 8 bytes (24)"},
+        {"unknown type bit", JointMap("Door", 1, 1.0f, 0x08, {0.5f}), "type 0x8 is not one"},
+        {"no keys", JointMap("Door", 0, 1.0f, 1, {}), "has no keys"},
+        {"times go back", JointMap("Door", 2, -1.0f, 1, {1, 0, 0.5f, 1}), "do not increase"},
+        {"a Rev given quaternions", JointMap("Door", 1, 1.0f, 4, {1, 0, 0, 0}), "nothing a Rev joint takes"},
+        {"a Sphere given angles", JointMap("Ball", 1, 1.0f, 1, {1}), "nothing a Sphere joint takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FixtureMap good = Map("Slide", 1, 1.0f, 1, {2.0f});
+        FixtureMap good = JointMap("Slide", 1, 1.0f, 1, {2.0f});
         good.folder = "Joint map 1";
         Loaded l;
         Load({{"Sc_open", {c.map, good}}}, l);
@@ -164,7 +154,7 @@ TEST(AnimationScripts, SkipsMapsThatCannotBeFollowedAndNamesThem)
 
 TEST(AnimationScripts, NamesCompareWithoutLetterCase)
 {
-    FixtureMap m = Map("dOOR", 1, 1.0f, 1, {0.5f});
+    FixtureMap m = JointMap("dOOR", 1, 1.0f, 1, {0.5f});
     m.parent = "ROOT";
     Loaded l;
     Load({{"Sc_end anim", {m}}}, l);

@@ -7,6 +7,18 @@
 
 namespace corvane::testing {
 
+FixtureMap JointMap(const std::string& child, uint32_t keyCount, float interval, uint32_t type,
+                    std::vector<float> frames)
+{
+    FixtureMap m;
+    m.child = child;
+    m.keyCount = keyCount;
+    m.interval = interval;
+    m.type = type;
+    m.frames = std::move(frames);
+    return m;
+}
+
 Bytes BuildJoint(const std::string& kind, const std::string& parent, const std::string& part,
                  std::array<float, 3> origin, std::array<float, 3> axis, const Rows& rotation)
 {

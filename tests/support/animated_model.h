@@ -35,6 +35,10 @@ struct FixtureScript {
 using Rows = std::array<float, 9>; // a rotation by its rows
 inline constexpr Rows kIdentityRows{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
+// A map "Joint map 0" from Root to `child`, with these keys.
+FixtureMap JointMap(const std::string& child, uint32_t keyCount, float interval, uint32_t type,
+                    std::vector<float> frames);
+
 // A Rev/Pris record (208 bytes) with its axis, or a Sphere (212) or
 // Fix/Loose (176) record; the joint's own rotation `rotation`.
 Bytes BuildJoint(const std::string& kind, const std::string& parent, const std::string& part,
