@@ -276,19 +276,22 @@ int RunConvert(const ConvertOptions& o)
     // Where each input goes; a second input with the same output fails.
     const fs::path root(o.out);
     const std::string extension(exporter::FormatExtension(format));
-    std::vector<fs::path> outputs;
+    std::vector<fs::path> outputs, mirrored; // mirrored: the output's folder below the root
     std::map<fs::path, size_t> firstWithOutput;
     std::vector<std::string> labels;
     for (size_t i = 0; i < inputs.size(); ++i) {
         const fs::path relative = inputs[i].file.lexically_relative(inputs[i].base);
+        mirrored.push_back(relative.parent_path());
         outputs.push_back(root / relative.parent_path() / inputs[i].file.stem());
         firstWithOutput.try_emplace(outputs.back(), i);
         labels.push_back(inputs[i].file.string());
     }
-    // Every folder this run writes to: the root and the mirrored folders.
+    // Every folder this run writes to: the root and the mirrored folders
+    // (none reached through a link: the run does not write there).
     std::set<std::string> outputFolders{root.string()};
-    for (const fs::path& output : outputs)
-        outputFolders.insert(output.parent_path().string());
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (OutputFoldersProblem(root.string(), mirrored[i].string(), false).empty())
+            outputFolders.insert(outputs[i].parent_path().string());
     CleanUpAfterEndedRuns({outputFolders.begin(), outputFolders.end()});
     auto outputFor = [&](size_t i, int level, bool oneOfMany) {
         fs::path path = outputs[i];
@@ -308,18 +311,18 @@ int RunConvert(const ConvertOptions& o)
                 report.message = "its output would be the same as that of " + labels[first];
                 return report;
             }
+            // Folders are made before anything is looked up in them, so
+            // that a planted link is refused before it is read through.
+            if (const std::string problem = OutputFoldersProblem(root.string(), mirrored[i].string(), true);
+                !problem.empty()) {
+                report.outcome = cli::JobReport::Outcome::Failed;
+                report.message = problem;
+                return report;
+            }
             const bool many = settings.level.kind == LevelChoice::Kind::AllGame;
             if (!many && !o.overwrite && fs::exists(outputFor(i, 0, false))) {
                 report.outcome = cli::JobReport::Outcome::Skipped;
                 report.message = outputFor(i, 0, false) + " exists (use --overwrite to replace it)";
-                return report;
-            }
-            const fs::path folder = outputs[i].parent_path();
-            std::error_code folderError;
-            fs::create_directories(folder, folderError);
-            if (folderError) {
-                report.outcome = cli::JobReport::Outcome::Failed;
-                report.message = "cannot create the output folder " + folder.string() + ": " + folderError.message();
                 return report;
             }
             ModelConversion model = ConvertModel(

@@ -228,6 +228,41 @@ FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data,
     return result;
 }
 
+std::string OutputFoldersProblem(const std::string& root, const std::string& relative, bool create)
+{
+    namespace fs = std::filesystem;
+    const auto problem = [](const fs::path& folder, const std::string& reason) {
+        return "cannot create the output folder " + folder.string() + ": " + reason;
+    };
+    std::error_code ec;
+    if (create) {
+        fs::create_directories(root, ec);
+        if (ec)
+            return problem(root, ec.message());
+    }
+    fs::path at(root);
+    for (const fs::path& part : fs::path(relative)) {
+        if (part.empty() || part == ".")
+            continue;
+        at /= part;
+        fs::file_status status = fs::symlink_status(at, ec);
+        if (status.type() == fs::file_type::not_found && create) {
+            // One made by another job in the meantime does as well.
+            fs::create_directory(at, ec);
+            if (ec)
+                return problem(at, ec.message());
+            status = fs::symlink_status(at, ec);
+        }
+        if (fs::is_symlink(status))
+            return problem(at, "it is a link, and folders inside the output folder are not written through links");
+        if (status.type() == fs::file_type::not_found)
+            return problem(at, ErrorText(ENOENT));
+        if (!fs::is_directory(status))
+            return problem(at, ErrorText(ENOTDIR));
+    }
+    return {};
+}
+
 std::string WriteFailureText(const std::string& path, const FileWriteResult& result)
 {
     const char* what = result.status == FileWriteStatus::CreateFailed ? "Cannot create file " : "Cannot write file ";

@@ -66,6 +66,13 @@ bool ReplaceFile(const std::string& from, const std::string& to, int& error);
 // new one, never a part. The temporary file is gone on every path.
 FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data, size_t size);
 
+// Walks the folders of `relative` down from the output folder `root` (one
+// the user named, which may itself be a link), creating the missing ones
+// when `create` is set. An entry on the way that is a link or not a folder
+// is never followed: "cannot create the output folder <entry>: <reason>",
+// or empty when the whole path is (or now is) plain folders.
+std::string OutputFoldersProblem(const std::string& root, const std::string& relative, bool create);
+
 #ifdef _WIN32
 // The errno value closest to a Windows error code.
 int ErrnoFromWindowsError(unsigned long windowsError);

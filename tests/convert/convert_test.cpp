@@ -318,23 +318,41 @@ TEST(ConvertCommand, UsageErrors)
     EXPECT_TRUE(FilesIn(sample.dir.File("out")).empty());
 }
 
-// A model whose output folder cannot be made fails with that reason; the
-// others still convert.
-TEST(ConvertCommand, OutputFolderThatCannotBeMadeFailsItsModel)
+// A model whose output folder cannot be made fails with that reason, and so
+// does one whose mirrored folder is a link planted to send its files
+// elsewhere: nothing is written or cleaned up through the link. The others
+// still convert.
+TEST(ConvertCommand, OutputFolderThatCannotBeMadeOrIsALinkFailsItsModel)
 {
     Sample sample;
     const fs::path in = sample.dir.Path() / "in";
-    fs::create_directories(in / "ships");
+    for (const char* folder : {"ships", "bases", "deep/er"}) {
+        fs::create_directories(in / folder);
+        fs::copy_file(sample.model, in / folder / "b.cmp");
+    }
     fs::copy_file(sample.model, in / "a.cmp");
-    fs::copy_file(sample.model, in / "ships" / "b.cmp");
-    const fs::path out = sample.dir.Path() / "out";
-    fs::create_directories(out);
+    const fs::path out = sample.dir.Path() / "out", outside = sample.dir.Path() / "outside";
+    fs::create_directories(out / "deep");
+    fs::create_directories(outside);
     testing::WriteFile((out / "ships").string(), Bytes{'x'}); // a file where the folder would go
+    fs::create_directory_symlink(outside, out / "bases");
+    fs::create_directory_symlink(outside, out / "deep" / "er");
+    // What a clean-up would take for a leftover of an ended run of ours.
+    const fs::path bait = outside / "~corvane-4194999-0123456789ABCDEF.glb";
+    testing::WriteFile(bait.string(), Bytes{'v'});
+
     const CorvaneRun r = Corvane({"convert", in.string(), "-o", out.string(), "--mat", sample.library}, sample.dir);
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("cannot create the output folder " + (out / "ships").string() + ": "), std::string::npos)
+    EXPECT_NE(r.output.find("cannot create the output folder " + (out / "ships").string() + ": Not a directory"),
+              std::string::npos)
         << r.output;
+    for (const fs::path& link : {out / "bases", out / "deep" / "er"})
+        EXPECT_NE(r.output.find("cannot create the output folder " + link.string() + ": it is a link"),
+                  std::string::npos)
+            << r.output;
+    EXPECT_NE(r.output.find("converted 1 of 4 models"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(out / "a.glb")) << r.output;
+    EXPECT_EQ(FilesIn(outside), std::vector<std::string>{bait.filename().string()});
 }
 
 TEST(ConvertCommand, GameFolderResolvesMaterialsWithoutNamingLibraries)
