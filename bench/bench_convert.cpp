@@ -12,6 +12,7 @@
 //   "large" prints only the many-mesh and many-part figures, "motion" only
 //   the animations, hitboxes and wireframes against none)
 #include "convert/material_index.h"
+#include "child_process.h"
 #include "timing.h"
 #include "support/images.h"
 #include "support/mesh_fixtures.h"
@@ -19,10 +20,6 @@
 #include "support/utf_writer.h"
 #include "util/crc.h"
 #include "util/file_io.h"
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,8 +31,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -160,40 +155,6 @@ Bytes BenchLibrary(int index)
                BuildDdsDxt1Checker(128, 128, {uint8_t(index), 60, 40}, {230, 230, uint8_t(m * 20)}));
     }
     return w.Build();
-}
-
-double childCpuSeconds = 0; // of the last Run
-long childPeakKb = 0;       // the last Run's peak resident memory
-
-// Runs a program with its output discarded; with `interruptAfter` > 0, sends
-// it SIGINT after that many seconds.
-int Run(const std::vector<std::string>& args, double interruptAfter = 0)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        return -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (interruptAfter > 0) {
-        timespec pause{static_cast<time_t>(interruptAfter),
-                       static_cast<long>((interruptAfter - std::floor(interruptAfter)) * 1e9)};
-        nanosleep(&pause, nullptr);
-        kill(pid, SIGINT);
-    }
-    int status = 0;
-    struct rusage usage { };
-    wait4(pid, &status, 0, &usage);
-    childPeakKb = usage.ru_maxrss;
-    childCpuSeconds =
-        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 uint64_t ReadAll(const std::vector<std::string>& files)

@@ -8,6 +8,7 @@
 //   usage: corvane_bench_textures [CORVANE [SIZE [EARLIER-CORVANE]]]
 //   (defaults: the corvane built beside it, 4096, none)
 #include "textures/codec.h"
+#include "child_process.h"
 #include "timing.h"
 #include "support/images.h"
 #include "support/mesh_fixtures.h"
@@ -15,17 +16,11 @@
 #include "support/utf_writer.h"
 #include "util/crc.h"
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -100,31 +95,6 @@ Bytes QuadsModel(int count)
     UtfWriter w;
     w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "quads.lod0.vms"), "VMeshData", BuildMeshBlock(block));
     return w.Build();
-}
-
-long childPeakKb = 0;
-
-// Runs a program with its output discarded; its exit code, or -1.
-int Run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    childPeakKb = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
