@@ -1,5 +1,7 @@
 #include "preview/preview.h"
 
+#include "preview/gl_library.h"
+
 #include "scene/colour.h"
 #include "scene/normals.h"
 #include "textures/devil_lock.h"
@@ -8,8 +10,6 @@
 #include "util/errors.h"
 
 #define GL_GLEXT_PROTOTYPES
-#include <GL/osmesa.h>
-#include <GL/gl.h>
 #include <IL/il.h>
 
 #include <algorithm>
@@ -78,23 +78,23 @@ Bounds SceneBounds(const scene::Scene& scene)
     return b;
 }
 
-void LoadTransform(const scene::Transform& t)
+void LoadTransform(const GlLibrary& gl, const scene::Transform& t)
 {
     GLfloat m[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             m[c * 4 + r] = t.at(r, c); // OpenGL wants columns
-    glMultMatrixf(m);
+    gl.glMultMatrixf(m);
 }
 
 class Textures {
 public:
-    explicit Textures(std::string folder) : folder_(std::move(folder)) { }
+    Textures(const GlLibrary& gl, std::string folder) : gl_(gl), folder_(std::move(folder)) { }
     ~Textures()
     {
         for (auto& [path, name] : names_)
             if (name)
-                glDeleteTextures(1, &name);
+                gl_.glDeleteTextures(1, &name);
     }
     GLuint For(const std::string& file)
     {
@@ -106,29 +106,30 @@ public:
         GLuint name = 0;
         Pixels image;
         if (LoadImageFile(folder_.empty() ? file : folder_ + "/" + file, image)) {
-            glGenTextures(1, &name);
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+            gl_.glGenTextures(1, &name);
+            gl_.glBindTexture(GL_TEXTURE_2D, name);
+            gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl_.glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
             // Row 0 of the image is its top, where the game's v is 0.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         image.rgba.data());
+            gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             image.rgba.data());
         }
         names_[file] = name;
         return name;
     }
 
 private:
+    const GlLibrary& gl_;
     std::string folder_;
     std::map<std::string, GLuint> names_;
 };
 
-void DrawScene(const scene::Scene& scene, Textures& textures)
+void DrawScene(const GlLibrary& gl, const scene::Scene& scene, Textures& textures)
 {
     for (size_t n = 0; n < scene.nodes.size(); ++n) {
-        glPushMatrix();
-        LoadTransform(scene.World(static_cast<int>(n)));
+        gl.glPushMatrix();
+        LoadTransform(gl, scene.World(static_cast<int>(n)));
         for (int m : scene.nodes[n].meshes) {
             const scene::SceneMesh& mesh = scene.meshes[m];
             const scene::SceneMaterial* material =
@@ -137,48 +138,49 @@ void DrawScene(const scene::Scene& scene, Textures& textures)
                 : nullptr;
             const GLuint texture = material ? textures.For(material->texture) : 0;
             if (texture) {
-                glEnable(GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, texture);
+                gl.glEnable(GL_TEXTURE_2D);
+                gl.glBindTexture(GL_TEXTURE_2D, texture);
             } else {
-                glDisable(GL_TEXTURE_2D);
+                gl.glDisable(GL_TEXTURE_2D);
             }
             // The colour times the texture, as glTF's base colour; cut out
             // or blended by alpha as the material says.
             // Drawn as the game draws it: with its gamma-encoded colour.
-            const auto d = material ? scene::LinearToSrgb(material->diffuse) : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
+            const auto d =
+                material ? scene::LinearToSrgb(material->diffuse) : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
             const scene::AlphaMode alpha = material ? material->alphaMode : scene::AlphaMode::Opaque;
-            glColor4f(d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f);
+            gl.glColor4f(d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f);
             if (alpha == scene::AlphaMode::Mask) {
-                glEnable(GL_ALPHA_TEST);
-                glAlphaFunc(GL_GEQUAL, material->alphaCutoff);
+                gl.glEnable(GL_ALPHA_TEST);
+                gl.glAlphaFunc(GL_GEQUAL, material->alphaCutoff);
             } else {
-                glDisable(GL_ALPHA_TEST);
+                gl.glDisable(GL_ALPHA_TEST);
             }
             if (alpha == scene::AlphaMode::Blend) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                gl.glEnable(GL_BLEND);
+                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             } else {
-                glDisable(GL_BLEND);
+                gl.glDisable(GL_BLEND);
             }
             const bool smooth = mesh.normals.size() == mesh.positions.size();
             const bool mapped = mesh.uvs.size() == mesh.positions.size();
-            glBegin(GL_TRIANGLES);
+            gl.glBegin(GL_TRIANGLES);
             for (const auto& t : mesh.triangles) {
                 if (t[0] >= mesh.positions.size() || t[1] >= mesh.positions.size() || t[2] >= mesh.positions.size())
                     continue;
                 if (!smooth)
-                    glNormal3fv(scene::FaceNormal(mesh, t).data());
+                    gl.glNormal3fv(scene::FaceNormal(mesh, t).data());
                 for (uint32_t corner : t) {
                     if (smooth)
-                        glNormal3fv(mesh.normals[corner].data());
+                        gl.glNormal3fv(mesh.normals[corner].data());
                     if (mapped)
-                        glTexCoord2fv(mesh.uvs[corner].data());
-                    glVertex3fv(mesh.positions[corner].data());
+                        gl.glTexCoord2fv(mesh.uvs[corner].data());
+                    gl.glVertex3fv(mesh.positions[corner].data());
                 }
             }
-            glEnd();
+            gl.glEnd();
         }
-        glPopMatrix();
+        gl.glPopMatrix();
     }
 }
 
@@ -186,57 +188,58 @@ void DrawScene(const scene::Scene& scene, Textures& textures)
 
 Pixels RenderPreview(const scene::Scene& scene, const std::string& textureFolder, int size)
 {
+    const GlLibrary& gl = Gl();
     std::lock_guard renderLock(RenderLock());
     const int big = size * kSupersample;
     const int width = big * 3, height = big;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
 
     // Unbound before it goes, so that Mesa releases the buffers it made for it.
-    auto release = [](OSMesaContext c) {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(c);
+    auto release = [&gl](OSMesaContext c) {
+        gl.OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        gl.OSMesaDestroyContext(c);
     };
     std::unique_ptr<std::remove_pointer_t<OSMesaContext>, decltype(release)> context(
-        OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr), release);
+        gl.OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr), release);
     if (!context)
         throw Exception("OSMesa could not create a drawing context");
-    if (!OSMesaMakeCurrent(context.get(), pixels.data(), GL_UNSIGNED_BYTE, width, height))
+    if (!gl.OSMesaMakeCurrent(context.get(), pixels.data(), GL_UNSIGNED_BYTE, width, height))
         throw Exception("OSMesa could not draw into memory");
-    OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 at the top
+    gl.OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 at the top
 
     const Bounds bounds = SceneBounds(scene);
     const float r = bounds.radius * 1.05f;
-    glClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE); // the game's winding is not to be trusted for display
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    gl.glClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE); // the game's winding is not to be trusted for display
+    gl.glEnable(GL_NORMALIZE);
+    gl.glEnable(GL_LIGHTING);
+    gl.glEnable(GL_LIGHT0);
+    gl.glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     const GLfloat ambient[4] = {0.35f, 0.35f, 0.35f, 1}, diffuse[4] = {0.75f, 0.75f, 0.75f, 1};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl.glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    gl.glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    gl.glEnable(GL_COLOR_MATERIAL);
+    gl.glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-    Textures textures(textureFolder);
+    Textures textures(gl, textureFolder);
     for (int v = 0; v < 3; ++v) {
-        glViewport(v * big, 0, big, big);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-r, r, -r, r, -2 * r, 2 * r);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        gl.glViewport(v * big, 0, big, big);
+        gl.glMatrixMode(GL_PROJECTION);
+        gl.glLoadIdentity();
+        gl.glOrtho(-r, r, -r, r, -2 * r, 2 * r);
+        gl.glMatrixMode(GL_MODELVIEW);
+        gl.glLoadIdentity();
         const GLfloat light[4] = {-0.4f, 0.6f, 1.0f, 0.0f}; // from the viewer's upper left
-        glLightfv(GL_LIGHT0, GL_POSITION, light);
-        glRotatef(kViews[v].pitch, 1, 0, 0);
-        glRotatef(kViews[v].yaw, 0, 1, 0);
-        glTranslatef(-bounds.centre[0], -bounds.centre[1], -bounds.centre[2]);
-        DrawScene(scene, textures);
+        gl.glLightfv(GL_LIGHT0, GL_POSITION, light);
+        gl.glRotatef(kViews[v].pitch, 1, 0, 0);
+        gl.glRotatef(kViews[v].yaw, 0, 1, 0);
+        gl.glTranslatef(-bounds.centre[0], -bounds.centre[1], -bounds.centre[2]);
+        DrawScene(gl, scene, textures);
     }
-    glFinish();
+    gl.glFinish();
 
     Pixels out;
     out.width = size * 3;
