@@ -379,8 +379,16 @@ TEST_F(ResolveLevelTest, AnotherLevelKeepsOnlyWhatTheModelFileDefines)
     EXPECT_EQ(session.MaterialLibraryFileName, modelPath);
     EXPECT_EQ(ScanLibrary(session, library).kind, LibraryScanOutcome::Kind::Scanned);
     EXPECT_EQ(session.VMesh.Materials.FoundCount(), 2);
+    // Each material's textures are looked up in the tree that resolved it.
+    const TMaterials& materials = session.VMesh.Materials;
+    EXPECT_EQ(ScannedLibraryOf(session, materials.Items(materials.FindById(kMatA))), &session.UTFFile);
+    const TUTFFile* other = ScannedLibraryOf(session, materials.Items(materials.FindById(kMatB)));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, &session.UTFFile);
+    EXPECT_GE(other->FindNode("\\material library\\mat_b"), 0);
 
-    Choose("a.vms"); // again: the mesh data model starts afresh
+    Choose("a.vms"); // again: the mesh data model starts afresh, and lets the scanned trees go
+    EXPECT_TRUE(session.ScannedLibraries.empty());
     EXPECT_EQ(session.VMesh.Materials.FoundCount(), 1);
     const int32_t b = session.VMesh.Materials.FindById(kMatB);
     EXPECT_FALSE(session.VMesh.Materials.Items(b).Found);

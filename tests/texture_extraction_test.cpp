@@ -8,10 +8,13 @@
 #include "import/open_model.h"
 #include "import/resolve_level.h"
 #include "import/texture_extraction.h"
+#include "support/import_fixtures.h"
+#include "support/read_count.h"
 #include "support/sample_model.h"
 #include "support/temp_dir.h"
 #include "support/texture_fixtures.h"
 #include "support/utf_writer.h"
+#include "util/crc.h"
 #include "util/errors.h"
 #include "util/file_io.h"
 #include "util/paths.h"
@@ -524,6 +527,83 @@ TEST(TextureExtraction, OneLibraryLoadPerRunAndNoStandInFromAnother)
     // One that cannot be opened ends the extraction with the reader's error.
     EXPECT_THROW(extractor.Extract(MaterialOf(folders.dir.File("gone.mat"), "A.tga")), EFOpenError);
     EXPECT_TRUE(Listing(folders.temp).empty());
+}
+
+// A container whose "material library" names, for each material, the
+// texture "<material>.tga", whose image (Targa, under MIP0) it holds; with
+// one level of detail drawing every material when `levelMaterials` is set.
+Bytes ContainerWithTextures(const std::vector<std::pair<std::string, Bytes>>& materials,
+                            const std::vector<uint32_t>& levelMaterials = {})
+{
+    testing::UtfWriter w;
+    if (!levelMaterials.empty())
+        w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "ship.vms"), "VMeshData",
+               testing::TriangleBlock(levelMaterials));
+    const int materialLibrary = w.Folder(0, "material library");
+    for (const auto& [name, image] : materials)
+        w.Text(w.Folder(materialLibrary, name), "Dt_name", name + ".tga");
+    const int textureLibrary = w.Folder(0, "texture library");
+    for (const auto& [name, image] : materials)
+        w.Data(w.Folder(textureLibrary, name + ".tga"), "MIP0", image);
+    return w.Build();
+}
+
+// An import with extraction, as the dialog and `corvane import` make it
+// (open, resolve the level, scan the library, OK), reads the model file
+// and the library once each: the textures come from the trees the steps
+// read, also when the files change or go after the scan.
+TEST(TextureExtraction, AnImportReadsEachFileOnce)
+{
+    const Bytes own = testing::BuildTgaQuadrants(false, 8);
+    const Bytes scanned = testing::BuildTgaQuadrants(true, 8);
+    const Bytes later =
+        testing::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
+    const std::vector<uint32_t> drawn = {generate_crc("own"), generate_crc("shared")};
+    const struct {
+        const char* what;
+        bool removeLibrary;
+        bool replaceFiles; // by containers holding other images under the same names
+    } cases[] = {{"files unchanged", false, false},
+                 {"library removed after the scan", true, false},
+                 {"model and library replaced after the scan", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders folders;
+        const std::string model = folders.dir.File("ship.3db");
+        const std::string library = folders.dir.File("ship.mat");
+        testing::WriteFile(model, ContainerWithTextures({{"own", own}}, drawn));
+        testing::WriteFile(library, ContainerWithTextures({{"shared", scanned}}));
+
+        const testing::ReadCount reads;
+        ImportSession session;
+        ASSERT_EQ(LoadModelFile(session, model).kind, ModelOpenOutcome::Kind::Opened); // one level: resolved
+        ASSERT_EQ(ScanLibrary(session, library).kind, LibraryScanOutcome::Kind::Scanned);
+        ASSERT_EQ(session.VMesh.Materials.FoundCount(), 2);
+        if (c.removeLibrary)
+            fs::remove(library);
+        if (c.replaceFiles) {
+            testing::WriteFile(model, ContainerWithTextures({{"own", later}}, drawn));
+            testing::WriteFile(library, ContainerWithTextures({{"shared", later}}));
+        }
+
+        ImportOptions options;
+        options.Extract = true;
+        options.Extraction = folders.Options(TextureFormat::Targa);
+        host::MemoryModel host;
+        host::MemoryModelLibrary lib;
+        const ImportReport report =
+            BuildHostModel(session, options, lib, host.Handle(), {&folders.files, &folders.images});
+        EXPECT_TRUE(report.TextureProblems.empty());
+
+        EXPECT_EQ(reads[model], 1);
+        EXPECT_EQ(reads[library], 1);
+        ASSERT_EQ(host.materials.size(), 2u);
+        for (const host::MemoryMaterial& m : host.materials)
+            EXPECT_EQ(m.diffuseTexture, (folders.textures / (m.name + ".TGA")).string()) << m.name;
+        EXPECT_EQ(Listing(folders.textures), (std::vector<std::string>{"own.TGA", "shared.TGA"}));
+        EXPECT_EQ(FileContent(folders.textures / "own.TGA"), own);
+        EXPECT_EQ(FileContent(folders.textures / "shared.TGA"), scanned);
+    }
 }
 
 // Entries planted in the texture folder: a link at the work folder's name

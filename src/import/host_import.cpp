@@ -1,5 +1,6 @@
 #include "import/host_import.h"
 
+#include "import/material_scan.h"
 #include "model/level_check.h"
 #include "util/errors.h"
 
@@ -158,7 +159,7 @@ ImportReport BuildHostModel(const ImportSession& session, const ImportOptions& o
                 throw Exception("Texture extraction needs file and image services");
             extractor = std::make_unique<TextureExtractor>(options.Extraction, *services.Files, *services.Images);
         }
-        lib.msMaterial_SetDiffuseTexture(material, extractor->Extract(m).c_str());
+        lib.msMaterial_SetDiffuseTexture(material, extractor->Extract(m, ScannedLibraryOf(session, m)).c_str());
     }
 
     if (extractor)

@@ -1,10 +1,12 @@
 #include "import/material_scan.h"
 
-
 namespace corvane {
 namespace {
 
-void ResolveMaterials(ImportSession& session, const TUTFFile& library, const std::string& path)
+// `kept` is `library` when the session may keep it, else null (a tree the
+// caller owns, such as the open model file).
+void ResolveMaterials(ImportSession& session, const TUTFFile& library, const std::shared_ptr<const TUTFFile>& kept,
+                      const std::string& path)
 {
     for (const model::MaterialEntry& entry : model::ReadMaterialLibrary(library)) {
         const int32_t d = session.VMesh.Materials.FindById(entry.id);
@@ -12,9 +14,25 @@ void ResolveMaterials(ImportSession& session, const TUTFFile& library, const std
             continue;
         TMaterial& m = session.VMesh.Materials.Items(d);
         model::ResolveMaterial(m, entry, path);
+        if (kept)
+            session.ScannedLibraries[m.Id] = kept;
+        else
+            session.ScannedLibraries.erase(m.Id);
         if (static_cast<size_t>(d) < session.MaterialItems.size())
             session.MaterialItems[d].text = m.Name;
     }
+}
+
+LibraryScanOutcome Scan(ImportSession& session, const TUTFFile& library, const std::shared_ptr<const TUTFFile>& kept,
+                        const std::string& path)
+{
+    try {
+        session.MaterialLibraryFileName = path;
+        ResolveMaterials(session, library, kept, path);
+    } catch (const Exception& e) {
+        return {LibraryScanOutcome::Kind::Failed, e.KindName() + " - " + e.Message()};
+    }
+    return {};
 }
 
 } // namespace
@@ -34,18 +52,23 @@ LibraryScanOutcome ScanLibrary(ImportSession& session, const model::LibraryFile&
     case model::LibraryFile::Status::Failed:
         return {LibraryScanOutcome::Kind::Failed, library.problem};
     }
-    return ScanLibrary(session, *library.tree, path);
+    return Scan(session, *library.tree, library.tree, path);
 }
 
 LibraryScanOutcome ScanLibrary(ImportSession& session, const TUTFFile& library, const std::string& path)
 {
-    try {
-        session.MaterialLibraryFileName = path;
-        ResolveMaterials(session, library, path);
-    } catch (const Exception& e) {
-        return {LibraryScanOutcome::Kind::Failed, e.KindName() + " - " + e.Message()};
-    }
-    return {};
+    return Scan(session, library, nullptr, path);
+}
+
+const TUTFFile* ScannedLibraryOf(const ImportSession& session, const TMaterial& material)
+{
+    if (!material.Found)
+        return nullptr;
+    if (const auto kept = session.ScannedLibraries.find(material.Id); kept != session.ScannedLibraries.end())
+        return kept->second.get();
+    if (material.LibraryFile == session.ModelFileName)
+        return &session.UTFFile;
+    return nullptr;
 }
 
 } // namespace corvane

@@ -24,8 +24,9 @@ struct LibraryScanOutcome {
 // Scans the library at `path`. Each material node whose name hashes to the
 // identifier of a material not yet found resolves it: its name, the library
 // path as given, its node index, and the texture's name as the texture
-// node spells it, when the library holds that texture. The first library
-// that defines a material wins. Renames the material's list item, and
+// node spells it, when the library holds that texture; the session keeps
+// the library's tree for it. The first library that defines a material
+// wins. Renames the material's list item, and
 // records the path as the library loaded last. Never throws for a problem
 // of the file: the outcome tells what happened.
 LibraryScanOutcome ScanLibrary(ImportSession& session, const std::string& path);
@@ -36,5 +37,11 @@ LibraryScanOutcome ScanLibrary(ImportSession& session, const model::LibraryFile&
 
 // The same for a container in memory, such as the open model file.
 LibraryScanOutcome ScanLibrary(ImportSession& session, const TUTFFile& library, const std::string& path);
+
+// The tree `material` was resolved from, as its scan read it: the scanned
+// library's (ImportSession::ScannedLibraries), or the open model file for
+// a material it defines. Null when the session holds no such tree (a
+// material resolved by other means, or not found).
+const TUTFFile* ScannedLibraryOf(const ImportSession& session, const TMaterial& material);
 
 } // namespace corvane

@@ -54,6 +54,7 @@ void LoadBlock(ImportSession& session, const ListItem& level)
 {
     const uint32_t blockId = generate_crc(level.text);
     session.VMesh.Clear();
+    session.ScannedLibraries.clear();
     session.MaterialItems.clear();
     session.Notes.clear();
 

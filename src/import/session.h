@@ -8,6 +8,8 @@
 #include "vmesh/vmesh.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ struct ImportSession {
     int32_t SelectedLevel = -1;          // index into Levels, -1 when none is selected
     std::vector<ListItem> MaterialItems; // the materials list: name, position in VMesh.Materials
     std::string MaterialLibraryFileName; // path of the material library a scan loaded last
+    // The library tree each material was resolved from, by material
+    // identifier, as the scan read it (shared with whoever else holds it):
+    // extraction takes the textures from the tree the scan saw. The
+    // materials the open model file defines have none; they use UTFFile.
+    std::map<uint32_t, std::shared_ptr<const TUTFFile>> ScannedLibraries;
     std::vector<std::string> Notes;      // what resolving the level passed over or replaced, and why
 };
 

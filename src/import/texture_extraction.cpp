@@ -1,6 +1,7 @@
 #include "import/texture_extraction.h"
 
 #include "image/convert.h"
+#include "model/material_library.h"
 #include "model/texture_image.h"
 #include "util/file_io.h"
 
@@ -91,23 +92,34 @@ bool TextureExtractor::ConvertInto(const std::string& texture, const std::string
     });
 }
 
-std::string TextureExtractor::Extract(const TMaterial& material)
+const TUTFFile* TextureExtractor::LibraryOf(const TMaterial& material, const TUTFFile* scanned)
+{
+    if (scanned)
+        return scanned;
+    if (!readDone_ || material.LibraryFile != readPath_) {
+        model::LibraryFile file = model::ReadLibraryFile(material.LibraryFile);
+        if (file.status == model::LibraryFile::Status::Failed)
+            std::rethrow_exception(file.error);
+        // A library that is no longer a container leaves no tree, so no
+        // other library's image can stand in for this one's.
+        read_ = std::move(file.tree);
+        readPath_ = material.LibraryFile;
+        readDone_ = true;
+    }
+    return read_.get();
+}
+
+std::string TextureExtractor::Extract(const TMaterial& material, const TUTFFile* scanned)
 {
     if (options_.Stop && options_.Stop->load())
         throw ExtractionStopped();
     const std::string& name = material.TextureName;
     const std::string target = TargetExtension(options_.Format);
 
-    if (!libraryLoaded_ || material.LibraryFile != loadedLibrary_) {
-        // A library that is no longer a container leaves the tree empty, so
-        // no other library's image can stand in for this one's.
-        if (!library_.LoadFromFile(material.LibraryFile))
-            library_.Clear();
-        loadedLibrary_ = material.LibraryFile;
-        libraryLoaded_ = true;
-    }
-
-    const std::optional<model::TextureImage> image = model::FindTextureImage(library_, name);
+    const TUTFFile* library = LibraryOf(material, scanned);
+    if (!library)
+        return name;
+    const std::optional<model::TextureImage> image = model::FindTextureImage(*library, name);
     if (!image)
         return name;
     const std::string source = image->kind == model::TextureImageKind::Dds ? ".DDS" : ".TGA";

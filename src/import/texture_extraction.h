@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,15 +36,19 @@ public:
     ExtractionStopped() : Exception("Texture extraction stopped before it was complete") { }
 };
 
-// One run of extraction: it keeps the material library it loaded last, so a
-// run of materials from one library loads it once.
+// One run of extraction. A material's texture comes from the library tree
+// its caller hands over (the tree the material scan read); without one,
+// the extractor reads the material's library itself and keeps the one it
+// read last, so a run of materials from one library reads it once.
 class TextureExtractor {
 public:
     TextureExtractor(ExtractionOptions options, FileServices& files, ImageServices& images);
 
-    // Extracts the texture of `material` (its TextureName is not empty) and
-    // returns what the host material's diffuse texture becomes: the path of
-    // the target file when it was written, otherwise the bare texture name.
+    // Extracts the texture of `material` (its TextureName is not empty) from
+    // `scanned`, the tree the material was resolved from, or when that is
+    // null from its LibraryFile read now, and returns what the host
+    // material's diffuse texture becomes: the path of the target file when
+    // it was written, otherwise the bare texture name.
     // The file name in the folder is the texture name made safe and unique
     // within this run (UniqueFileNames, util/paths.h) with the target's
     // extension. Every file is written in a private work folder made in the
@@ -55,10 +60,12 @@ public:
     // A texture whose image is empty, not of a supported kind, cannot be
     // loaded (Targa or BMP output) or cannot be written (name too long,
     // folder missing, disk full) is added to Problems() and the extraction
-    // goes on, as does one for which no work folder can be made. Errors of
-    // reading the library and of loading a JPEG conversion's source end it;
-    // temporary files are gone on every path.
-    std::string Extract(const TMaterial& material);
+    // goes on, as does one for which no work folder can be made. A library
+    // read now that is no container has none of the textures (no other
+    // library's image stands in). Errors of reading the library (with their
+    // own kind) and of loading a JPEG conversion's source end it; temporary
+    // files are gone on every path.
+    std::string Extract(const TMaterial& material, const TUTFFile* scanned = nullptr);
 
     // Textures that were not written, as "texture name: reason".
     const std::vector<std::string>& Problems() const { return problems_; }
@@ -80,14 +87,17 @@ private:
     bool ConvertInto(const std::string& texture, const std::string& library, const std::string& source,
                      const std::string& target);
     void Problem(const std::string& texture, const std::string& reason, const std::string& target);
+    // The tree to take `material`'s texture from: `scanned` when given, else
+    // its library as read by this run (null when that is no container).
+    const TUTFFile* LibraryOf(const TMaterial& material, const TUTFFile* scanned);
 
     UniqueFileNames names_;
     ExtractionOptions options_;
     FileServices& files_;
     ImageServices& images_;
-    TUTFFile library_;
-    std::string loadedLibrary_;
-    bool libraryLoaded_ = false;
+    std::shared_ptr<const TUTFFile> read_; // the library this run read last
+    std::string readPath_;
+    bool readDone_ = false;
     std::string work_; // the work folder of the texture under way
     std::vector<std::string> problems_;
 };

@@ -47,10 +47,11 @@ LibraryFile ReadLibraryFile(const std::string& path)
     try {
         auto tree = std::make_shared<TUTFFile>();
         if (!tree->LoadFromFile(path))
-            return {LibraryFile::Status::NotContainer, tree->LastProblem(), {}, nullptr};
+            return {LibraryFile::Status::NotContainer, tree->LastProblem(), {}, nullptr, {}};
         library.tree = std::move(tree);
     } catch (const Exception& e) {
-        return {LibraryFile::Status::Failed, e.KindName() + " - " + e.Message(), e.Message(), nullptr};
+        return {LibraryFile::Status::Failed, e.KindName() + " - " + e.Message(), e.Message(), nullptr,
+                std::current_exception()};
     }
     return library;
 }

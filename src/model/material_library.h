@@ -8,6 +8,7 @@
 #include "vmesh/vmesh.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct LibraryFile {
                                           // Failed: "<kind> - <message>" of the error
     std::string errorMessage;             // Failed: the error's message alone
     std::shared_ptr<const TUTFFile> tree; // the parsed file; null unless Read
+    std::exception_ptr error;             // Failed: the error itself, for callers that end on it
 };
 
 // Reads the library at `path`. Never throws for a problem of the file;
