@@ -7,10 +7,11 @@
 // a long conversion, and how indexing a folder of generated material
 // libraries compares with reading the same bytes. Each figure is the
 // fastest of a few runs; the ratios are what to compare.
-//   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER [large|motion]]]
+//   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER [large|motion|jobs]]]
 //   (defaults: the corvane built beside it, the folder of real game files;
 //   "large" prints only the many-mesh and many-part figures, "motion" only
-//   the animations, hitboxes and wireframes against none)
+//   the animations, hitboxes and wireframes against none, "jobs" only the
+//   real and generated models with one job and with two)
 #include "convert/material_index.h"
 #include "child_process.h"
 #include "timing.h"
@@ -100,8 +101,8 @@ Bytes ManyPartModel(int parts)
     constexpr int side = 16;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            block.vertices.push_back({float(x), std::sin(float(x) * 0.3f), float(y), 0, 1, 0, x / float(side),
-                                      y / float(side)});
+            block.vertices.push_back(
+                {float(x), std::sin(float(x) * 0.3f), float(y), 0, 1, 0, x / float(side), y / float(side)});
     for (int y = 0; y + 1 < side; ++y)
         for (int x = 0; x + 1 < side; ++x) {
             const auto a = static_cast<uint16_t>(y * side + x), b = static_cast<uint16_t>(a + 1),
@@ -207,8 +208,7 @@ void ManyMeshes(const std::string& corvane, const fs::path& work)
     const double glb = convert("glb", glbKb);
     const uintmax_t glbBytes = fs::file_size(work / "out" / "many.glb");
     const double obj = convert("obj", objKb);
-    std::printf("a .3db of 21,845 one-triangle meshes (65,535 vertices, %.1f MB):\n",
-                fs::file_size(model) / 1048576.0);
+    std::printf("a .3db of 21,845 one-triangle meshes (65,535 vertices, %.1f MB):\n", fs::file_size(model) / 1048576.0);
     Row("corvane import", import, import, "");
     std::printf("    peak memory %.0f MB\n", importKb / 1024.0);
     Row("convert to glb", glb, import, "target at most 3x import");
@@ -289,18 +289,50 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
     const double once = convert(work / "once", "1", cpu);
     const double bare = FastestSeconds(3, [&] {
         fs::remove_all(work / "out");
-        Run({corvane, "convert", (work / "once").string(), "-o", (work / "out").string(), "--game-dir",
-             real.string(), "--textures", "none"});
+        Run({corvane, "convert", (work / "once").string(), "-o", (work / "out").string(), "--game-dir", real.string(),
+             "--textures", "none"});
     });
-    const int repeats = std::max(1, int(std::ceil(2.0 / once)));
+    // An even number of copies, in two halves, so that each half can also
+    // run as a process of its own.
+    const int repeats = 2 * std::max(1, int(std::ceil(1.0 / once)));
     for (int r = 0; r < repeats; ++r) {
-        const fs::path copy = work / "repeated" / ("copy" + std::to_string(r));
+        const fs::path copy = work / "repeated" / ("half" + std::to_string(r % 2)) / ("copy" + std::to_string(r));
         fs::create_directories(copy);
         for (const std::string& f : files)
             fs::copy_file(f, copy / fs::path(f).filename());
     }
     double cpu1 = 0, cpu2 = 0;
     const double one = convert(work / "repeated", "1", cpu1), two = convert(work / "repeated", "2", cpu2);
+    // What this machine gives two jobs that share nothing: each half by a
+    // process of its own with one job, side by side against one after the
+    // other. --jobs 2 cannot do better than this.
+    auto half = [&](int h) {
+        return std::vector<std::string>{corvane,
+                                        "convert",
+                                        (work / "repeated" / ("half" + std::to_string(h))).string(),
+                                        "-o",
+                                        (work / ("out" + std::to_string(h))).string(),
+                                        "--game-dir",
+                                        real.string(),
+                                        "--jobs",
+                                        "1"};
+    };
+    auto clear = [&] {
+        fs::remove_all(work / "out0");
+        fs::remove_all(work / "out1");
+    };
+    const double halvesInTurn = FastestSeconds(3, [&] {
+        clear();
+        Run(half(0));
+        Run(half(1));
+    });
+    const double halvesSideBySide = FastestSeconds(3, [&] {
+        clear();
+        const pid_t first = Start(half(0)), second = Start(half(1));
+        for (const pid_t pid : {first, second})
+            if (pid >= 0)
+                Finish(pid);
+    });
 
     std::printf("corvane convert: the %zu real models of %s (%.2f MB) to glb with embedded PNG textures\n",
                 files.size(), real.string().c_str(), bytes / 1048576.0);
@@ -315,8 +347,11 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
     double load = 0;
     getloadavg(&load, 1);
     std::printf("  speed-up of --jobs 2 over --jobs 1: %.2fx (target at least 1.7x); processor time %.1f ms and "
-                "%.1f ms (%.2fx); load average now %.1f\n\n",
+                "%.1f ms (%.2fx); load average now %.1f\n",
                 one / two, cpu1 * 1e3, cpu2 * 1e3, cpu2 / cpu1, load);
+    std::printf("  two processes of one job on the two halves, side by side against in turn: %.2fx (the most two "
+                "jobs can get on this machine now)\n\n",
+                halvesInTurn / halvesSideBySide);
 }
 
 // The real models with animations, hitboxes and wireframes on against all
@@ -342,7 +377,7 @@ void MotionOptions(const std::string& corvane, const fs::path& real, const fs::p
     };
     const fs::path in = work / "motion-in";
     auto convert = [&](std::vector<std::string> options, double& cpu) {
-        std::vector<std::string> args = {corvane,      "convert",     in.string(), "-o",   (work / "motion").string(),
+        std::vector<std::string> args = {corvane,      "convert",     in.string(),  "-o",   (work / "motion").string(),
                                          "--game-dir", real.string(), "--textures", "none", "--jobs",
                                          "1"};
         args.insert(args.end(), options.begin(), options.end());
@@ -379,7 +414,7 @@ int main(int argc, char** argv)
     const std::string corvane = argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "corvane").string();
     const fs::path real = argc > 2 ? fs::path(argv[2]) : fs::path(CORVANE_REALDATA);
     const std::string only = argc > 3 ? argv[3] : "";
-    const bool onlyLarge = only == "large";
+    const bool onlyLarge = only == "large", onlyJobs = only == "jobs";
     TempDir dir;
     if (only == "motion") {
         MotionOptions(corvane, real, dir.Path() / "real");
@@ -387,11 +422,14 @@ int main(int argc, char** argv)
     }
     if (!onlyLarge) {
         RealModels(corvane, real, dir.Path() / "real");
-        MotionOptions(corvane, real, dir.Path() / "real");
+        if (!onlyJobs)
+            MotionOptions(corvane, real, dir.Path() / "real");
     }
-    fs::create_directories(dir.Path() / "large");
-    ManyMeshes(corvane, dir.Path() / "large");
-    ManyParts(corvane, dir.Path() / "large");
+    if (!onlyJobs) {
+        fs::create_directories(dir.Path() / "large");
+        ManyMeshes(corvane, dir.Path() / "large");
+        ManyParts(corvane, dir.Path() / "large");
+    }
     if (onlyLarge)
         return 0;
     const fs::path models = dir.Path() / "models", libraries = dir.Path() / "libraries";
