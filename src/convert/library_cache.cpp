@@ -1,7 +1,19 @@
 #include "convert/library_cache.h"
 
+#include <filesystem>
+
 namespace corvane::convert {
 namespace {
+
+// The entry of the file at `path`: one file named two ways ("a.mat",
+// "./a.mat", "sub/../a.mat", through a link) is one entry. The path as
+// given when it cannot be resolved.
+std::string KeyOf(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved.string();
+}
 
 uint64_t BytesOf(const model::LibraryFile& file)
 {
@@ -12,8 +24,9 @@ uint64_t BytesOf(const model::LibraryFile& file)
 
 SharedLibraryFile LibraryCache::Get(const std::string& path)
 {
+    const std::string key = KeyOf(path);
     std::unique_lock guard(lock_);
-    auto [it, fresh] = entries_.try_emplace(path);
+    auto [it, fresh] = entries_.try_emplace(key);
     it->second.lastUse = ++uses_;
     if (!fresh) {
         const std::shared_future<SharedLibraryFile> pending = it->second.file;
@@ -31,12 +44,12 @@ SharedLibraryFile LibraryCache::Get(const std::string& path)
         // Out of memory: the next request tries again.
         reading.set_exception(std::current_exception());
         guard.lock();
-        entries_.erase(path);
+        entries_.erase(key);
         throw;
     }
     reading.set_value(file);
     guard.lock();
-    Entry& entry = entries_.at(path); // entries being read are never dropped
+    Entry& entry = entries_.at(key); // entries being read are never dropped
     entry.read = true;
     entry.bytes = BytesOf(*file);
     held_ += entry.bytes;
@@ -49,12 +62,13 @@ void LibraryCache::Offer(const std::string& path, const model::LibraryFile& file
     if (file.status != model::LibraryFile::Status::Read)
         return;
     const uint64_t bytes = BytesOf(file);
+    const std::string key = KeyOf(path);
     std::lock_guard guard(lock_);
-    if (held_ + bytes > budget_ || entries_.count(path))
+    if (held_ + bytes > budget_ || entries_.count(key))
         return;
     std::promise<SharedLibraryFile> ready;
     ready.set_value(std::make_shared<const model::LibraryFile>(file));
-    entries_[path] = {ready.get_future().share(), bytes, ++uses_, true};
+    entries_[key] = {ready.get_future().share(), bytes, ++uses_, true};
     held_ += bytes;
 }
 

@@ -31,8 +31,8 @@ public:
     LibraryCache(const LibraryCache&) = delete;
     LibraryCache& operator=(const LibraryCache&) = delete;
 
-    // The file at `path` (the key is the path as given), read on the first
-    // call; threads asking for it meanwhile wait for that one read. Never
+    // The file at `path`, read on the first call for that file however it
+    // is named (a relative path, "..", a link); threads asking for it meanwhile wait for that one read. Never
     // throws for a problem of the file; std::bad_alloc passes through.
     SharedLibraryFile Get(const std::string& path);
 

@@ -43,6 +43,25 @@ TEST(LibraryCache, ThreadsAskingForOneFileAtOnceShareOneRead)
     }
 }
 
+// A library named by --mat one way and found by the game folder's index
+// another is still one file.
+TEST(LibraryCache, OneFileNamedSeveralWaysIsReadOnce)
+{
+    Libraries libraries;
+    const std::string path = libraries.Write("hull");
+    const std::filesystem::path folder = libraries.dir.Path();
+    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_symlink(path, folder / "link.mat");
+    LibraryCache cache;
+    const testing::ReadCount reads;
+    const SharedLibraryFile first = cache.Get(path);
+    for (const std::filesystem::path& other :
+         {folder / "." / "hull.mat", folder / "sub" / ".." / "hull.mat", folder / "link.mat"})
+        EXPECT_EQ(cache.Get(other.string()), first) << other;
+    EXPECT_EQ(reads.All().size(), 1u);
+    EXPECT_EQ(reads[path], 1);
+}
+
 TEST(LibraryCache, FilesThatCannotBeReadAreAskedForOnceToo)
 {
     Libraries libraries;
