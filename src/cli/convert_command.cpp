@@ -189,12 +189,14 @@ std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, cli::Prog
 }
 
 // Indexes the mesh blocks of the game folder when asked; null otherwise.
-std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, cli::ProgressDisplay& display)
+std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, cli::ProgressDisplay& display,
+                                                       LibraryCache& keep)
 {
     if (o.gameDir.empty())
         return nullptr;
     auto index = std::make_unique<model::MeshBlockIndex>(model::MeshBlockIndex::Build(
-        o.gameDir, [&](const model::FolderIndexProgress& p) { ShowIndexProgress(display, "mesh blocks", p); }));
+        o.gameDir, [&](const model::FolderIndexProgress& p) { ShowIndexProgress(display, "mesh blocks", p); },
+        [&](const std::string& path, const model::LibraryFile& file) { keep.Offer(path, file); }));
     display.End();
     ShowIndexNotes(display, index->Problems());
     display.Line("indexed " + std::to_string(index->IndexedCount()) + " model and mesh files under " + o.gameDir + ": " +
@@ -223,7 +225,7 @@ int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& d
     cli::InstallInterruptHandlers();
     try {
         prepared.index = IndexGameFolder(o, display, prepared.sharedFiles);
-        prepared.blocks = IndexMeshBlocks(o, display);
+        prepared.blocks = IndexMeshBlocks(o, display, prepared.sharedFiles);
     } catch (const Exception& e) {
         std::cerr << "corvane " << command << ": --game-dir: " << e.Message() << "\n";
         return kExitUsage;

@@ -32,32 +32,37 @@ const MeshBlock* FindMeshBlock(const std::vector<MeshBlock>& blocks, uint32_t id
 }
 
 MeshBlockIndex MeshBlockIndex::Build(const std::string& folder,
-                                     const std::function<void(const FolderIndexProgress&)>& progress)
+                                     const std::function<void(const FolderIndexProgress&)>& progress,
+                                     const std::function<void(const std::string&, const LibraryFile&)>& keep)
 {
     MeshBlockIndex index;
     const std::vector<std::string> files = FindFilesInRankOrder(folder, {".vms", ".cmp", ".3db"}, &index.problems_);
     FolderIndexProgress state;
     state.files = files.size();
     for (const std::string& name : files) {
-        TUTFFile file;
+        LibraryFile file; // no tree until read
         if (const std::string problem = UtfHeaderProblem(name); !problem.empty()) {
             index.problems_.push_back(name + ": " + problem);
         } else {
             try {
-                if (!file.LoadFromFile(name))
-                    index.problems_.push_back(name + ": not a UTF container (" + file.LastProblem() + ")");
-                else
-                    ++index.indexed_;
-            } catch (const Exception& e) {
-                index.problems_.push_back(name + ": " + e.Message());
+                file = ReadLibraryFile(name);
             } catch (const std::bad_alloc&) {
                 index.problems_.push_back(name + ": out of memory");
             }
+            if (file.status == LibraryFile::Status::NotContainer)
+                index.problems_.push_back(name + ": not a UTF container (" + file.problem + ")");
+            else if (file.status == LibraryFile::Status::Failed)
+                index.problems_.push_back(name + ": " + file.errorMessage);
         }
-        for (const MeshBlock& block : ListMeshBlocks(file))
-            index.entries_.try_emplace(block.id, Location{name, block.name});
+        if (file.tree) {
+            ++index.indexed_;
+            for (const MeshBlock& block : ListMeshBlocks(*file.tree))
+                index.entries_.try_emplace(block.id, Location{name, block.name});
+            if (keep && SameName(fs::path(name).extension().string(), ".vms"))
+                keep(name, file);
+        }
         std::error_code ec;
-        const uintmax_t size = file.NodeCount() ? fs::file_size(name, ec) : 0;
+        const uintmax_t size = file.tree ? fs::file_size(name, ec) : 0;
         state.bytesRead += ec ? 0 : size;
         ++state.filesDone;
         state.current = name;

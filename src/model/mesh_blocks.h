@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/game_folder.h"
+#include "model/material_library.h"
 #include "utf/utf_file.h"
 
 #include <cstdint>
@@ -43,9 +44,11 @@ public:
 
     // Files that cannot be read or are not containers are listed in
     // Problems() and otherwise passed over. `progress` is called after each
-    // file.
+    // file. `keep`, when given, is offered each mesh library (.vms) read,
+    // so that models drawing from it need not read it again.
     static MeshBlockIndex Build(const std::string& folder,
-                                const std::function<void(const FolderIndexProgress&)>& progress = {});
+                                const std::function<void(const FolderIndexProgress&)>& progress = {},
+                                const std::function<void(const std::string& path, const LibraryFile& file)>& keep = {});
 
     const Location* Find(uint32_t id) const;
 

@@ -102,13 +102,13 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
         bool named; // --mat names the library; otherwise the game folder's index finds it
         uint64_t cacheBytes;
         unsigned jobs;
-        int libraryReads; // over the whole run, the index's included
+        int libraryReads; // over the whole run, the indexes' included
         int meshReads;
     };
     constexpr size_t kModels = 6;
     const Case cases[] = {
-        {"found through the game folder", false, kDefaultLibraryCacheBytes, 2, 1, 2},
-        {"named with --mat", true, kDefaultLibraryCacheBytes, 2, 1, 2},
+        {"found through the game folder", false, kDefaultLibraryCacheBytes, 2, 1, 1},
+        {"named with --mat", true, kDefaultLibraryCacheBytes, 2, 1, 1},
         // Nothing fits: the memory stays bounded, and every model reads again.
         {"a cache too small to keep any", false, 1, 1, 1 + kModels, 1 + kModels},
     };
@@ -118,7 +118,8 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
         const testing::ReadCount reads;
         LibraryCache shared(c.cacheBytes);
         const MaterialIndex index = MaterialIndex::Build(game.gameDir, c.jobs, {}, &shared);
-        const model::MeshBlockIndex blocks = model::MeshBlockIndex::Build(game.gameDir);
+        const model::MeshBlockIndex blocks = model::MeshBlockIndex::Build(
+            game.gameDir, {}, [&](const std::string& path, const model::LibraryFile& file) { shared.Offer(path, file); });
         ModelSettings settings;
         if (c.named)
             settings.libraries = {game.library};
@@ -142,7 +143,7 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
             EXPECT_NE(model.levels[0].scene.materials[0].image, nullptr); // the texture, from the library
         }
         EXPECT_EQ(reads[game.library], c.libraryReads);
-        EXPECT_EQ(reads[game.meshes], c.meshReads); // the mesh block index reads it too
+        EXPECT_EQ(reads[game.meshes], c.meshReads); // the mesh block index's read included
         for (const std::string& model : game.models)
             EXPECT_EQ(reads[model], 1) << model;
         EXPECT_LE(shared.BytesHeld(), c.cacheBytes);
