@@ -28,16 +28,11 @@ std::string Number(float value)
     return out;
 }
 
-// A name as stored, quoted only when it holds a byte that would not show.
+// A name or note as stored, with bytes that would not show (or would move
+// the cursor) escaped as every other message shows them.
 std::string Shown(std::string_view name)
 {
-    for (const char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"') {
-            std::string out;
-            AppendQuoted(out, name);
-            return out;
-        }
-    return std::string(name);
+    return EscapeForDisplay(name);
 }
 
 const char* JointName(model::ConstructKind kind)

@@ -78,7 +78,7 @@ TEST(MotionCommands, AnimsAndSurTextAndExitCodes)
          0,
          {"Sc_slide: 1 map(s), 1 s\n  Root -> Slide  Pris, 2 key(s), 1 s\n",
           "Sc_door: 1 map(s), 0.5 s\n  Root -> Door  Rev, 3 key(s), 0.5 s\n",
-          "note: \"script 'Sc_slide', Joint map 1: skipped, its child 'Door\\x09' is no part of the model\"\n"}},
+          "note: script 'Sc_slide', Joint map 1: skipped, its child 'Door\\t' is no part of the model\n"}},
         {{"anims", f.dir.File("missing.cmp")}, 1, {"missing.cmp: EFOpenError"}},
         {{"anims", notUtf}, 2, {"not a UTF container file"}},
         {{"sur", f.sur},
