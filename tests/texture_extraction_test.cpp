@@ -489,7 +489,7 @@ TEST(TextureExtraction, StopsBeforeTheNextTexture)
     TextureExtractor extractor(options, folders.files, folders.images);
     EXPECT_EQ(extractor.Extract(MaterialOf(library, "A.tga")), (folders.textures / "A.BMP").string());
     stop = true;
-    EXPECT_THROW(extractor.Extract(MaterialOf(library, "B.tga")), ExtractionStopped);
+    EXPECT_THROW(extractor.Extract(MaterialOf(library, "B.tga")), Interrupted);
     EXPECT_EQ(Listing(folders.textures), std::vector<std::string>{"A.BMP"});
     ExpectQuadrants((folders.textures / "A.BMP").string(), 8, 8);
     EXPECT_TRUE(Listing(folders.temp).empty());

@@ -121,7 +121,7 @@ int RunImport(const ImportArgs& args)
                       << " not written; their materials name the bare texture\n";
             result = kExitFailed;
         }
-    } catch (const ExtractionStopped& e) {
+    } catch (const Interrupted& e) {
         std::cerr << "interrupted: " << e.Message() << "\n";
         return 130;
     } catch (const Exception& e) {

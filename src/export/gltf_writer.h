@@ -20,7 +20,7 @@
 namespace corvane::exporter {
 
 // The files of the glTF model `path` in memory: each full path with its
-// bytes, the main file last. Throws Interrupted (staged_output.h) when
+// bytes, the main file last. Throws Interrupted (util/errors.h) when
 // `stop` is set between sections and meshes, EFCreateError when tinygltf
 // cannot serialise the model.
 std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene& scene, bool binary,

@@ -31,13 +31,6 @@ private:
     std::string path_;
 };
 
-// The run was interrupted before the output was published. Like
-// OutputExists, it must reach the job runner, which ends the run.
-class Interrupted : public Exception {
-public:
-    Interrupted() : Exception("interrupted") { }
-};
-
 class StagedOutput {
 public:
     explicit StagedOutput(bool overwrite) : overwrite_(overwrite) { }

@@ -112,7 +112,7 @@ const TUTFFile* TextureExtractor::LibraryOf(const TMaterial& material, const TUT
 std::string TextureExtractor::Extract(const TMaterial& material, const TUTFFile* scanned)
 {
     if (options_.Stop && options_.Stop->load())
-        throw ExtractionStopped();
+        throw Interrupted("Texture extraction stopped before it was complete");
     const std::string& name = material.TextureName;
     const std::string target = TargetExtension(options_.Format);
 

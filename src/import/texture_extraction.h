@@ -27,13 +27,8 @@ struct ExtractionOptions {
     TextureFormat Format = TextureFormat::Targa;
     bool KeepSource = false; // also keep the library's own image file in the folder
     // When given and set, extraction stops before the next texture by
-    // throwing ExtractionStopped (a user's interrupt).
+    // throwing Interrupted (util/errors.h: a user's interrupt).
     const std::atomic<bool>* Stop = nullptr;
-};
-
-class ExtractionStopped : public Exception {
-public:
-    ExtractionStopped() : Exception("Texture extraction stopped before it was complete") { }
 };
 
 // One run of extraction. A material's texture comes from the library tree

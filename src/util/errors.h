@@ -57,6 +57,13 @@ public:
     explicit EResNotFound(const std::string& message) : Exception("EResNotFound", message) { }
 };
 
+// A run the user interrupted stopped before it was complete; what it had
+// made is whole or gone. Callers end the run and say it was interrupted.
+class Interrupted : public Exception {
+public:
+    explicit Interrupted(const std::string& message = "interrupted") : Exception(message) { }
+};
+
 // "List index out of bounds (%d)" for the given index.
 [[noreturn]] void ThrowListIndexError(long long index);
 
