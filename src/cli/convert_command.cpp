@@ -195,7 +195,7 @@ std::unique_ptr<model::MeshBlockIndex> IndexMeshBlocks(const CommonOptions& o, c
     if (o.gameDir.empty())
         return nullptr;
     auto index = std::make_unique<model::MeshBlockIndex>(model::MeshBlockIndex::Build(
-        o.gameDir, [&](const model::FolderIndexProgress& p) { ShowIndexProgress(display, "mesh blocks", p); },
+        o.gameDir, o.jobs, [&](const model::FolderIndexProgress& p) { ShowIndexProgress(display, "mesh blocks", p); },
         [&](const std::string& path, const model::LibraryFile& file) { keep.Offer(path, file); }));
     display.End();
     ShowIndexNotes(display, index->Problems());

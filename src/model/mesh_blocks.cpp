@@ -4,7 +4,10 @@
 #include "util/errors.h"
 #include "utf/names.h"
 
+#include "util/parallel.h"
+
 #include <filesystem>
+#include <mutex>
 #include <new>
 
 namespace corvane::model {
@@ -31,43 +34,75 @@ const MeshBlock* FindMeshBlock(const std::vector<MeshBlock>& blocks, uint32_t id
     return nullptr;
 }
 
-MeshBlockIndex MeshBlockIndex::Build(const std::string& folder,
+namespace {
+
+// What indexing one file found.
+struct FileBlocks {
+    std::vector<MeshBlock> blocks;
+    std::string problem; // empty when the file was read as a container
+    uint64_t bytes = 0;  // the file's size when read
+};
+
+FileBlocks IndexFile(const std::string& name, const std::function<void(const std::string&, const LibraryFile&)>& keep)
+{
+    FileBlocks found;
+    if (std::string problem = UtfHeaderProblem(name); !problem.empty()) {
+        found.problem = name + ": " + problem;
+        return found;
+    }
+    LibraryFile file;
+    try {
+        file = ReadLibraryFile(name);
+    } catch (const std::bad_alloc&) {
+        found.problem = name + ": out of memory";
+        return found;
+    }
+    if (file.status == LibraryFile::Status::NotContainer) {
+        found.problem = name + ": not a UTF container (" + file.problem + ")";
+    } else if (file.status == LibraryFile::Status::Failed) {
+        found.problem = name + ": " + file.errorMessage;
+    } else {
+        found.blocks = ListMeshBlocks(*file.tree);
+        if (keep && SameName(fs::path(name).extension().string(), ".vms"))
+            keep(name, file);
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(name, ec);
+        found.bytes = ec ? 0 : size;
+    }
+    return found;
+}
+
+} // namespace
+
+MeshBlockIndex MeshBlockIndex::Build(const std::string& folder, unsigned jobs,
                                      const std::function<void(const FolderIndexProgress&)>& progress,
                                      const std::function<void(const std::string&, const LibraryFile&)>& keep)
 {
     MeshBlockIndex index;
     const std::vector<std::string> files = FindFilesInRankOrder(folder, {".vms", ".cmp", ".3db"}, &index.problems_);
+    std::vector<FileBlocks> found(files.size());
+    std::mutex progressLock;
     FolderIndexProgress state;
     state.files = files.size();
-    for (const std::string& name : files) {
-        LibraryFile file; // no tree until read
-        if (const std::string problem = UtfHeaderProblem(name); !problem.empty()) {
-            index.problems_.push_back(name + ": " + problem);
-        } else {
-            try {
-                file = ReadLibraryFile(name);
-            } catch (const std::bad_alloc&) {
-                index.problems_.push_back(name + ": out of memory");
-            }
-            if (file.status == LibraryFile::Status::NotContainer)
-                index.problems_.push_back(name + ": not a UTF container (" + file.problem + ")");
-            else if (file.status == LibraryFile::Status::Failed)
-                index.problems_.push_back(name + ": " + file.errorMessage);
-        }
-        if (file.tree) {
-            ++index.indexed_;
-            for (const MeshBlock& block : ListMeshBlocks(*file.tree))
-                index.entries_.try_emplace(block.id, Location{name, block.name});
-            if (keep && SameName(fs::path(name).extension().string(), ".vms"))
-                keep(name, file);
-        }
-        std::error_code ec;
-        const uintmax_t size = file.tree ? fs::file_size(name, ec) : 0;
-        state.bytesRead += ec ? 0 : size;
-        ++state.filesDone;
-        state.current = name;
-        if (progress)
+    ParallelFor(files.size(), jobs, [&](size_t i) {
+        found[i] = IndexFile(files[i], keep);
+        if (progress) {
+            std::lock_guard lock(progressLock);
+            ++state.filesDone;
+            state.bytesRead += found[i].bytes;
+            state.current = files[i];
             progress(state);
+        }
+    });
+    // In rank order, so that the first file holding a block wins.
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!found[i].problem.empty()) {
+            index.problems_.push_back(std::move(found[i].problem));
+            continue;
+        }
+        ++index.indexed_;
+        for (const MeshBlock& block : found[i].blocks)
+            index.entries_.try_emplace(block.id, Location{files[i], block.name});
     }
     index.files_ = files.size();
     return index;

@@ -42,11 +42,13 @@ public:
         std::string blockName; // the block's folder name
     };
 
+    // Reads the files on up to `jobs` threads (0: one per processor).
     // Files that cannot be read or are not containers are listed in
     // Problems() and otherwise passed over. `progress` is called after each
-    // file. `keep`, when given, is offered each mesh library (.vms) read,
-    // so that models drawing from it need not read it again.
-    static MeshBlockIndex Build(const std::string& folder,
+    // file, one call at a time. `keep`, when given, is offered each mesh
+    // library (.vms) read, so that models drawing from it need not read it
+    // again; it may be called from several threads at once.
+    static MeshBlockIndex Build(const std::string& folder, unsigned jobs = 1,
                                 const std::function<void(const FolderIndexProgress&)>& progress = {},
                                 const std::function<void(const std::string& path, const LibraryFile& file)>& keep = {});
 

@@ -119,7 +119,8 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
         LibraryCache shared(c.cacheBytes);
         const MaterialIndex index = MaterialIndex::Build(game.gameDir, c.jobs, {}, &shared);
         const model::MeshBlockIndex blocks = model::MeshBlockIndex::Build(
-            game.gameDir, {}, [&](const std::string& path, const model::LibraryFile& file) { shared.Offer(path, file); });
+            game.gameDir, c.jobs, {},
+            [&](const std::string& path, const model::LibraryFile& file) { shared.Offer(path, file); });
         ModelSettings settings;
         if (c.named)
             settings.libraries = {game.library};

@@ -5,6 +5,7 @@
 #include "model/mesh_blocks.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
+#include "support/temp_dir.h"
 #include "util/crc.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,30 @@ TEST(MeshBlocks, ListedByTheNameIdOfTheirFolder)
     EXPECT_EQ(blocks[1].name, "a.lod0-212.vms");
     EXPECT_EQ(FindMeshBlock(blocks, generate_crc("A.LOD0-212.VMS")), &blocks[1]);
     EXPECT_EQ(FindMeshBlock(blocks, 1234), nullptr);
+}
+
+// Files holding a block of the same name: the first in rank order wins
+// however many threads read them and whichever finishes first; the larger
+// files rank first, so that a later one tends to be read first.
+TEST(MeshBlocks, TheFirstFileInRankOrderWinsWithAnyNumberOfThreads)
+{
+    testing::TempDir dir;
+    const char* names[] = {"A.vms", "b.cmp", "C.3db", "d.vms", "E.vms", "f.cmp"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        UtfWriter w;
+        const int library = w.Folder(0, "VMeshLibrary");
+        w.Data(w.Folder(library, "shared.vms"), "VMeshData", Bytes((std::size(names) - i) << 16, 0));
+        w.Data(w.Folder(library, std::string("own") + std::to_string(i)), "VMeshData", Bytes(16, 0));
+        testing::WriteFile(dir.File(names[i]), w.Build());
+    }
+    for (const unsigned jobs : {1u, 2u, 4u}) {
+        const MeshBlockIndex index = MeshBlockIndex::Build(dir.Path().string(), jobs);
+        EXPECT_EQ(index.IndexedCount(), std::size(names));
+        ASSERT_NE(index.Find(generate_crc("shared.vms")), nullptr);
+        EXPECT_EQ(index.Find(generate_crc("shared.vms"))->file, dir.File("A.vms")) << jobs << " jobs";
+        ASSERT_NE(index.Find(generate_crc("own5")), nullptr);
+        EXPECT_EQ(index.Find(generate_crc("own5"))->file, dir.File("f.cmp"));
+    }
 }
 
 TEST(Hardpoints, FixedThenRevoluteWithMissingFieldsNamed)
