@@ -65,74 +65,6 @@ std::string EncodeWithDevil(const Pixels& pixels, ILenum type)
     return bytes;
 }
 
-struct PngOutput {
-    std::string* bytes;
-    char* problem; // room for kPngProblemBytes
-    bool outOfMemory = false;
-};
-constexpr size_t kPngProblemBytes = 200;
-
-void AppendPngBytes(png_structp png, png_bytep data, png_size_t size)
-{
-    auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
-    try {
-        out->bytes->append(reinterpret_cast<const char*>(data), size);
-    } catch (const std::bad_alloc&) {
-        out->outOfMemory = true;
-    }
-    if (out->outOfMemory)
-        png_error(png, "out of memory");
-}
-
-void FlushNothing(png_structp) {}
-
-[[noreturn]] void PngFailed(png_structp png, png_const_charp message)
-{
-    auto* out = static_cast<PngOutput*>(png_get_error_ptr(png));
-    std::snprintf(out->problem, kPngProblemBytes, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-
-// Writes the pixels as a PNG into `bytes`, with an alpha channel or with it
-// dropped, row by row straight from the RGBA pixels. Speed over size: zlib's
-// fastest level after the "sub" row filter, which on texture detail both
-// packs better and runs faster than no filter at a higher level; lossless,
-// and the same pixels always give the same bytes. libpng reports errors by
-// a long jump, so nothing here owns anything that needs a destructor.
-bool WritePng(const Pixels& pixels, bool alpha, std::string& bytes, char* problem)
-{
-    PngOutput out{&bytes, problem};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, PngFailed, PngWarning);
-    if (!png) {
-        std::snprintf(problem, kPngProblemBytes, "it could not start");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        if (!problem[0])
-            std::snprintf(problem, kPngProblemBytes, "it could not start");
-        return false;
-    }
-    png_set_write_fn(png, &out, AppendPngBytes, FlushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    if (!alpha)
-        png_set_filler(png, 0, PNG_FILLER_AFTER); // each pixel's fourth byte is left out
-    const size_t stride = size_t(pixels.width) * 4;
-    for (int y = 0; y < pixels.height; ++y)
-        png_write_row(png, pixels.rgba.data() + stride * size_t(y));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 } // namespace
 
 bool Pixels::HasAlpha() const
@@ -175,18 +107,6 @@ std::optional<Pixels> DecodeLibraryImage(ImageKind kind, std::span<const uint8_t
     const uint8_t* data = ilGetData();
     pixels.rgba.assign(data, data + size);
     return pixels;
-}
-
-std::string EncodePng(const Pixels& pixels)
-{
-    std::string bytes;
-    // Room for the pixels as they are, which even noise hardly passes: the
-    // bytes are written once, and pages never written take no memory.
-    bytes.reserve(size_t(pixels.width) * size_t(pixels.height) * 4 + size_t(pixels.height) + 1024);
-    char problem[kPngProblemBytes] = "";
-    if (!WritePng(pixels, pixels.HasAlpha(), bytes, problem))
-        throw Exception(std::string("PNG encoder failed: ") + problem);
-    return bytes;
 }
 
 std::string EncodeJpeg(const Pixels& pixels, int quality)

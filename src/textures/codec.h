@@ -1,7 +1,7 @@
 // Texture pixels in and out: the library's DDS and Targa images decoded by
-// DevIL (which keeps global state, so only under the DevIL lock), and PNG and
-// JPEG encoded and decoded with libpng and libjpeg-turbo, which are safe to
-// use from several threads at once.
+// DevIL (which keeps global state, so only under the DevIL lock); PNG
+// encoded with libdeflate (png_encode.cpp) and decoded with libpng, JPEG
+// with libjpeg-turbo, all safe to use from several threads at once.
 #pragma once
 
 #include <cstdint>

@@ -565,12 +565,19 @@ namespace corvane::textures {
 namespace {
 
 // PNG at the fast setting stays lossless, with and without transparency,
-// and the same pixels always give the same bytes.
+// and the same pixels always give the same bytes; libpng reads it back
+// (checking every chunk's CRC), also when the stream spans several IDAT
+// chunks (noise this large does not compress below a mebibyte).
 TEST(PngEncoder, LosslessAndTheSameEveryTime)
 {
-    for (const bool alpha : {false, true}) {
-        SCOPED_TRACE(alpha ? "with alpha" : "opaque");
-        Pixels pixels{37, 23, {}};
+    const struct {
+        bool alpha;
+        int width, height;
+    } cases[] = {{false, 37, 23}, {true, 37, 23}, {true, 700, 500}, {false, 1, 1}};
+    for (const auto& c : cases) {
+        const bool alpha = c.alpha;
+        SCOPED_TRACE((alpha ? "with alpha " : "opaque ") + std::to_string(c.width) + "x" + std::to_string(c.height));
+        Pixels pixels{c.width, c.height, {}};
         uint32_t seed = 12345;
         for (int i = 0; i < pixels.width * pixels.height; ++i) {
             seed = seed * 1664525u + 1013904223u;
@@ -579,6 +586,10 @@ TEST(PngEncoder, LosslessAndTheSameEveryTime)
         }
         const std::string png = EncodePng(pixels);
         EXPECT_EQ(EncodePng(pixels), png);
+        size_t idat = 0;
+        for (size_t at = png.find("IDAT"); at != std::string::npos; at = png.find("IDAT", at + 4))
+            ++idat;
+        EXPECT_EQ(idat > 1, pixels.rgba.size() > (size_t(1) << 20)) << idat << " IDAT chunks";
         const std::optional<Pixels> back =
             DecodePngOrJpeg({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
         ASSERT_TRUE(back);
