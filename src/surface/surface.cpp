@@ -285,14 +285,41 @@ std::string PartWhere(const std::string& name, const Part& part)
     return name + ": part " + Hex(part.id) + (part.name.empty() ? "" : " (" + part.name + ")");
 }
 
-// A "surf" chunk's block: `size` bytes at the cursor.
+// Adds the hulls of a part's later hull block to what its earlier blocks
+// gave: the block's points follow the part's, and its triangles name them
+// there. The later block's centre, inertia and radius stand.
+void JoinHullBlock(Part& part, Part&& block)
+{
+    if (!block.hasHulls)
+        return;
+    const auto offset = static_cast<uint32_t>(part.points.size());
+    for (Hull& hull : block.hulls) {
+        for (auto& triangle : hull.triangles)
+            for (uint32_t& i : triangle)
+                i += offset;
+        part.hulls.push_back(std::move(hull));
+    }
+    part.points.insert(part.points.end(), block.points.begin(), block.points.end());
+    part.hasHulls = true;
+    part.centre = block.centre;
+    part.inertia = block.inertia;
+    part.radius = block.radius;
+    part.nodes += block.nodes;
+    part.boundingHulls += block.boundingHulls;
+}
+
+// A "surf" chunk's block: `size` bytes at the cursor. Each block is read
+// on its own (its hulls index its own points) and then joined to the part,
+// so that a part given two blocks keeps every triangle on a point it has.
 void ReadSurf(Cursor& in, std::span<const uint8_t> bytes, Part& part, std::vector<std::string>& notes,
               const std::string& name)
 {
     const uint32_t size = in.U32();
     const uint64_t base = in.Offset();
     in.Take(size);
-    HullBlockReader(bytes.subspan(base, size), base, part, notes, PartWhere(name, part)).Read();
+    Part block;
+    HullBlockReader(bytes.subspan(base, size), base, block, notes, PartWhere(name, part)).Read();
+    JoinHullBlock(part, std::move(block));
 }
 
 void ReadCurrentLayout(std::span<const uint8_t> bytes, const std::string& name, SurfaceFile& out)
