@@ -245,18 +245,27 @@ void ManyParts(const std::string& corvane, const fs::path& work)
     std::printf("  glb time per part at %d parts against %d: %.2fx (1 is linear)\n", counts[1], counts[0],
                 perPart[1] / perPart[0]);
 
-    const std::string model = (work / "parts600.cmp").string();
-    double worst = 0;
+    // A model large enough that each interrupt lands inside its conversion
+    // (about four times the 600 parts' time on a quiet machine).
+    const std::string model = (work / "parts2400.cmp").string();
+    WriteFile(model, ManyPartModel(2400));
+    double worst = -1;
     for (const double after : {0.3, 0.6, 1.0}) {
         fs::remove_all(work / "out");
         const auto start = std::chrono::steady_clock::now();
         const int code = Run({corvane, "convert", model, "-o", (work / "out").string(), "--format", "glb"}, after);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (code != 130) {
+            std::printf("  (interrupt after %.2f s: exit %d, %s)\n", after, code,
+                        code == 0 ? "the conversion was over before it" : "-1 is death by the signal");
+            continue;
+        }
         worst = std::max(worst, took - after);
-        if (code != 130)
-            std::printf("  (interrupt after %.2f s: exit %d; -1 is death by the signal)\n", after, code);
     }
-    std::printf("  Ctrl-C during a conversion: stopped within %.0f ms (target about a second)\n\n", worst * 1e3);
+    if (worst < 0)
+        std::printf("  Ctrl-C during a conversion: no interrupt landed inside one\n\n");
+    else
+        std::printf("  Ctrl-C during a conversion: stopped within %.0f ms (target about a second)\n\n", worst * 1e3);
 }
 
 // The real models to glb with their textures: once for models and bytes per
@@ -272,9 +281,9 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
     }
     uint64_t bytes = 0;
     const double read = FastestSeconds(5, [&] { bytes = ReadAll(files); });
-    auto convert = [&](const fs::path& in, const char* jobs, double& cpu) {
+    auto convert = [&](const fs::path& in, const char* jobs, double& cpu, int runs = 3) {
         cpu = 1e30;
-        return FastestSeconds(3, [&] {
+        return FastestSeconds(runs, [&] {
             fs::remove_all(work / "out");
             // Models that fail to convert count as the work they took.
             Run({corvane, "convert", in.string(), "-o", (work / "out").string(), "--game-dir", real.string(), "--jobs",
@@ -301,8 +310,15 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
         for (const std::string& f : files)
             fs::copy_file(f, copy / fs::path(f).filename());
     }
-    double cpu1 = 0, cpu2 = 0;
-    const double one = convert(work / "repeated", "1", cpu1), two = convert(work / "repeated", "2", cpu2);
+    // One job and two in turn, five times, so that both see the same load.
+    double one = 1e30, two = 1e30, cpu1 = 1e30, cpu2 = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        double cpu = 0;
+        one = std::min(one, convert(work / "repeated", "1", cpu, 1));
+        cpu1 = std::min(cpu1, cpu);
+        two = std::min(two, convert(work / "repeated", "2", cpu, 1));
+        cpu2 = std::min(cpu2, cpu);
+    }
     // What this machine gives two jobs that share nothing: each half by a
     // process of its own with one job, side by side against one after the
     // other. --jobs 2 cannot do better than this.
@@ -451,7 +467,7 @@ int main(int argc, char** argv)
     const double readModels = FastestSeconds(5, [&] { modelBytes = ReadAll(modelFiles); });
     double cpu[3] = {0, 0, 0};
     auto convert = [&](const char* jobs) {
-        return FastestSeconds(3, [&] {
+        return FastestSeconds(1, [&] {
             fs::remove_all(dir.Path() / "out");
             if (Run({corvane, "convert", models.string(), "-o", (dir.Path() / "out").string(), "--mat", library,
                      "--jobs", jobs}) != 0)
@@ -460,7 +476,12 @@ int main(int argc, char** argv)
             c = c == 0 ? childCpuSeconds : std::min(c, childCpuSeconds);
         });
     };
-    const double one = convert("1"), two = convert("2");
+    // One job and two in turn, five times, so that both see the same load.
+    double one = 1e30, two = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        one = std::min(one, convert("1"));
+        two = std::min(two, convert("2"));
+    }
 
     const double readLibraries = FastestSeconds(5, [&] { libraryBytes = ReadAll(libraryFiles); });
     size_t materials = 0;
