@@ -295,12 +295,17 @@ void RealModels(const std::string& corvane, const fs::path& real, const fs::path
     for (const std::string& f : files)
         fs::copy_file(f, work / "once" / fs::path(f).filename());
     double cpu = 0;
-    const double once = convert(work / "once", "1", cpu);
-    const double bare = FastestSeconds(3, [&] {
-        fs::remove_all(work / "out");
-        Run({corvane, "convert", (work / "once").string(), "-o", (work / "out").string(), "--game-dir", real.string(),
-             "--textures", "none"});
-    });
+    // With textures and without in turn, a few times each: a run over the
+    // set is a tenth of a second, so one slow run would tip the ratio.
+    double once = 1e30, bare = 1e30;
+    for (int round = 0; round < 7; ++round) {
+        once = std::min(once, convert(work / "once", "1", cpu, 1));
+        bare = std::min(bare, FastestSeconds(1, [&] {
+                            fs::remove_all(work / "out");
+                            Run({corvane, "convert", (work / "once").string(), "-o", (work / "out").string(),
+                                 "--game-dir", real.string(), "--textures", "none"});
+                        }));
+    }
     // An even number of copies, in two halves, so that each half can also
     // run as a process of its own.
     const int repeats = 2 * std::max(1, int(std::ceil(1.0 / once)));
