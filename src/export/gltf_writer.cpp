@@ -51,11 +51,51 @@ public:
         CheckStop(stop_);
         AddNodes();
         AddAnimations();
+        AddSharedViews();
         AddScene();
         return std::move(model_);
     }
 
 private:
+    // Accessor data is gathered by kind and each kind becomes one buffer
+    // view after the images, so that a model has a handful of views rather
+    // than one per accessor (each a JSON object to write and read). Vertex
+    // attributes share views by element size, with that size as the stride
+    // (required where accessors share a vertex view); indices share one
+    // view; animation keys another.
+    struct SharedView {
+        int target = 0;
+        int stride = 0;
+        std::vector<unsigned char> bytes;
+        std::vector<int> accessors; // accessors whose data lies here
+    };
+
+    // Appends `size` bytes, 4-byte aligned, to the shared view of this
+    // target and stride, and returns the offset where they start.
+    size_t AddToSharedView(const void* data, size_t size, int target, int stride, int accessor)
+    {
+        SharedView& view = sharedViews_[{target, stride}];
+        view.target = target;
+        view.stride = stride;
+        view.bytes.resize((view.bytes.size() + 3) / 4 * 4, 0);
+        const size_t offset = view.bytes.size();
+        const auto* begin = static_cast<const unsigned char*>(data);
+        view.bytes.insert(view.bytes.end(), begin, begin + size);
+        view.accessors.push_back(accessor);
+        return offset;
+    }
+
+    void AddSharedViews()
+    {
+        for (auto& [key, shared] : sharedViews_) {
+            const int view = AddBufferView(shared.bytes.data(), shared.bytes.size(), shared.target);
+            model_.bufferViews[view].byteStride = shared.stride;
+            for (const int accessor : shared.accessors)
+                model_.accessors[accessor].bufferView = view;
+            std::vector<unsigned char>().swap(shared.bytes);
+        }
+    }
+
     // Appends `size` bytes, 4-byte aligned, as a new buffer view.
     int AddBufferView(const void* data, size_t size, int target)
     {
@@ -80,7 +120,10 @@ private:
                          int target = TINYGLTF_TARGET_ARRAY_BUFFER)
     {
         tinygltf::Accessor accessor;
-        accessor.bufferView = AddBufferView(values.data(), values.size() * sizeof(values[0]), target);
+        const int index = static_cast<int>(model_.accessors.size());
+        // Only vertex attributes have a stride.
+        const int stride = target == TINYGLTF_TARGET_ARRAY_BUFFER ? static_cast<int>(sizeof(values[0])) : 0;
+        accessor.byteOffset = AddToSharedView(values.data(), values.size() * sizeof(values[0]), target, stride, index);
         accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
         accessor.type = type;
         accessor.count = values.size();
@@ -99,6 +142,7 @@ private:
     int AddIndexAccessor(const std::vector<std::array<uint32_t, 3>>& triangles, size_t vertexCount)
     {
         tinygltf::Accessor accessor;
+        const int index = static_cast<int>(model_.accessors.size());
         accessor.type = TINYGLTF_TYPE_SCALAR;
         accessor.count = triangles.size() * 3;
         if (vertexCount <= 0xFFFF) {
@@ -108,11 +152,12 @@ private:
                 for (uint32_t i : t)
                     narrow.push_back(static_cast<uint16_t>(i));
             accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
-            accessor.bufferView = AddBufferView(narrow.data(), narrow.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            accessor.byteOffset =
+                AddToSharedView(narrow.data(), narrow.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, index);
         } else {
             accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-            accessor.bufferView =
-                AddBufferView(triangles.data(), triangles.size() * 12, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            accessor.byteOffset =
+                AddToSharedView(triangles.data(), triangles.size() * 12, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, index);
         }
         model_.accessors.push_back(std::move(accessor));
         return static_cast<int>(model_.accessors.size() - 1);
@@ -190,8 +235,9 @@ private:
         accessor.type = TINYGLTF_TYPE_SCALAR;
         accessor.count = mesh.lines.size() * 2;
         accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-        accessor.bufferView =
-            AddBufferView(mesh.lines.data(), mesh.lines.size() * 8, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        accessor.byteOffset =
+            AddToSharedView(mesh.lines.data(), mesh.lines.size() * 8, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0,
+                            static_cast<int>(model_.accessors.size()));
         model_.accessors.push_back(std::move(accessor));
         primitive.indices = static_cast<int>(model_.accessors.size() - 1);
         if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < scene_.materials.size())
@@ -348,6 +394,7 @@ private:
     bool embedImages_;
     const std::atomic<bool>* stop_;
     tinygltf::Model model_;
+    std::map<std::pair<int, int>, SharedView> sharedViews_; // by target and stride
     std::map<std::string, int> textures_; // image key -> texture index
     std::vector<int> meshOfNode_;
 };
