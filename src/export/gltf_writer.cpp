@@ -156,8 +156,8 @@ private:
                 AddToSharedView(narrow.data(), narrow.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, index);
         } else {
             accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-            accessor.byteOffset =
-                AddToSharedView(triangles.data(), triangles.size() * 12, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, index);
+            accessor.byteOffset = AddToSharedView(triangles.data(), triangles.size() * 12,
+                                                  TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0, index);
         }
         model_.accessors.push_back(std::move(accessor));
         return static_cast<int>(model_.accessors.size() - 1);
@@ -395,7 +395,7 @@ private:
     const std::atomic<bool>* stop_;
     tinygltf::Model model_;
     std::map<std::pair<int, int>, SharedView> sharedViews_; // by target and stride
-    std::map<std::string, int> textures_; // image key -> texture index
+    std::map<std::string, int> textures_;                   // image key -> texture index
     std::vector<int> meshOfNode_;
 };
 
