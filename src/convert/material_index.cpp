@@ -1,12 +1,10 @@
 #include "convert/material_index.h"
 
-#include "util/parallel.h"
 #include "model/game_folder.h"
 #include "utf/utf_file.h"
 #include "util/errors.h"
 
 #include <filesystem>
-#include <mutex>
 
 namespace corvane::convert {
 namespace fs = std::filesystem;
@@ -60,18 +58,9 @@ MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
     MaterialIndex index;
     index.libraries_ = model::FindFilesInRankOrder(folder, {".mat"}, &index.problems_);
     std::vector<LibraryScan> scans(index.libraries_.size());
-    std::mutex progressLock;
-    model::FolderIndexProgress state;
-    state.files = scans.size();
-    ParallelFor(scans.size(), jobs, [&](size_t i) {
+    model::ReadFilesInParallel(index.libraries_, jobs, progress, [&](size_t i) {
         scans[i] = IndexLibrary(index.libraries_[i], keep);
-        if (progress) {
-            std::lock_guard lock(progressLock);
-            ++state.filesDone;
-            state.bytesRead += scans[i].bytes;
-            state.current = index.libraries_[i];
-            progress(state);
-        }
+        return scans[i].bytes;
     });
     for (LibraryScan& scan : scans) {
         index.bytesRead_ += scan.bytes;

@@ -4,9 +4,11 @@
 #include "utf/utf_format.h"
 #include "util/errors.h"
 #include "util/file_io.h"
+#include "util/parallel.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 namespace corvane::model {
@@ -127,6 +129,25 @@ std::string UtfHeaderProblem(const std::string& path)
         return "not a UTF container (its header places the node block, names or data past the end of the file, " +
             std::to_string(size) + " bytes)";
     return {};
+}
+
+void ReadFilesInParallel(const std::vector<std::string>& files, unsigned jobs,
+                         const std::function<void(const FolderIndexProgress&)>& progress,
+                         const std::function<uint64_t(size_t index)>& read)
+{
+    std::mutex progressLock;
+    FolderIndexProgress state;
+    state.files = files.size();
+    ParallelFor(files.size(), jobs, [&](size_t i) {
+        const uint64_t bytes = read(i);
+        if (progress) {
+            std::lock_guard lock(progressLock);
+            ++state.filesDone;
+            state.bytesRead += bytes;
+            state.current = files[i];
+            progress(state);
+        }
+    });
 }
 
 } // namespace corvane::model

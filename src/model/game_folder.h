@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -40,5 +41,12 @@ struct FolderIndexProgress {
     uint64_t bytesRead = 0;
     std::string current; // the file just read
 };
+
+// Runs `read(i)` for every file of `files` on up to `jobs` threads (0: one
+// per processor); `read` returns the bytes it counts as read. After each
+// file `progress` (when given) is called, one call at a time.
+void ReadFilesInParallel(const std::vector<std::string>& files, unsigned jobs,
+                         const std::function<void(const FolderIndexProgress&)>& progress,
+                         const std::function<uint64_t(size_t index)>& read);
 
 } // namespace corvane::model

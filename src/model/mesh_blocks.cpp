@@ -4,10 +4,7 @@
 #include "util/errors.h"
 #include "utf/names.h"
 
-#include "util/parallel.h"
-
 #include <filesystem>
-#include <mutex>
 #include <new>
 
 namespace corvane::model {
@@ -81,18 +78,9 @@ MeshBlockIndex MeshBlockIndex::Build(const std::string& folder, unsigned jobs,
     MeshBlockIndex index;
     const std::vector<std::string> files = FindFilesInRankOrder(folder, {".vms", ".cmp", ".3db"}, &index.problems_);
     std::vector<FileBlocks> found(files.size());
-    std::mutex progressLock;
-    FolderIndexProgress state;
-    state.files = files.size();
-    ParallelFor(files.size(), jobs, [&](size_t i) {
+    ReadFilesInParallel(files, jobs, progress, [&](size_t i) {
         found[i] = IndexFile(files[i], keep);
-        if (progress) {
-            std::lock_guard lock(progressLock);
-            ++state.filesDone;
-            state.bytesRead += found[i].bytes;
-            state.current = files[i];
-            progress(state);
-        }
+        return found[i].bytes;
     });
     // In rank order, so that the first file holding a block wins.
     for (size_t i = 0; i < files.size(); ++i) {
