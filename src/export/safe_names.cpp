@@ -39,17 +39,10 @@ public:
         if (const auto it = given_.find(original); it != given_.end())
             return it->second;
         const std::string utf8 = Utf8Name(original);
-        std::string safe = Safe(utf8);
-        const auto heldByOther = [&](const std::string& name) {
+        const std::string safe = DistinctName(Safe(utf8), original, [&](const std::string& name) {
             const auto it = owners_.find(name);
             return it != owners_.end() && it->second != original;
-        };
-        if (heldByOther(safe)) {
-            const std::string tagged = safe + "~" + NameTag(original);
-            safe = tagged;
-            for (int n = 2; heldByOther(safe); ++n)
-                safe = tagged + "-" + std::to_string(n);
-        }
+        });
         if (safe != utf8) {
             std::string note = std::string(kind_) + " name ";
             AppendQuoted(note, original);

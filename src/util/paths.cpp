@@ -18,6 +18,13 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string Lowered(std::string_view text)
+{
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lower);
+    return lowered;
+}
+
 bool IsReservedDeviceName(std::string_view name)
 {
     // Windows reserves these names whatever follows a dot, and ignores
@@ -106,31 +113,32 @@ std::string NameTag(std::string_view name)
 
 std::string UniqueFileNames::BaseFor(std::string_view name)
 {
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(), Lower);
+    const std::string folded = Lowered(name);
     if (const auto it = given_.find(folded); it != given_.end())
         return it->second;
 
     const std::string safe = SafeFileName(name);
-    std::string base = safe.substr(0, safe.size() - ExtensionOf(safe).size());
-    const auto heldByOther = [&](const std::string& candidate) {
-        std::string key(candidate);
-        std::transform(key.begin(), key.end(), key.begin(), Lower);
-        const auto it = holders_.find(key);
-        return it != holders_.end() && it->second != folded;
-    };
-    if (heldByOther(base)) {
-        const std::string tagged = base + "~" + NameTag(name);
-        base = tagged;
-        // Two names whose tags agree as well: count on until one is free.
-        for (int n = 2; heldByOther(base); ++n)
-            base = tagged + "-" + std::to_string(n);
-    }
-    std::string key(base);
-    std::transform(key.begin(), key.end(), key.begin(), Lower);
-    holders_[key] = folded;
+    const std::string base =
+        DistinctName(safe.substr(0, safe.size() - ExtensionOf(safe).size()), name, [&](const std::string& candidate) {
+            const auto it = holders_.find(Lowered(candidate));
+            return it != holders_.end() && it->second != folded;
+        });
+    holders_[Lowered(base)] = folded;
     given_[folded] = base;
     return base;
+}
+
+std::string DistinctName(const std::string& base, std::string_view original,
+                         const std::function<bool(const std::string& candidate)>& heldByOther)
+{
+    if (!heldByOther(base))
+        return base;
+    const std::string tagged = base + "~" + NameTag(original);
+    // Two names whose tags agree as well: count on until one is free.
+    std::string name = tagged;
+    for (int n = 2; heldByOther(name); ++n)
+        name = tagged + "-" + std::to_string(n);
+    return name;
 }
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,5 +64,11 @@ private:
 // A short stable tag of `name`: FNV-1a of its bytes with A-Z lowered, as 8
 // upper-case hexadecimal digits.
 std::string NameTag(std::string_view name);
+
+// How a name made safe stays distinct: `base` when no other name holds it;
+// otherwise `base` + "~" + NameTag(original), and should another hold that
+// too, the same with "-2", "-3"... until one is free.
+std::string DistinctName(const std::string& base, std::string_view original,
+                         const std::function<bool(const std::string& candidate)>& heldByOther);
 
 } // namespace corvane
