@@ -83,6 +83,24 @@ std::optional<uint32_t> OwnerAndToken(std::string_view& rest)
     return static_cast<uint32_t>(pid);
 }
 
+enum class EntryKind { Folder, File };
+
+// True when `path` is, itself and not through a link, a folder or a file.
+bool IsOwnEntry(const std::string& path, EntryKind kind)
+{
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == (kind == EntryKind::Folder);
+#else
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return false;
+    return kind == EntryKind::Folder ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
+#endif
+}
+
 std::string Joined(const std::string& folder, std::string_view name)
 {
     std::string out = folder;
@@ -209,27 +227,9 @@ bool IsMarkedWorkFolder(const std::string& path)
             name.erase(0, i + 1);
             break;
         }
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return false;
-#else
-    struct stat folder;
-    if (::lstat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return false;
-#endif
     const std::string markerPath = Joined(path, kWorkFolderMarker);
-#ifdef _WIN32
-    const DWORD markerAttributes = GetFileAttributesA(markerPath.c_str());
-    if (markerAttributes == INVALID_FILE_ATTRIBUTES ||
-        (markerAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    if (!IsOwnEntry(path, EntryKind::Folder) || !IsOwnEntry(markerPath, EntryKind::File))
         return false;
-#else
-    struct stat markerStatus;
-    if (::lstat(markerPath.c_str(), &markerStatus) != 0 || !S_ISREG(markerStatus.st_mode))
-        return false;
-#endif
     FileBytes marker;
     if (ReadFileStart(markerPath, name.size() + 1, marker).status != FileReadStatus::Ok)
         return false;
