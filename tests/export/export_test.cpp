@@ -27,14 +27,7 @@ namespace corvane::exporter {
 namespace {
 namespace fs = std::filesystem;
 using namespace readback;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadText;
 
 TEST(StagedOutput, PublishesAllOrNothing)
 {

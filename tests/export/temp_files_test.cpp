@@ -14,19 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 namespace corvane {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadText;
 
 TEST(TempFiles, NamesFollowOneSchemeAndCannotBeGuessed)
 {

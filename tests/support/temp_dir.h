@@ -20,4 +20,7 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of the file at `path` (empty when it cannot be read).
+std::string ReadText(const std::filesystem::path& path);
+
 } // namespace corvane::testing
