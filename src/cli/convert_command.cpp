@@ -289,10 +289,13 @@ int RunConvert(const ConvertOptions& o)
         labels.push_back(inputs[i].file.string());
     }
     // Every folder this run writes to: the root and the mirrored folders
-    // (none reached through a link: the run does not write there).
+    // (none reached through a link: the run does not write there), each
+    // checked once however many models go there.
     std::set<std::string> outputFolders{root.string()};
+    std::set<fs::path> checked;
     for (size_t i = 0; i < outputs.size(); ++i)
-        if (OutputFoldersProblem(root.string(), mirrored[i].string(), false).empty())
+        if (checked.insert(mirrored[i]).second &&
+            OutputFoldersProblem(root.string(), mirrored[i].string(), false).empty())
             outputFolders.insert(outputs[i].parent_path().string());
     CleanUpAfterEndedRuns({outputFolders.begin(), outputFolders.end()});
     auto outputFor = [&](size_t i, int level, bool oneOfMany) {
@@ -595,7 +598,7 @@ void CleanUpAfterEndedRuns(const std::vector<std::string>& folders)
 {
     const exporter::LeftoverCleanup cleanup = exporter::RemoveLeftoversOfEndedRuns(folders);
     if (cleanup.removed)
-        std::cerr << "removed " << cleanup.removed << (cleanup.removed == 1 ? " leftover" : " leftovers") << " of ended runs\n";
+        std::cerr << "removed " << Plural(cleanup.removed, "leftover") << " of ended runs\n";
     for (const std::string& problem : cleanup.problems)
         std::cerr << "note: could not remove a leftover of an ended run: " << EscapeForDisplay(problem) << "\n";
 }
