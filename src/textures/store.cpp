@@ -8,7 +8,7 @@
 #include "util/file_io.h"
 #include "util/paths.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,14 +38,7 @@ struct Decoded {
 
 uint32_t Crc(std::string_view bytes)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most 4 GB at a time.
-    for (size_t done = 0; done < bytes.size();) {
-        const size_t chunk = std::min<size_t>(bytes.size() - done, size_t(1) << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(chunk));
-        done += chunk;
-    }
-    return static_cast<uint32_t>(crc & 0xFFFFFFFFul);
+    return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
 std::string FileNameFor(const std::string& texture, uint32_t crc, std::string_view extension)
