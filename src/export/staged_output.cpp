@@ -100,20 +100,13 @@ void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
 {
     const fs::path target(finalPath);
     CreateFolderOf(target);
-    FileWriteResult written;
-    // A clash of random names is all but impossible: one more try is plenty.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::string temporary = MakeTempFileName(FolderPathOf(target), ExtensionOf(finalPath));
-        written = WriteNewFile(temporary, bytes.data(), bytes.size());
-        if (written) {
-            temporaries_.push_back(temporary);
-            finals_.push_back(finalPath);
-            return;
-        }
-        if (written.status != FileWriteStatus::CreateFailed || written.error != EEXIST)
-            break;
-    }
-    throw EFCreateError(WriteFailureText(finalPath, written));
+    std::string temporary;
+    const FileWriteResult written =
+        WriteNewTempFile(FolderPathOf(target), ExtensionOf(finalPath), bytes.data(), bytes.size(), temporary);
+    if (!written)
+        throw EFCreateError(WriteFailureText(finalPath, written));
+    temporaries_.push_back(temporary);
+    finals_.push_back(finalPath);
 }
 
 void StagedOutput::Publish(const std::atomic<bool>* stop)

@@ -206,19 +206,24 @@ bool ReplaceFile(const std::string& from, const std::string& to, int& error)
     return !ec;
 }
 
-FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data, size_t size)
+FileWriteResult WriteNewTempFile(std::string_view folder, std::string_view extension, const void* data, size_t size,
+                                 std::string& path)
 {
-    const std::string folder = FolderOf(path);
-    const std::string_view extension = ExtensionOf(path);
     FileWriteResult result;
-    std::string staging;
     // A clash of random names is all but impossible: one more try is plenty.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        staging = MakeTempFileName(folder, extension);
-        result = WriteNewFile(staging, data, size);
+        path = MakeTempFileName(folder, extension);
+        result = WriteNewFile(path, data, size);
         if (result.status != FileWriteStatus::CreateFailed || result.error != EEXIST)
             break;
     }
+    return result;
+}
+
+FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data, size_t size)
+{
+    std::string staging;
+    FileWriteResult result = WriteNewTempFile(FolderOf(path), ExtensionOf(path), data, size, staging);
     if (!result)
         return result;
     if (!ReplaceFile(staging, path, result.error)) {

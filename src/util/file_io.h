@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -54,6 +55,13 @@ FileWriteResult WriteFileInPlace(const std::string& path, const void* data, size
 // a dangling link included, so it never writes through a planted entry. A
 // file that failed part way is removed again.
 FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t size);
+
+// Writes `size` bytes to a new temporary file in `folder` whose name (of
+// util/temp_files.h) ends in `extension`, with WriteNewFile; should that
+// name exist already, one more is tried. `path` is set to the name tried
+// last.
+FileWriteResult WriteNewTempFile(std::string_view folder, std::string_view extension, const void* data, size_t size,
+                                 std::string& path);
 
 // Moves `from` over `to`, replacing a file there, in one step on one file
 // system. A link at `to` is itself replaced, never followed. False with
