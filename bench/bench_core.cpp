@@ -27,7 +27,7 @@
 #include <vector>
 
 using namespace corvane;
-using namespace corvane::testing;
+using namespace corvane::test;
 
 namespace {
 

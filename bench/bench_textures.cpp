@@ -23,7 +23,7 @@
 #include <vector>
 
 using namespace corvane;
-using namespace corvane::testing;
+using namespace corvane::test;
 namespace fs = std::filesystem;
 
 namespace {

@@ -90,7 +90,7 @@ target_link_libraries(win_smoke PRIVATE corvane_testsupport)
 add_test(NAME win_smoke COMMAND win_smoke)
 
 add_executable(corvane_win_tests
-    tests/test_main.cpp
+    tests/support/test_main.cpp
     tests/windows/crc_resource_test.cpp
     tests/windows/execute_test.cpp
     tests/windows/services_test.cpp

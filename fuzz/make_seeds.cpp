@@ -17,7 +17,7 @@
 #include <string>
 
 using namespace corvane;
-using namespace corvane::testing;
+using namespace corvane::test;
 
 namespace {
 

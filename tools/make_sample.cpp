@@ -9,8 +9,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: corvane-sample FOLDER\n";
         return 2;
     }
-    corvane::testing::WriteSample(argv[1]);
-    std::cout << "wrote " << argv[1] << "/" << corvane::testing::kSampleModelName << " and "
-              << corvane::testing::kSampleLibraryName << "\n";
+    corvane::test::WriteSample(argv[1]);
+    std::cout << "wrote " << argv[1] << "/" << corvane::test::kSampleModelName << " and "
+              << corvane::test::kSampleLibraryName << "\n";
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace {
 
 // The animated model with two scripts and a map that cannot be followed,
@@ -240,4 +240,4 @@ TEST(MotionCommands, PreviewPoseAndHitboxesDrawWhereTheyShould)
 }
 
 } // namespace
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -143,17 +143,17 @@ void ExpectAgreement(const std::string& path, const std::string& folder)
 
 TEST(ImporterAndConverter, AgreeOnTheSample)
 {
-    testing::TempDir dir;
-    testing::WriteSample(dir.Path().string());
-    ExpectAgreement(dir.File(testing::kSampleModelName), dir.Path().string());
+    test::TempDir dir;
+    test::WriteSample(dir.Path().string());
+    ExpectAgreement(dir.File(test::kSampleModelName), dir.Path().string());
 }
 
 TEST(ImporterAndConverterRealData, AgreeOnEveryFile)
 {
     REQUIRE_REAL_DATA();
-    const fs::path real = testing::RealDataFolder();
+    const fs::path real = test::RealDataFolder();
     size_t models = 0;
-    for (const fs::path& path : testing::RealFiles({".cmp", ".3db"})) {
+    for (const fs::path& path : test::RealFiles({".cmp", ".3db"})) {
         ImportSession probe;
         if (LoadModelFile(probe, path.string()).kind != ModelOpenOutcome::Kind::Opened)
             continue; // a file without mesh data: neither side has anything to compare

@@ -36,17 +36,17 @@ namespace corvane::convert {
 namespace {
 namespace fs = std::filesystem;
 using namespace readback;
-using testing::Bytes;
-using testing::TempDir;
+using test::Bytes;
+using test::TempDir;
 
 struct Sample {
     TempDir dir;
     std::string model, library;
     Sample()
     {
-        testing::WriteSample(dir.Path().string());
-        model = dir.File(testing::kSampleModelName);
-        library = dir.File(testing::kSampleLibraryName);
+        test::WriteSample(dir.Path().string());
+        model = dir.File(test::kSampleModelName);
+        library = dir.File(test::kSampleLibraryName);
     }
 };
 
@@ -208,15 +208,15 @@ TEST(ConvertModel, LevelChoicesAndTheirErrors)
 TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
 {
     Sample sample;
-    testing::UtfWriter w;
+    test::UtfWriter w;
     const int materials = w.Folder(0, "material library");
     const int textures = w.Folder(0, "texture library");
-    for (const char* m : {testing::kSampleHullMaterial, testing::kSampleGlassMaterial}) {
+    for (const char* m : {test::kSampleHullMaterial, test::kSampleGlassMaterial}) {
         const std::string texture = std::string("../../") + m + ".tga"; // a backslash would split the node path
         w.Text(w.Folder(materials, m), "Dt_name", texture);
-        w.Data(w.Folder(textures, texture), "MIP0", testing::BuildTgaChecker(8, 8, {1, 2, 3}, {4, 5, 6}));
+        w.Data(w.Folder(textures, texture), "MIP0", test::BuildTgaChecker(8, 8, {1, 2, 3}, {4, 5, 6}));
     }
-    testing::WriteFile(sample.dir.File("evil.mat"), w.Build());
+    test::WriteFile(sample.dir.File("evil.mat"), w.Build());
     const fs::path out = sample.dir.Path() / "a" / "b" / "out";
     ModelSettings settings;
     settings.libraries = {sample.dir.File("evil.mat")};
@@ -238,13 +238,13 @@ TEST(ConvertModel, TextureNamesStayInsideTheOutputFolder)
 
 // ---- the command line -------------------------------------------------------
 
-using testing::CorvaneRun;
-using testing::FinishCorvane;
-using testing::StartCorvane;
+using test::CorvaneRun;
+using test::FinishCorvane;
+using test::StartCorvane;
 
 CorvaneRun Corvane(const std::vector<std::string>& args, const TempDir& dir)
 {
-    return testing::RunCorvane(args, dir.Path().string());
+    return test::RunCorvane(args, dir.Path().string());
 }
 
 TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
@@ -254,8 +254,8 @@ TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
     fs::create_directories(in / "ships" / "deep");
     fs::copy_file(sample.model, in / "ships" / "a.cmp");
     fs::copy_file(sample.model, in / "ships" / "deep" / "B.CMP");
-    testing::WriteFile((in / "ships" / "broken.cmp").string(), Bytes{'U', 'T', 'F', ' ', 1, 2, 3});
-    testing::WriteFile((in / "notes.txt").string(), Bytes{'x'});
+    test::WriteFile((in / "ships" / "broken.cmp").string(), Bytes{'U', 'T', 'F', ' ', 1, 2, 3});
+    test::WriteFile((in / "notes.txt").string(), Bytes{'x'});
     const std::string out = sample.dir.File("out");
 
     const CorvaneRun r = Corvane(
@@ -334,12 +334,12 @@ TEST(ConvertCommand, OutputFolderThatCannotBeMadeOrIsALinkFailsItsModel)
     const fs::path out = sample.dir.Path() / "out", outside = sample.dir.Path() / "outside";
     fs::create_directories(out / "deep");
     fs::create_directories(outside);
-    testing::WriteFile((out / "ships").string(), Bytes{'x'}); // a file where the folder would go
+    test::WriteFile((out / "ships").string(), Bytes{'x'}); // a file where the folder would go
     fs::create_directory_symlink(outside, out / "bases");
     fs::create_directory_symlink(outside, out / "deep" / "er");
     // What a clean-up would take for a leftover of an ended run of ours.
     const fs::path bait = outside / "~corvane-4194999-0123456789ABCDEF.glb";
-    testing::WriteFile(bait.string(), Bytes{'v'});
+    test::WriteFile(bait.string(), Bytes{'v'});
 
     const CorvaneRun r = Corvane({"convert", in.string(), "-o", out.string(), "--mat", sample.library}, sample.dir);
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -437,21 +437,21 @@ TEST(ImportCommand, InterruptedExtractionLeavesOnlyWholeFiles)
     TempDir dir;
     const int count = 300;
     std::vector<uint32_t> ids;
-    std::vector<testing::LibraryMaterial> materials;
-    testing::UtfWriter library;
+    std::vector<test::LibraryMaterial> materials;
+    test::UtfWriter library;
     const int textures = library.Folder(0, "texture library");
-    const Bytes image = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 256);
+    const Bytes image = test::BuildDdsQuadrants(test::DdsKind::Dxt1, 256);
     for (int i = 0; i < count; ++i) {
         const std::string name = "m" + std::to_string(i), texture = "t" + std::to_string(i) + ".tga";
         ids.push_back(generate_crc(name));
         materials.push_back({name, texture});
         library.Data(library.Folder(textures, texture), "MIPS", image);
     }
-    testing::AddMaterialLibrary(library, materials, {});
-    testing::UtfWriter model;
-    model.Data(model.Folder(model.Folder(0, "VMeshLibrary"), "many.vms"), "VMeshData", testing::TriangleBlock(ids));
-    testing::WriteFile(dir.File("many.3db"), model.Build());
-    testing::WriteFile(dir.File("many.mat"), library.Build());
+    test::AddMaterialLibrary(library, materials, {});
+    test::UtfWriter model;
+    model.Data(model.Folder(model.Folder(0, "VMeshLibrary"), "many.vms"), "VMeshData", test::TriangleBlock(ids));
+    test::WriteFile(dir.File("many.3db"), model.Build());
+    test::WriteFile(dir.File("many.mat"), library.Build());
     const fs::path tex = dir.Path() / "tex", tmp = dir.Path() / "tmp";
     fs::create_directories(tex);
     fs::create_directories(tmp);
@@ -503,7 +503,7 @@ namespace {
 TEST(ConvertCommandRealData, EveryModelConverts)
 {
     REQUIRE_REAL_DATA();
-    const fs::path real = testing::RealDataFolder();
+    const fs::path real = test::RealDataFolder();
     TempDir dir;
     const std::string out = dir.File("out");
     const CorvaneRun r = Corvane({"convert", real.string(), "-o", out, "--game-dir", real.string()}, dir);
@@ -513,7 +513,7 @@ TEST(ConvertCommandRealData, EveryModelConverts)
     };
 
     size_t models = 0;
-    for (const fs::path& model : testing::RealFiles({".cmp", ".3db"})) {
+    for (const fs::path& model : test::RealFiles({".cmp", ".3db"})) {
         ++models;
         const std::string file = model.filename().string();
         const fs::path written = writtenFor(model);
@@ -535,7 +535,7 @@ TEST(ConvertCommandRealData, EveryModelConverts)
         << r.output;
 
     Assimp::Importer importer;
-    const aiScene* ship = importer.ReadFile(writtenFor(testing::RealFile("li_elite.cmp")).string(), 0);
+    const aiScene* ship = importer.ReadFile(writtenFor(test::RealFile("li_elite.cmp")).string(), 0);
     ASSERT_NE(ship, nullptr) << importer.GetErrorString();
     const aiNode* wing = FindNode(ship->mRootNode, "Li_port_wing_lod1");
     ASSERT_NE(wing, nullptr);
@@ -547,7 +547,7 @@ TEST(ConvertCommandRealData, EveryModelConverts)
     {
         Assimp::Importer stationImporter;
         const aiScene* station =
-            stationImporter.ReadFile(writtenFor(testing::RealFile("miningbase_small_ice.cmp")).string(), 0);
+            stationImporter.ReadFile(writtenFor(test::RealFile("miningbase_small_ice.cmp")).string(), 0);
         ASSERT_NE(station, nullptr) << stationImporter.GetErrorString();
         unsigned triangles = 0;
         for (unsigned m = 0; m < station->mNumMeshes; ++m)
@@ -564,14 +564,14 @@ namespace {
 
 // A file of hardpoints without mesh data, as the game has hundreds: a fixed
 // and a revolute hardpoint under the root.
-testing::Bytes HardpointsOnlyFile()
+test::Bytes HardpointsOnlyFile()
 {
-    testing::UtfWriter file;
+    test::UtfWriter file;
     const int kinds = file.Folder(0, "Hardpoints");
     auto floats = [](std::initializer_list<float> values) {
-        testing::Bytes out;
+        test::Bytes out;
         for (float v : values)
-            testing::PutF32(out, v);
+            test::PutF32(out, v);
         return out;
     };
     const int mount = file.Folder(file.Folder(kinds, "Fixed"), "HpMount");
@@ -590,7 +590,7 @@ TEST(ConvertCommand, FileOfHardpointsOnlyGivesEmptyNodesOrASkipWhereTheFormatHol
 {
     TempDir dir;
     const std::string model = dir.File("mount.3db");
-    testing::WriteFile(model, HardpointsOnlyFile());
+    test::WriteFile(model, HardpointsOnlyFile());
 
     const ModelConversion converted = ConvertModel(
         model, ModelSettings{}, [&](int, const std::string&) { return dir.Path().string(); }, nullptr);

@@ -28,7 +28,7 @@ namespace corvane::convert {
 namespace {
 namespace fs = std::filesystem;
 using namespace readback;
-using namespace corvane::testing;
+using namespace corvane::test;
 
 constexpr const char* kBlockA = "st.lod0-112.vms";
 constexpr const char* kBlockB = "st.lod0-212.vms";
@@ -40,9 +40,9 @@ constexpr const char* kShared = "shared.generic.vms";
 struct Block {
     BlockSpec spec;
     // Appends `count` boxes and returns the reference a part makes to them.
-    testing::MeshRef Add(const std::string& name, int count)
+    test::MeshRef Add(const std::string& name, int count)
     {
-        testing::MeshRef ref;
+        test::MeshRef ref;
         ref.blockId = generate_crc(name);
         ref.startVertex = static_cast<uint16_t>(spec.vertices.size());
         ref.startIndex = static_cast<uint16_t>(spec.triangles.size() * 3);
@@ -96,11 +96,11 @@ struct Station {
     explicit Station(bool far = false)
     {
         Block a, b, c, shared;
-        const testing::MeshRef rootLevel0 = a.Add(kBlockA, 1);
-        const testing::MeshRef rootLevel1 = c.Add(kBlockC, 1);
-        const testing::MeshRef dockLevel0 = b.Add(kBlockB, 2);
+        const test::MeshRef rootLevel0 = a.Add(kBlockA, 1);
+        const test::MeshRef rootLevel1 = c.Add(kBlockC, 1);
+        const test::MeshRef dockLevel0 = b.Add(kBlockB, 2);
         shared.Add(kShared, 1); // something before Far's box, so its reference starts inside the block
-        const testing::MeshRef farLevel0 = shared.Add(kShared, 1);
+        const test::MeshRef farLevel0 = shared.Add(kShared, 1);
 
         UtfWriter w;
         const int library = w.Folder(0, "VMeshLibrary");
@@ -112,7 +112,7 @@ struct Station {
             const char* folder;
             const char* object;
             const char* file;
-            std::vector<testing::MeshRef> levels;
+            std::vector<test::MeshRef> levels;
         };
         std::vector<Part> parts = {{"Root", "Root", "root.3db", {rootLevel0, rootLevel1}},
                                    {"Part_Dock", "Dock", "dock.3db", {dockLevel0}}};
@@ -267,7 +267,7 @@ TEST(GameLevel, ALevelWhoseBlocksAreAllElsewhereNamesEachOne)
     TempDir dir;
     UtfWriter w;
     const int level = w.Folder(w.Folder(0, "MultiLevel"), "Level0");
-    testing::MeshRef ref;
+    test::MeshRef ref;
     ref.blockId = generate_crc(kShared);
     ref.meshCount = 1;
     w.Data(w.Folder(level, "VMeshPart"), "VMeshRef", BuildMeshRef(ref));
@@ -331,7 +331,7 @@ TEST(GameLevel, HardpointsAreNodesUnderTheirParts)
 std::string WriteChain(const TempDir& dir, int depth, std::array<float, 3> position = {0, 1, 0})
 {
     Block block;
-    const testing::MeshRef ref = block.Add("chain.vms", 1);
+    const test::MeshRef ref = block.Add("chain.vms", 1);
     UtfWriter w;
     w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "chain.vms"), "VMeshData", BuildMeshBlock(block.spec));
     const int cmpnd = w.Folder(0, "Cmpnd");

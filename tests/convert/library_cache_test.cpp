@@ -15,11 +15,11 @@ namespace {
 
 // Libraries of one material each, all of the same size.
 struct Libraries {
-    testing::TempDir dir;
+    test::TempDir dir;
     std::string Write(const std::string& name)
     {
         const std::string path = dir.File(name + ".mat");
-        testing::WriteFile(path, testing::BuildLibrary({{name, std::nullopt}}));
+        test::WriteFile(path, test::BuildLibrary({{name, std::nullopt}}));
         return path;
     }
 };
@@ -29,7 +29,7 @@ TEST(LibraryCache, ThreadsAskingForOneFileAtOnceShareOneRead)
     Libraries libraries;
     const std::string path = libraries.Write("hull");
     LibraryCache cache;
-    const testing::ReadCount reads;
+    const test::ReadCount reads;
     std::vector<SharedLibraryFile> got(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < got.size(); ++i)
@@ -53,7 +53,7 @@ TEST(LibraryCache, OneFileNamedSeveralWaysIsReadOnce)
     std::filesystem::create_directories(folder / "sub");
     std::filesystem::create_symlink(path, folder / "link.mat");
     LibraryCache cache;
-    const testing::ReadCount reads;
+    const test::ReadCount reads;
     const SharedLibraryFile first = cache.Get(path);
     for (const std::filesystem::path& other :
          {folder / "." / "hull.mat", folder / "sub" / ".." / "hull.mat", folder / "link.mat"})
@@ -66,10 +66,10 @@ TEST(LibraryCache, FilesThatCannotBeReadAreAskedForOnceToo)
 {
     Libraries libraries;
     const std::string junk = libraries.dir.File("junk.mat");
-    testing::WriteFile(junk, testing::Bytes(64, 'x'));
+    test::WriteFile(junk, test::Bytes(64, 'x'));
     const std::string missing = libraries.dir.File("missing.mat");
     LibraryCache cache;
-    const testing::ReadCount reads;
+    const test::ReadCount reads;
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(cache.Get(junk)->status, model::LibraryFile::Status::NotContainer);
         const SharedLibraryFile gone = cache.Get(missing);
@@ -86,7 +86,7 @@ TEST(LibraryCache, KeepsItsBudgetDroppingTheLeastRecentlyAskedFor)
     const std::string a = libraries.Write("aaaa"), b = libraries.Write("bbbb"), c = libraries.Write("cccc");
     const uint64_t size = model::ReadLibraryFile(a).tree->ByteCount();
     LibraryCache cache(2 * size);
-    const testing::ReadCount reads;
+    const test::ReadCount reads;
     const SharedLibraryFile held = cache.Get(a);
     cache.Get(b);
     cache.Get(a); // now b is the least recent

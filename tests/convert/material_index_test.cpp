@@ -14,8 +14,8 @@
 namespace corvane::convert {
 namespace {
 
-using testing::Bytes;
-using testing::UtfWriter;
+using test::Bytes;
+using test::UtfWriter;
 
 struct Def {
     std::string material;
@@ -41,12 +41,12 @@ Bytes Library(const std::vector<Def>& defs)
 void Write(const std::filesystem::path& path, const Bytes& bytes)
 {
     std::filesystem::create_directories(path.parent_path());
-    testing::WriteFile(path.string(), bytes);
+    test::WriteFile(path.string(), bytes);
 }
 
 class MaterialIndexTest : public ::testing::Test {
 protected:
-    testing::TempDir dir;
+    test::TempDir dir;
     std::filesystem::path Root() const { return dir.Path() / "DATA"; }
     void SetUp() override
     {
@@ -109,7 +109,7 @@ TEST_F(MaterialIndexTest, ResolvesOnlyWhatNoLibraryResolvedYet)
 // (first with letters folded to lower case).
 TEST(MaterialIndex, FirstByPathWithLettersFoldedToUpperCaseWins)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     for (const char* name : {"B", "_x", "a"})
         Write(dir.Path() / (std::string(name) + ".mat"),
               Library({{"hull", std::string(name) + ".tga", std::string(name) + ".tga"}}));
@@ -122,7 +122,7 @@ TEST(MaterialIndex, FirstByPathWithLettersFoldedToUpperCaseWins)
 
 TEST(MaterialIndex, MissingFolderIsAnError)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     EXPECT_THROW(MaterialIndex::Build(dir.File("nowhere"), 1), EFOpenError);
 }
 
@@ -137,7 +137,7 @@ namespace {
 // library that is not a container is a note and not counted as indexed.
 TEST(GameFolderIndex, LinkedFoldersAreFollowedOnceAndOnlyUsableFilesCount)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::filesystem::path root = dir.Path() / "DATA", outside = dir.Path() / "elsewhere";
     Write(root / "ships" / "ships.mat", Library({{"hull", "", ""}}));
     Write(root / "broken.mat", Bytes{'n', 'o', 't'});
@@ -173,12 +173,12 @@ long PeakResidentKiB()
 // first bytes, with a note, and memory stays where it was.
 TEST(GameFolderIndex, HugeFilesAreJudgedByTheirHeaderAlone)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::filesystem::path root = dir.Path() / "DATA";
     Write(root / "ships.mat", Library({{"hull", "", ""}}));
     const uint64_t huge = uint64_t(3) << 30;
     const auto sparse = [&](const std::string& name, const Bytes& start) {
-        testing::WriteFile((root / name).string(), start);
+        test::WriteFile((root / name).string(), start);
         std::filesystem::resize_file(root / name, huge);
     };
     sparse("huge.mat", {});

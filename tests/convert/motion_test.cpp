@@ -22,9 +22,9 @@ namespace corvane::convert {
 namespace {
 namespace fs = std::filesystem;
 using scene::NodeChannel;
-using testing::FixtureMap;
-using testing::FixtureScript;
-using testing::JointMap;
+using test::FixtureMap;
+using test::FixtureScript;
+using test::JointMap;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -36,14 +36,14 @@ ModelConversion Convert(const std::string& path, ModelSettings settings = {})
 }
 
 struct Animated {
-    testing::TempDir dir;
+    test::TempDir dir;
     std::string path;
     ModelConversion model;
     explicit Animated(const std::vector<FixtureScript>& scripts, ModelSettings settings = {},
-                      const testing::Rows& jointRotation = testing::kIdentityRows)
+                      const test::Rows& jointRotation = test::kIdentityRows)
     {
         path = dir.File("animated.cmp");
-        testing::WriteFile(path, testing::BuildAnimatedModel(scripts, jointRotation));
+        test::WriteFile(path, test::BuildAnimatedModel(scripts, jointRotation));
         model = Convert(path, settings);
     }
     const scene::Scene& Scene() const { return model.levels.at(0).scene; }
@@ -136,7 +136,7 @@ TEST(Animations, EachJointMovesItsPartAsTheGameDoes)
 TEST(Animations, TurnedJointsMoveAboutTheStoredAxis)
 {
     // A quarter turn about x: the part's y goes to z.
-    const testing::Rows quarterAboutX{1, 0, 0, 0, 0, -1, 0, 1, 0};
+    const test::Rows quarterAboutX{1, 0, 0, 0, 0, -1, 0, 1, 0};
     const FixtureMap rev = JointMap("Door", 2, 1.0f, 0x01, {0.0f, kPi / 2}); // about y at (1, 0, 0)
     FixtureMap pris = JointMap("Slide", 2, 1.0f, 0x01, {0.0f, 4.0f});        // along z from (0, 0, 2)
     pris.folder = "Joint map 1";
@@ -225,22 +225,22 @@ TEST(Animations, ObjectMapsPosesAndWhatIsLeftOut)
 
 TEST(Hitboxes, EachHullAMeshUnderItsPartWithItsOwner)
 {
-    testing::SurfacePartSpec root;
+    test::SurfacePartSpec root;
     root.id = generate_crc("Root");
     root.moves = true;
     root.hardpoints = {generate_crc("HpGun")};
     root.hulls = {root.id, generate_crc("HpGun"), 0xDEADBEEF};
-    testing::SurfacePartSpec door;
+    test::SurfacePartSpec door;
     door.id = generate_crc("Door");
     door.hulls = {door.id};
-    testing::SurfacePartSpec ghost;
+    test::SurfacePartSpec ghost;
     ghost.id = generate_crc("Ghost");
     ghost.hulls = {ghost.id};
 
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string model = dir.File("animated.cmp");
-    testing::WriteFile(model, testing::BuildAnimatedModel({}));
-    testing::WriteFile(dir.File("ANIMATED.SUR"), testing::BuildSurface({root, door, ghost}));
+    test::WriteFile(model, test::BuildAnimatedModel({}));
+    test::WriteFile(dir.File("ANIMATED.SUR"), test::BuildSurface({root, door, ghost}));
     ModelSettings settings;
     settings.hitboxes = true;
     settings.wireframes = true;
@@ -329,7 +329,7 @@ TEST(Hitboxes, EachHullAMeshUnderItsPartWithItsOwner)
 TEST(AnimationsRealData, EveryScriptConverts)
 {
     REQUIRE_REAL_DATA();
-    const fs::path folder = testing::RealFile("li_elite.cmp").parent_path();
+    const fs::path folder = test::RealFile("li_elite.cmp").parent_path();
     auto animation = [](const ModelConversion& m, std::string_view name) -> const scene::SceneAnimation& {
         for (const scene::SceneAnimation& a : m.levels.at(0).scene.animations)
             if (a.name == name)
@@ -382,7 +382,7 @@ TEST(AnimationsRealData, EveryScriptConverts)
 TEST(HitboxesRealData, CountsPerOwner)
 {
     REQUIRE_REAL_DATA();
-    const fs::path folder = testing::RealFile("li_elite.sur").parent_path();
+    const fs::path folder = test::RealFile("li_elite.sur").parent_path();
     ModelSettings settings;
     settings.hitboxes = true;
     settings.wireframes = true;

@@ -12,8 +12,8 @@
 namespace corvane::convert {
 namespace {
 
-using testing::Bytes;
-using testing::UtfWriter;
+using test::Bytes;
+using test::UtfWriter;
 
 const std::array<float, 9> kQuarterTurnZ = {0, -1, 0, 1, 0, 0, 0, 0, 1}; // rows: x goes to y
 
@@ -21,7 +21,7 @@ const std::array<float, 9> kQuarterTurnZ = {0, -1, 0, 1, 0, 0, 0, 0, 1}; // rows
 Bytes Construct(const std::string& parent, const std::string& part, std::array<float, 3> position,
                 const std::array<float, 9>& rotation, size_t size)
 {
-    Bytes record = testing::BuildConstruct(parent, part, position, size);
+    Bytes record = test::BuildConstruct(parent, part, position, size);
     const size_t at = size == 176 ? 140 : 152;
     std::memcpy(record.data() + at, rotation.data(), sizeof(float) * 9);
     return record;
@@ -52,7 +52,7 @@ struct Model {
     model::Compound Read()
     {
         TUTFFile file;
-        EXPECT_TRUE(testing::LoadBytes(file, w.Build()));
+        EXPECT_TRUE(test::LoadBytes(file, w.Build()));
         return model::ReadCompound(file);
     }
 };
@@ -190,7 +190,7 @@ TEST(PartTree, ModelWithoutCompoundHasNoParts)
     UtfWriter w;
     w.Folder(0, "VMeshLibrary");
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(file, w.Build()));
     const model::Compound tree = model::ReadCompound(file);
     EXPECT_TRUE(tree.parts.empty());
     EXPECT_TRUE(tree.problems.empty());
@@ -213,7 +213,7 @@ TEST(PartTreeRealData, Models)
     for (const auto& [name, problem] : files) {
         SCOPED_TRACE(name);
         TUTFFile file;
-        ASSERT_TRUE(file.LoadFromFile(testing::RealFile(name).string()));
+        ASSERT_TRUE(file.LoadFromFile(test::RealFile(name).string()));
         const model::Compound tree = model::ReadCompound(file);
         ASSERT_EQ(tree.problems.size(), problem ? 1u : 0u);
         if (problem) {
@@ -225,7 +225,7 @@ TEST(PartTreeRealData, Models)
             }
     }
     TUTFFile file;
-    ASSERT_TRUE(file.LoadFromFile(testing::RealFile("mining.cmp").string()));
+    ASSERT_TRUE(file.LoadFromFile(test::RealFile("mining.cmp").string()));
     const model::Compound tree = model::ReadCompound(file);
     int depth = 0;
     for (int at = tree.Find("port_arm3_lod1"); at >= 0; at = tree.parts[at].parent)

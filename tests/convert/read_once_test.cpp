@@ -1,7 +1,7 @@
 // Each input is read once per model: the model file and every material
 // library, however many levels and steps use them; and in a batch each
 // library once for all the models and workers of the run. Reads are
-// counted through the whole-file reader's observer (testing::ReadCount).
+// counted through the whole-file reader's observer (test::ReadCount).
 #include "convert/model_conversion.h"
 #include "support/import_fixtures.h"
 #include "support/read_count.h"
@@ -19,10 +19,10 @@ namespace {
 
 TEST(ReadOnce, EveryLevelOfTheSampleReadsTheModelAndTheLibraryOnce)
 {
-    testing::TempDir dir;
-    testing::WriteSample(dir.Path().string());
-    const std::string model = dir.File(testing::kSampleModelName);
-    const std::string library = dir.File(testing::kSampleLibraryName);
+    test::TempDir dir;
+    test::WriteSample(dir.Path().string());
+    const std::string model = dir.File(test::kSampleModelName);
+    const std::string library = dir.File(test::kSampleLibraryName);
     const std::string out = (dir.Path() / "out").string();
 
     struct Case {
@@ -44,7 +44,7 @@ TEST(ReadOnce, EveryLevelOfTheSampleReadsTheModelAndTheLibraryOnce)
         settings.textures = c.textures;
         settings.embedTextures = c.embed;
         textures::TextureStore store(c.textures);
-        const testing::ReadCount reads;
+        const test::ReadCount reads;
         const ModelConversion converted =
             ConvertModel(model, settings, [&](int, const std::string&) { return out; }, &store);
         ASSERT_FALSE(converted.levels.empty());
@@ -64,7 +64,7 @@ TEST(ReadOnce, EveryLevelOfTheSampleReadsTheModelAndTheLibraryOnce)
 // triangle of the library's hull material from the shared file.
 struct SmallGame {
     static constexpr const char* kSharedBlock = "shared.generic.vms";
-    testing::TempDir dir;
+    test::TempDir dir;
     std::string gameDir, library, meshes;
     std::vector<std::string> models;
 
@@ -72,25 +72,25 @@ struct SmallGame {
     {
         gameDir = (dir.Path() / "game").string();
         std::filesystem::create_directories(gameDir);
-        library = gameDir + "/" + testing::kSampleLibraryName;
-        testing::WriteFile(library, testing::BuildSampleLibrary());
-        testing::UtfWriter shared;
+        library = gameDir + "/" + test::kSampleLibraryName;
+        test::WriteFile(library, test::BuildSampleLibrary());
+        test::UtfWriter shared;
         shared.Data(shared.Folder(shared.Folder(0, "VMeshLibrary"), kSharedBlock), "VMeshData",
-                    testing::TriangleBlock({generate_crc(testing::kSampleHullMaterial)}));
+                    test::TriangleBlock({generate_crc(test::kSampleHullMaterial)}));
         meshes = gameDir + "/" + kSharedBlock;
-        testing::WriteFile(meshes, shared.Build());
+        test::WriteFile(meshes, shared.Build());
 
-        testing::MeshRef ref;
+        test::MeshRef ref;
         ref.blockId = generate_crc(kSharedBlock);
         ref.vertexCount = 3;
         ref.indexCount = 3;
         ref.meshCount = 1;
-        testing::UtfWriter model;
+        test::UtfWriter model;
         const int level = model.Folder(model.Folder(0, "MultiLevel"), "Level0");
-        model.Data(model.Folder(level, "VMeshPart"), "VMeshRef", testing::BuildMeshRef(ref));
+        model.Data(model.Folder(level, "VMeshPart"), "VMeshRef", test::BuildMeshRef(ref));
         for (size_t i = 0; i < modelCount; ++i) {
             models.push_back(dir.File("model" + std::to_string(i) + ".3db"));
-            testing::WriteFile(models.back(), model.Build());
+            test::WriteFile(models.back(), model.Build());
         }
     }
 };
@@ -115,7 +115,7 @@ TEST(ReadOnce, ABatchReadsEachLibraryOnceForAllItsModelsAndWorkers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SmallGame game(kModels);
-        const testing::ReadCount reads;
+        const test::ReadCount reads;
         LibraryCache shared(c.cacheBytes);
         const MaterialIndex index = MaterialIndex::Build(game.gameDir, c.jobs, {}, &shared);
         const model::MeshBlockIndex blocks = model::MeshBlockIndex::Build(

@@ -27,11 +27,11 @@ namespace corvane::exporter {
 namespace {
 namespace fs = std::filesystem;
 using namespace readback;
-using testing::ReadText;
+using test::ReadText;
 
 TEST(StagedOutput, PublishesAllOrNothing)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string model = dir.File("out/sub/model.gltf"), buffer = dir.File("out/sub/model.bin");
     { // never published: nothing stays, not even a temporary
         StagedOutput output(false);
@@ -78,8 +78,8 @@ TEST(StagedOutput, PublishesAllOrNothing)
 
 TEST(StagedOutput, UnwritableFolderIsAnError)
 {
-    testing::TempDir dir;
-    testing::WriteFile(dir.File("blocker"), {1});
+    test::TempDir dir;
+    test::WriteFile(dir.File("blocker"), {1});
     StagedOutput output(false);
     EXPECT_THROW(output.Add(dir.File("blocker/model.glb"), "x"), EFCreateError);
 }
@@ -89,7 +89,7 @@ TEST(StagedOutput, UnwritableFolderIsAnError)
 // it is called.
 TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     // A child that has ended and been reaped: its id names no process.
     const pid_t ended = fork();
     if (ended == 0)
@@ -120,13 +120,13 @@ TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
         {"~00005EAE00000017.PNG", Kind::File, false},
         {"model.glb", Kind::File, false},
     };
-    testing::WriteFile(dir.File("precious"), {7});
+    test::WriteFile(dir.File("precious"), {7});
     for (const auto& c : cases) {
         const fs::path path = dir.Path() / "sub" / c.name;
         fs::create_directories(path.parent_path());
         switch (c.kind) {
         case Kind::File:
-            testing::WriteFile(path.string(), {1});
+            test::WriteFile(path.string(), {1});
             break;
         case Kind::Link:
             fs::create_symlink(dir.Path() / "precious", path);
@@ -137,7 +137,7 @@ TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
             [[fallthrough]];
         case Kind::Folder:
             fs::create_directories(path / "extract");
-            testing::WriteFile((path / "mine.txt").string(), {2});
+            test::WriteFile((path / "mine.txt").string(), {2});
             break;
         }
     }
@@ -219,7 +219,7 @@ TEST(SceneExport, EveryFormatReadsBackWithNodesPlacesMaterialsAndTextures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(FormatExtension(c.format)));
-        testing::TempDir dir;
+        test::TempDir dir;
         const std::string path = dir.File("ship" + std::string(FormatExtension(c.format)));
         const auto written = WriteScene(scene, c.format, path, false);
         EXPECT_EQ(written.back(), path);
@@ -310,7 +310,7 @@ TEST(AssimpExport, HostileNamesAreMadeSafeForTheFormat)
 
     for (const ExportFormat format : {ExportFormat::Obj, ExportFormat::Dae}) {
         SCOPED_TRACE(std::string(FormatExtension(format)));
-        testing::TempDir dir;
+        test::TempDir dir;
         const std::string path = dir.File("ship" + std::string(FormatExtension(format)));
         WriteScene(scene, format, path, false);
         const std::vector<std::string> notes =
@@ -377,7 +377,7 @@ TEST(AssimpExport, HostileNamesAreMadeSafeForTheFormat)
 TEST(AssimpExport, MaterialFileNameFitsTheMtllibLine)
 {
     const scene::Scene scene = SampleScene();
-    testing::TempDir dir;
+    test::TempDir dir;
     const struct {
         std::string stem;
         std::string mtl; // the material file's name; empty: the stem made safe and tagged
@@ -414,9 +414,9 @@ TEST(AssimpExport, MaterialFileNameFitsTheMtllibLine)
 
 TEST(SceneExport, ExistingOutputIsKeptWithoutOverwrite)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.File("ship.gltf");
-    testing::WriteFile(path, {'o', 'l', 'd'});
+    test::WriteFile(path, {'o', 'l', 'd'});
     EXPECT_THROW(WriteScene(SampleScene(), ExportFormat::Gltf, path, false), OutputExists);
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"ship.gltf"});
     EXPECT_EQ(ReadText(path), "old");
@@ -459,7 +459,7 @@ TEST(GltfWriter, WritesMaterialsExtrasMeshesAndImagesWhereTheyBelong)
                         {"moves", true}};
     scene.nodes.push_back(hardpoint);
 
-    testing::TempDir dir;
+    test::TempDir dir;
     for (const ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf}) {
         const bool binary = format == ExportFormat::Glb;
         SCOPED_TRACE(std::string(FormatExtension(format)));

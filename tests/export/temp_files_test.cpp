@@ -18,7 +18,7 @@
 namespace corvane {
 namespace {
 namespace fs = std::filesystem;
-using testing::ReadText;
+using test::ReadText;
 
 TEST(TempFiles, NamesFollowOneSchemeAndCannotBeGuessed)
 {
@@ -128,7 +128,7 @@ TEST(TempFiles, PlantedEntriesAtThePickedNameAreNeverWrittenThrough)
     for (const Writer& writer : writers)
         for (const Plant plant : {Plant::LinkToFile, Plant::DanglingLink, Plant::File, Plant::Folder}) {
             SCOPED_TRACE(std::string(writer.what) + ", plant " + std::to_string(int(plant)));
-            testing::TempDir dir;
+            test::TempDir dir;
             const fs::path out = dir.Path() / "out", outside = dir.Path() / "outside";
             fs::create_directories(out);
             fs::create_directories(outside);
@@ -180,7 +180,7 @@ TEST(TempFiles, PlantedEntriesAtThePickedNameAreNeverWrittenThrough)
 // written through.
 TEST(TempFiles, ALinkAtTheFinalNameIsReplacedNotFollowed)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     std::ofstream(dir.File("precious"), std::ios::binary) << "precious";
     fs::create_symlink(dir.Path() / "precious", dir.Path() / "model.glb");
     ASSERT_TRUE(WriteFileAllOrNothing(dir.File("model.glb"), "new", 3));

@@ -10,9 +10,9 @@
 namespace corvane::model {
 namespace {
 
-using testing::FixtureMap;
-using testing::FixtureScript;
-using testing::JointMap;
+using test::FixtureMap;
+using test::FixtureScript;
+using test::JointMap;
 
 struct Loaded {
     TUTFFile file;
@@ -22,7 +22,7 @@ struct Loaded {
 
 void Load(const std::vector<FixtureScript>& scripts, Loaded& out)
 {
-    ASSERT_TRUE(testing::LoadBytes(out.file, testing::BuildAnimatedModel(scripts)));
+    ASSERT_TRUE(test::LoadBytes(out.file, test::BuildAnimatedModel(scripts)));
     out.compound = ReadCompound(out.file);
     out.scripts = ReadAnimationScripts(out.file, out.compound);
 }
@@ -87,13 +87,13 @@ TEST(AnimationScripts, QuantisedRotationImpliesItsW)
 {
     // 3 x int16 packed into float slots: x = 0, y = 0.6, z = 0 -> w = 0.8.
     AnimationChannel channel;
-    testing::Bytes header, frames;
-    testing::PutU32(header, 1);
-    testing::PutF32(header, 1.0f);
-    testing::PutU32(header, 0x40);
-    testing::PutU16(frames, 0);
-    testing::PutU16(frames, static_cast<uint16_t>(0.6 * 32767 + 0.5));
-    testing::PutU16(frames, 0);
+    test::Bytes header, frames;
+    test::PutU32(header, 1);
+    test::PutF32(header, 1.0f);
+    test::PutU32(header, 0x40);
+    test::PutU16(frames, 0);
+    test::PutU16(frames, static_cast<uint16_t>(0.6 * 32767 + 0.5));
+    test::PutU16(frames, 0);
     ASSERT_EQ(ReadChannel(header, frames, channel), "");
     EXPECT_NEAR(channel.keys[0].rotation[0], 0.8f, 1e-4f);
     EXPECT_NEAR(channel.keys[0].rotation[2], 0.6f, 1e-4f);
@@ -168,7 +168,7 @@ TEST(AnimationScriptsRealData, MeasuredValues)
 {
     REQUIRE_REAL_DATA();
     auto read = [&](const char* name, Loaded& l) {
-        ASSERT_TRUE(l.file.LoadFromFile(testing::RealFile(name).string()));
+        ASSERT_TRUE(l.file.LoadFromFile(test::RealFile(name).string()));
         l.compound = ReadCompound(l.file);
         l.scripts = ReadAnimationScripts(l.file, l.compound);
     };

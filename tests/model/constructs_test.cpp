@@ -8,7 +8,7 @@
 namespace corvane::model {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 // A record of `size` bytes whose every float slot from 128 on holds its own
 // byte offset, so that a test sees which slot each field came from.

@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 // paths compared folder by folder ("a/" before "a-b/" and "a.mat").
 TEST(GameFolder, FilesRankByTheirPathWithLettersFoldedToUpperCase)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     const fs::path root = dir.Path() / "DATA";
     const std::vector<std::string> ranked = {"a-b/z.mat", "a.mat", "a/y.MAT", "A[.mat", "a_b.mat", "B.mat", "_x.mat"};
     for (auto it = ranked.rbegin(); it != ranked.rend(); ++it) { // created in the reverse order
         fs::create_directories((root / *it).parent_path());
-        testing::WriteFile((root / *it).string(), testing::Bytes{1});
+        test::WriteFile((root / *it).string(), test::Bytes{1});
     }
-    testing::WriteFile((root / "a" / "notes.txt").string(), testing::Bytes{1});
+    test::WriteFile((root / "a" / "notes.txt").string(), test::Bytes{1});
 
     std::vector<std::string> found;
     for (const std::string& path : FindFilesInRankOrder(root.string(), {".mat"}))

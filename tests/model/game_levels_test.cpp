@@ -13,16 +13,16 @@
 namespace corvane::model {
 namespace {
 
-using testing::Bytes;
-using testing::UtfWriter;
+using test::Bytes;
+using test::UtfWriter;
 
 Bytes Ref(uint32_t block, uint32_t size = 60)
 {
-    testing::MeshRef r;
+    test::MeshRef r;
     r.refSize = size;
     r.blockId = block;
     r.meshCount = 1;
-    return testing::BuildMeshRef(r);
+    return test::BuildMeshRef(r);
 }
 
 void AddRef(UtfWriter& w, int folder, const Bytes& ref)
@@ -59,7 +59,7 @@ TEST(GameLevels, EachObjectKeepsItsLevelsOrItsSingleReference)
     w.Data(levels, "Switch2", Bytes(12, 0));
     AddRef(w, w.Folder(0, "gun.3db"), Ref(0xB));
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(file, w.Build()));
 
     const ObjectLevels s = ReadObjectLevels(file, "ship.3db");
     EXPECT_EQ(s.LevelCount(), 3);
@@ -96,7 +96,7 @@ TEST(GameLevels, OneReaderOfReferencesForTheImporterAndTheGame)
     w.Data(flat, "MultiLevel", Bytes(64, 1));
     AddRef(w, flat, Ref(0xF));
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(file, w.Build()));
 
     const ObjectRefs s = ReadObjectRefs(file, "ship.3db");
     ASSERT_TRUE(s.hasLevels);
@@ -125,7 +125,7 @@ TEST(MeshBlocks, ListedByTheNameIdOfTheirFolder)
     w.Data(w.Folder(library, "a.lod0-112.vms"), "VMeshData", Bytes(16, 0));
     w.Data(w.Folder(library, "a.lod0-212.vms"), "vmeshdata", Bytes(16, 0));
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(file, w.Build()));
     const std::vector<MeshBlock> blocks = ListMeshBlocks(file);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].name, "a.lod0-212.vms");
@@ -138,14 +138,14 @@ TEST(MeshBlocks, ListedByTheNameIdOfTheirFolder)
 // files rank first, so that a later one tends to be read first.
 TEST(MeshBlocks, TheFirstFileInRankOrderWinsWithAnyNumberOfThreads)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     const char* names[] = {"A.vms", "b.cmp", "C.3db", "d.vms", "E.vms", "f.cmp"};
     for (size_t i = 0; i < std::size(names); ++i) {
         UtfWriter w;
         const int library = w.Folder(0, "VMeshLibrary");
         w.Data(w.Folder(library, "shared.vms"), "VMeshData", Bytes((std::size(names) - i) << 16, 0));
         w.Data(w.Folder(library, std::string("own") + std::to_string(i)), "VMeshData", Bytes(16, 0));
-        testing::WriteFile(dir.File(names[i]), w.Build());
+        test::WriteFile(dir.File(names[i]), w.Build());
     }
     for (const unsigned jobs : {1u, 2u, 4u}) {
         const MeshBlockIndex index = MeshBlockIndex::Build(dir.Path().string(), jobs);
@@ -162,7 +162,7 @@ TEST(Hardpoints, FixedThenRevoluteWithMissingFieldsNamed)
     auto floats = [](std::initializer_list<float> values) {
         Bytes out;
         for (float v : values)
-            testing::PutF32(out, v);
+            test::PutF32(out, v);
         return out;
     };
     UtfWriter w;
@@ -179,7 +179,7 @@ TEST(Hardpoints, FixedThenRevoluteWithMissingFieldsNamed)
     w.Data(engine, "Position", floats({0, 0, 9}));
     w.Data(engine, "Orientation", floats({1, 0})); // too short: stays identity
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(file, w.Build()));
 
     const Hardpoints h = ReadHardpoints(file, "ship.3db");
     ASSERT_EQ(h.points.size(), 2u);

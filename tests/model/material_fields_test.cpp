@@ -7,19 +7,19 @@
 namespace corvane::model {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 Bytes Floats(std::initializer_list<float> values)
 {
     Bytes out;
     for (float v : values)
-        testing::PutF32(out, v);
+        test::PutF32(out, v);
     return out;
 }
 
 TEST(MaterialFields, FieldsAreReadAndFieldsOfTheWrongSizeNamed)
 {
-    testing::UtfWriter w;
+    test::UtfWriter w;
     const int library = w.Folder(0, "material library");
     const int full = w.Folder(library, "glow");
     w.Text(full, "Type", "DcDtEcEt");
@@ -29,7 +29,7 @@ TEST(MaterialFields, FieldsAreReadAndFieldsOfTheWrongSizeNamed)
     w.Text(full, "Dt_name", "hull.tga");
     w.Text(full, "Et_name", "lights.tga");
     Bytes flags;
-    testing::PutU32(flags, 64);
+    test::PutU32(flags, 64);
     w.Data(full, "Dt_flags", flags);
     const int rgba = w.Folder(library, "rgba");
     w.Data(rgba, "Dc", Floats({0.1f, 0.2f, 0.3f, 0.4f}));
@@ -38,7 +38,7 @@ TEST(MaterialFields, FieldsAreReadAndFieldsOfTheWrongSizeNamed)
     w.Data(broken, "Oc", Bytes{});
     w.Data(broken, "Et_flags", Bytes{1});
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(file, w.Build()));
 
     const MaterialFields glow = ReadMaterialFields(file, file.FindNode("\\material library\\glow"));
     EXPECT_EQ(glow.type, "DcDtEcEt");

@@ -11,8 +11,8 @@ namespace {
 TEST(MaterialLibrary, EntriesNameTheirTextureAsTheTextureNodeSpellsIt)
 {
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file,
-                                   testing::BuildLibrary({{"Hull_Red", "hull.tga"},
+    ASSERT_TRUE(test::LoadBytes(file,
+                                   test::BuildLibrary({{"Hull_Red", "hull.tga"},
                                                           {"NoTexture", std::nullopt},
                                                           {"EmptyName", ""},
                                                           {"Missing", "absent.tga"},
@@ -37,10 +37,10 @@ TEST(MaterialLibrary, EntriesNameTheirTextureAsTheTextureNodeSpellsIt)
 
 TEST(MaterialLibrary, FileWithoutMaterialLibraryHasNoEntries)
 {
-    testing::UtfWriter w;
+    test::UtfWriter w;
     w.Folder(0, "texture library");
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(file, w.Build()));
     EXPECT_TRUE(ReadMaterialLibrary(file).empty());
 }
 

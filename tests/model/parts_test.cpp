@@ -7,12 +7,12 @@
 namespace corvane::model {
 namespace {
 
-using testing::Bytes;
-using testing::UtfWriter;
+using test::Bytes;
+using test::UtfWriter;
 
-testing::MeshRef Ref(uint32_t block, uint16_t startMesh, uint16_t meshCount)
+test::MeshRef Ref(uint32_t block, uint16_t startMesh, uint16_t meshCount)
 {
-    testing::MeshRef r;
+    test::MeshRef r;
     r.blockId = block;
     r.startMesh = startMesh;
     r.meshCount = meshCount;
@@ -25,7 +25,7 @@ testing::MeshRef Ref(uint32_t block, uint16_t startMesh, uint16_t meshCount)
 
 Compound Read(const UtfWriter& w, TUTFFile& file)
 {
-    EXPECT_TRUE(testing::LoadBytes(file, w.Build()));
+    EXPECT_TRUE(test::LoadBytes(file, w.Build()));
     return ReadCompound(file);
 }
 
@@ -45,15 +45,15 @@ TEST(Compound, ListsPartsWithTheirMeshReferences)
     w.Folder(cmpnd, "Cons");
 
     const int levels = w.Folder(w.Folder(0, "ship.3db"), "MultiLevel");
-    w.Data(w.Folder(w.Folder(levels, "Level0"), "VMeshPart"), "VMeshRef", testing::BuildMeshRef(Ref(1, 0, 2)));
+    w.Data(w.Folder(w.Folder(levels, "Level0"), "VMeshPart"), "VMeshRef", test::BuildMeshRef(Ref(1, 0, 2)));
     w.Folder(levels, "Level1"); // no reference
-    Bytes shortRef = testing::BuildMeshRef(Ref(2, 2, 1));
+    Bytes shortRef = test::BuildMeshRef(Ref(2, 2, 1));
     shortRef.resize(59);
     w.Data(w.Folder(w.Folder(levels, "Level2"), "VMeshPart"), "VMeshRef", shortRef, 59);
-    Bytes storedShort = testing::BuildMeshRef(Ref(3, 4, 5));
+    Bytes storedShort = test::BuildMeshRef(Ref(3, 4, 5));
     storedShort.resize(18); // the rest of the 60 allocated bytes read as zero
     w.Data(w.Folder(w.Folder(levels, "Level3"), "VMeshPart"), "VMeshRef", storedShort, 60);
-    w.Data(w.Folder(w.Folder(0, "door.3db"), "VMeshPart"), "VMeshRef", testing::BuildMeshRef(Ref(1, 2, 1)));
+    w.Data(w.Folder(w.Folder(0, "door.3db"), "VMeshPart"), "VMeshRef", test::BuildMeshRef(Ref(1, 2, 1)));
 
     TUTFFile file;
     const Compound c = Read(w, file);
@@ -100,10 +100,10 @@ TEST(Compound, ConstructRecordsHangPartsOnTheirParents)
     const int cons = w.Folder(cmpnd, "Cons");
     Bytes fix;
     for (const Bytes& r :
-         {testing::BuildConstruct("Root", "A", {1, 2, 3}), testing::BuildConstruct("A", "B", {4, 5, 6}),
-          testing::BuildConstruct("Root", "B", {7, 8, 9}), // the last record for B wins
-          testing::BuildConstruct("Nowhere", "C", {0, 0, 0}), testing::BuildConstruct("Root", "Ghost", {0, 0, 0}),
-          testing::BuildConstruct("D", "D", {0, 0, 0})})
+         {test::BuildConstruct("Root", "A", {1, 2, 3}), test::BuildConstruct("A", "B", {4, 5, 6}),
+          test::BuildConstruct("Root", "B", {7, 8, 9}), // the last record for B wins
+          test::BuildConstruct("Nowhere", "C", {0, 0, 0}), test::BuildConstruct("Root", "Ghost", {0, 0, 0}),
+          test::BuildConstruct("D", "D", {0, 0, 0})})
         fix.insert(fix.end(), r.begin(), r.end());
     w.Data(cons, "Fix", fix);
 
@@ -137,9 +137,9 @@ TEST(Compound, EachLoopOfParentsIsBrokenAtItsFirstPart)
     for (const char* name : {"Root", "T", "C", "A", "B", "E", "F"})
         w.Text(w.Folder(cmpnd, std::string("Part_") + name), "Object name", name);
     Bytes fix;
-    for (const Bytes& r : {testing::BuildConstruct("C", "T", {}), testing::BuildConstruct("C", "A", {}),
-                           testing::BuildConstruct("A", "B", {}), testing::BuildConstruct("B", "C", {}),
-                           testing::BuildConstruct("E", "F", {}), testing::BuildConstruct("F", "E", {})})
+    for (const Bytes& r : {test::BuildConstruct("C", "T", {}), test::BuildConstruct("C", "A", {}),
+                           test::BuildConstruct("A", "B", {}), test::BuildConstruct("B", "C", {}),
+                           test::BuildConstruct("E", "F", {}), test::BuildConstruct("F", "E", {})})
         fix.insert(fix.end(), r.begin(), r.end());
     w.Data(w.Folder(cmpnd, "Cons"), "Fix", fix);
 

@@ -8,19 +8,19 @@
 namespace corvane::model {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 Bytes WireBytes(uint32_t header, uint16_t first, uint16_t indexCount, std::vector<uint16_t> indices)
 {
     Bytes b;
-    testing::PutU32(b, header);
-    testing::PutU32(b, 0xABCD1234);
-    testing::PutU16(b, first);
-    testing::PutU16(b, 3);
-    testing::PutU16(b, indexCount);
-    testing::PutU16(b, 3);
+    test::PutU32(b, header);
+    test::PutU32(b, 0xABCD1234);
+    test::PutU16(b, first);
+    test::PutU16(b, 3);
+    test::PutU16(b, indexCount);
+    test::PutU16(b, 3);
     for (uint16_t i : indices)
-        testing::PutU16(b, i);
+        test::PutU16(b, i);
     return b;
 }
 
@@ -58,7 +58,7 @@ TEST(Wireframes, RecordsThatDoNotFitAreRefused)
 TEST(Wireframes, FoundInTheObjectsRootFolder)
 {
     TUTFFile file;
-    ASSERT_TRUE(testing::LoadBytes(file, testing::BuildAnimatedModel({})));
+    ASSERT_TRUE(test::LoadBytes(file, test::BuildAnimatedModel({})));
     std::vector<std::string> problems;
     const auto root = ReadObjectWireframe(file, "Root.3db", problems);
     ASSERT_TRUE(root);

@@ -26,7 +26,7 @@ Pixels TwoBands(int width, int height)
 
 TEST(Preview, PngKeepsItsTopRowOnTop)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     SavePng(TwoBands(8, 6), dir.File("bands.png"));
     Pixels back;
     ASSERT_TRUE(LoadImageFile(dir.File("bands.png"), back));
@@ -63,7 +63,7 @@ scene::Scene Square(const std::string& texture)
 
 TEST(Preview, ThreeViewsLitAndTextured)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     SavePng(TwoBands(16, 16), dir.File("bands.png"));
     const int size = 64;
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 FixtureMap JointMap(const std::string& child, uint32_t keyCount, float interval, uint32_t type,
                     std::vector<float> frames)
@@ -130,4 +130,4 @@ Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts, const Rows& 
     return w.Build();
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

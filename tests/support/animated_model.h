@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 struct FixtureMap {
     std::string folder = "Joint map 0";
@@ -52,4 +52,4 @@ void AddScripts(UtfWriter& w, const std::vector<FixtureScript>& scripts);
 // stay as stated above).
 Bytes BuildAnimatedModel(const std::vector<FixtureScript>& scripts, const Rows& jointRotation = kIdentityRows);
 
-} // namespace corvane::testing
+} // namespace corvane::test

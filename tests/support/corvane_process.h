@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace corvane::testing {
+namespace corvane::test {
 
 struct CorvaneRun {
     int exitCode = -1;  // -1 unless the process exited normally
@@ -67,4 +67,4 @@ inline CorvaneRun RunCorvane(const std::vector<std::string>& args, const std::st
     return FinishCorvane(StartCorvane(args, log), log);
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace {
 
 // Bytes of one level: 4x4 blocks for block formats, pixels otherwise.
@@ -250,4 +250,4 @@ std::vector<NamedImage> RefusedImageKinds()
     return kinds;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

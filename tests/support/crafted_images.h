@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 constexpr uint32_t MakeFourCC(const char (&c)[5])
 {
@@ -63,4 +63,4 @@ std::vector<NamedImage> AdmittedImageKinds();
 // header check let them through, and their neighbours: each must be refused.
 std::vector<NamedImage> RefusedImageKinds();
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace {
 
 uint16_t To565(Rgb c)
@@ -77,4 +77,4 @@ Bytes BuildTgaChecker(uint16_t width, uint16_t height, Rgb a, Rgb b)
     return out;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 struct Rgb {
     uint8_t r, g, b;
@@ -20,4 +20,4 @@ Bytes BuildDdsDxt1Checker(uint32_t width, uint32_t height, Rgb a, Rgb b);
 // cells of the two colours.
 Bytes BuildTgaChecker(uint16_t width, uint16_t height, Rgb a, Rgb b);
 
-} // namespace corvane::testing
+} // namespace corvane::test

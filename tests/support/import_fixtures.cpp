@@ -1,6 +1,6 @@
 #include "support/import_fixtures.h"
 
-namespace corvane::testing {
+namespace corvane::test {
 
 Bytes TriangleBlock(const std::vector<uint32_t>& materialIds)
 {
@@ -60,4 +60,4 @@ int AddParts(UtfWriter& w, const std::vector<PartFixture>& parts)
     return cmpnd;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 // A mesh block with one mesh per material identifier, each one triangle
 // over three vertices of its own.
@@ -41,4 +41,4 @@ struct PartFixture {
 // Adds the parts under a new "Cmpnd" folder and returns its index.
 int AddParts(UtfWriter& w, const std::vector<PartFixture>& parts);
 
-} // namespace corvane::testing
+} // namespace corvane::test

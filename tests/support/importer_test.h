@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 class ImporterTest : public ::testing::Test {
 protected:
@@ -25,4 +25,4 @@ protected:
     ImportSession session;
 };
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 inline FileBytes ToFileBytes(const Bytes& bytes)
 {
@@ -23,4 +23,4 @@ inline bool LoadBytes(TUTFFile& tree, const Bytes& bytes)
     return tree.LoadFromBytes(ToFileBytes(bytes));
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 Bytes BuildMeshBlock(const BlockSpec& spec)
 {
@@ -95,4 +95,4 @@ Bytes BuildConstruct(const std::string& parent, const std::string& part, std::ar
     return out;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 struct MeshRecord {
     uint32_t materialId = 0;
@@ -53,4 +53,4 @@ Bytes BuildMeshRef(const MeshRef& ref); // 60 bytes
 Bytes BuildConstruct(const std::string& parent, const std::string& part, std::array<float, 3> position,
                      size_t size = 176);
 
-} // namespace corvane::testing
+} // namespace corvane::test

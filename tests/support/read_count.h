@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 class ReadCount {
 public:
@@ -53,4 +53,4 @@ private:
     }
 };
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,4 +75,4 @@ fs::path RealFile(std::string_view name)
     return folder / name;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

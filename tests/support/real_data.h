@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 std::filesystem::path RealDataFolder();
 
@@ -39,12 +39,12 @@ std::vector<std::filesystem::path> RealFiles(std::initializer_list<std::string_v
 // opening it fails and names the file.
 std::filesystem::path RealFile(std::string_view name);
 
-} // namespace corvane::testing
+} // namespace corvane::test
 
 #define REQUIRE_REAL_DATA()                                                                                            \
     do {                                                                                                               \
         bool skip_ = false;                                                                                            \
-        const std::string unavailable_ = ::corvane::testing::RealDataUnavailable(skip_);                               \
+        const std::string unavailable_ = ::corvane::test::RealDataUnavailable(skip_);                               \
         if (skip_)                                                                                                     \
             GTEST_SKIP() << unavailable_;                                                                              \
         if (!unavailable_.empty())                                                                                     \

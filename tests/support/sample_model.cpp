@@ -7,7 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace {
 
 struct Shape {
@@ -166,4 +166,4 @@ void WriteSample(const std::string& folder)
     WriteFile((std::filesystem::path(folder) / kSampleLibraryName).string(), BuildSampleLibrary());
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

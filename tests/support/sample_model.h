@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 inline constexpr const char* kSampleModelName = "corvane_sample.cmp";
 inline constexpr const char* kSampleLibraryName = "corvane_sample.mat";
@@ -22,4 +22,4 @@ Bytes BuildSampleLibrary();
 // Writes both files into `folder` under the names above.
 void WriteSample(const std::string& folder);
 
-} // namespace corvane::testing
+} // namespace corvane::test

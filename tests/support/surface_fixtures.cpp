@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace {
 
 void PutTag(Bytes& out, const char* tag)
@@ -148,4 +148,4 @@ Bytes BuildOlderSurface(const std::vector<SurfacePartSpec>& parts)
     return out;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

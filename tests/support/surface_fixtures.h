@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 struct SurfacePartSpec {
     uint32_t id = 0;
@@ -31,4 +31,4 @@ Bytes BuildSurface(const std::vector<SurfacePartSpec>& parts);
 // a part's id stored as that part's number.
 Bytes BuildOlderSurface(const std::vector<SurfacePartSpec>& parts);
 
-} // namespace corvane::testing
+} // namespace corvane::test

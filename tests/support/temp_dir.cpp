@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 TempDir::TempDir()
 {
@@ -34,4 +34,4 @@ std::string ReadText(const std::filesystem::path& path)
     return s.str();
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

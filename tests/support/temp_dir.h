@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 class TempDir {
 public:
@@ -23,4 +23,4 @@ private:
 // The whole content of the file at `path` (empty when it cannot be read).
 std::string ReadText(const std::filesystem::path& path);
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace {
 
 uint16_t To565(Rgb c)
@@ -125,4 +125,4 @@ Bytes BuildTgaQuadrants(bool colourMapped, uint16_t size, const Quadrants& colou
     return out;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 // Top left, top right, bottom left, bottom right.
 using Quadrants = std::array<Rgb, 4>;
@@ -29,4 +29,4 @@ Bytes BuildTgaQuadrants(bool colourMapped, uint16_t size, const Quadrants& colou
 // The colour of pixel (x, y), y = 0 at the top.
 Rgb QuadrantColour(const Quadrants& colours, uint32_t size, uint32_t x, uint32_t y);
 
-} // namespace corvane::testing
+} // namespace corvane::test

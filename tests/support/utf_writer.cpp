@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 void PutU16(Bytes& out, uint16_t v)
 {
@@ -166,4 +166,4 @@ uint32_t UtfWriter::DataOffset(const Bytes& file)
     return GetU32(file, 36);
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -49,4 +49,4 @@ uint32_t GetU32(const Bytes& file, size_t offset);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 
-} // namespace corvane::testing
+} // namespace corvane::test

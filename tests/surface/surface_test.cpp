@@ -13,8 +13,8 @@
 namespace corvane::surface {
 namespace {
 
-using testing::Bytes;
-using testing::SurfacePartSpec;
+using test::Bytes;
+using test::SurfacePartSpec;
 
 const uint32_t kRoot = generate_crc("Root");
 const uint32_t kGun = generate_crc("HpGun01");
@@ -47,7 +47,7 @@ TEST(Surface, ReadsPartsHullsAndPointsInBothLayouts)
 {
     for (const bool older : {false, true}) {
         SCOPED_TRACE(older ? "older layout" : "current layout");
-        const Bytes bytes = older ? testing::BuildOlderSurface(TwoParts()) : testing::BuildSurface(TwoParts());
+        const Bytes bytes = older ? test::BuildOlderSurface(TwoParts()) : test::BuildSurface(TwoParts());
         const SurfaceFile s = ReadSurface(bytes, "ship.sur");
         EXPECT_TRUE(s.notes.empty()) << AllNotes(s);
         EXPECT_EQ(s.layout, older ? SurfaceFile::Layout::Older : SurfaceFile::Layout::Current);
@@ -87,7 +87,7 @@ TEST(Surface, ReadsPartsHullsAndPointsInBothLayouts)
 TEST(Surface, EveryPrefixReadsWithoutFaultAndNotesWhatIsCut)
 {
     for (const bool older : {false, true}) {
-        const Bytes bytes = older ? testing::BuildOlderSurface(TwoParts()) : testing::BuildSurface(TwoParts());
+        const Bytes bytes = older ? test::BuildOlderSurface(TwoParts()) : test::BuildSurface(TwoParts());
         // Only the prefix that ends where the first part ends is a whole
         // file; every other one is noted.
         size_t whole = 0;
@@ -113,34 +113,34 @@ TEST(Surface, FaultsAreNotedWithTheirOffset)
     } cases[] = {
         {"unknown chunk",
          [] {
-             Bytes b = testing::BuildSurface(TwoParts());
+             Bytes b = test::BuildSurface(TwoParts());
              std::memcpy(b.data() + 8 + 8, "abcd", 4); // Root's first chunk tag
              return b;
          }(),
          "offset 16: unknown chunk 'abcd'", 1},
         {"chunks cut short",
          [] {
-             Bytes b = testing::BuildSurface({TwoParts()[1]});
-             testing::PatchU32(b, 12, 3); // declares a third chunk the file lacks
+             Bytes b = test::BuildSurface({TwoParts()[1]});
+             test::PatchU32(b, 12, 3); // declares a third chunk the file lacks
              return b;
          }(),
          "declares 3 chunks, but the file ends", 1},
         {"neither layout", Bytes(40, 7), "the layout is not supported", 0},
         {"node loop",
          [] {
-             Bytes b = testing::BuildSurface({TwoParts()[0]});
+             Bytes b = test::BuildSurface({TwoParts()[0]});
              // Root's root node: its right child points back at itself.
              const size_t block = 8 + 8 + 4 + 4 + 24 + 4 + 4;
-             const uint32_t root = testing::GetU32(b, block + 32);
-             testing::PatchU32(b, block + root + 28 + 28, static_cast<uint32_t>(-56));
+             const uint32_t root = test::GetU32(b, block + 32);
+             test::PatchU32(b, block + root + 28 + 28, static_cast<uint32_t>(-56));
              return b;
          }(),
          "leads to a node already read; it is read once", 1},
         {"point past the array",
          [] {
-             Bytes b = testing::BuildSurface({TwoParts()[1]});
+             Bytes b = test::BuildSurface({TwoParts()[1]});
              const size_t block = 8 + 8 + 4 + 24 + 4 + 4;
-             testing::PatchU32(b, block + 48 + 16 + 4, 0x0000FFFF); // first face, first point
+             test::PatchU32(b, block + 48 + 16 + 4, 0x0000FFFF); // first face, first point
              return b;
          }(),
          "names a point past the part's points", 1},
@@ -158,7 +158,7 @@ TEST(Surface, FaultsAreNotedWithTheirOffset)
 class SurfaceRealData : public ::testing::Test {
 protected:
     void SetUp() override { REQUIRE_REAL_DATA(); }
-    SurfaceFile Read(const char* name) { return ReadSurfaceFile(testing::RealFile(name).string()); }
+    SurfaceFile Read(const char* name) { return ReadSurfaceFile(test::RealFile(name).string()); }
 };
 
 TEST_F(SurfaceRealData, MeasuredCounts)
@@ -200,7 +200,7 @@ TEST_F(SurfaceRealData, MeasuredCounts)
 
 TEST_F(SurfaceRealData, EveryFileReadsOrIsNoted)
 {
-    const std::vector<std::filesystem::path> files = testing::RealFiles({".sur"});
+    const std::vector<std::filesystem::path> files = test::RealFiles({".sur"});
     EXPECT_FALSE(files.empty());
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.string());
@@ -218,7 +218,7 @@ TEST_F(SurfaceRealData, EveryPrefixOfSmallFiles)
 {
     for (const char* name : {"trade_turret01.sur", "beagle_ge_cm_mark1.sur"}) {
         FileBytes bytes;
-        ASSERT_EQ(ReadWholeFile(testing::RealFile(name).string(), bytes).status, FileReadStatus::Ok);
+        ASSERT_EQ(ReadWholeFile(test::RealFile(name).string(), bytes).status, FileReadStatus::Ok);
         for (size_t n = 0; n <= bytes.size; ++n)
             ReadSurface(std::span<const uint8_t>(bytes.data.get(), n), name);
     }

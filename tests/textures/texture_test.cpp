@@ -31,9 +31,9 @@ using namespace corvane::convert;
 using namespace corvane::exporter;
 namespace {
 namespace fs = std::filesystem;
-using testing::Bytes;
-using testing::TempDir;
-using testing::UtfWriter;
+using test::Bytes;
+using test::TempDir;
+using test::UtfWriter;
 using namespace readback;
 
 struct Rgba {
@@ -78,18 +78,18 @@ void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& m
         if (m.dc) {
             Bytes dc;
             for (float v : *m.dc)
-                testing::PutF32(dc, v);
+                test::PutF32(dc, v);
             w.Data(node, "Dc", dc);
         }
         if (m.ec) {
             Bytes ec;
             for (float v : *m.ec)
-                testing::PutF32(ec, v);
+                test::PutF32(ec, v);
             w.Data(node, "Ec", ec);
         }
         if (m.oc) {
             Bytes oc;
-            testing::PutF32(oc, *m.oc);
+            test::PutF32(oc, *m.oc);
             w.Data(node, "Oc", oc);
         }
         if (!m.texture.empty()) {
@@ -97,7 +97,7 @@ void WriteLibrary(const std::string& path, const std::vector<LibraryMaterial>& m
             w.Data(w.Folder(textures, m.texture), m.dds ? "MIPS" : "MIP0", m.image);
         }
     }
-    testing::WriteFile(path, w.Build());
+    test::WriteFile(path, w.Build());
 }
 
 struct Converted {
@@ -109,9 +109,9 @@ struct Converted {
 Converted Convert(const TempDir& dir, const std::string& library, exporter::ExportFormat format, const fs::path& out,
                   TextureStore& store, const std::string& stem = "model")
 {
-    const std::string model = dir.File(testing::kSampleModelName);
+    const std::string model = dir.File(test::kSampleModelName);
     if (!fs::exists(model))
-        testing::WriteSample(dir.Path().string());
+        test::WriteSample(dir.Path().string());
     ModelSettings settings;
     settings.libraries = {library};
     settings.embedTextures = format == exporter::ExportFormat::Glb;
@@ -184,7 +184,7 @@ TEST(ConvertedTextures, FirstStoredRowIsAtTheTopWhateverTheOriginBit)
     } images[] = {
         {"Targa, bottom-left", Targa(kRed, kBlue, false), false},
         {"Targa, top-left", Targa(kRed, kBlue, true), false},
-        {"DDS", testing::BuildDdsDxt1Checker(4, 8, {255, 0, 0}, {0, 0, 255}), true},
+        {"DDS", test::BuildDdsDxt1Checker(4, 8, {255, 0, 0}, {0, 0, 255}), true},
     };
     for (const auto& image : images)
         for (const exporter::ExportFormat format : {exporter::ExportFormat::Glb, exporter::ExportFormat::Gltf}) {
@@ -413,7 +413,7 @@ TEST(ConvertedTextures, TextureWantedInAnotherFolderIsTheSameFile)
     ASSERT_FALSE(first.empty());
     const std::string bytes = FileText(first);
     EXPECT_EQ(FileText(provide("b")), bytes) << "copied from the first file";
-    testing::WriteFile(first, Bytes(bytes.size(), 'x'));
+    test::WriteFile(first, Bytes(bytes.size(), 'x'));
     EXPECT_EQ(FileText(provide("c")), bytes) << "made again: the first file changed";
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(store.Written().size(), 3u);
@@ -443,7 +443,7 @@ TEST(ConvertedTextures, OddTextureNamesPassTheGltfValidator)
     const std::vector<std::string> expected = {
         "model.bin", "model.dae", "model.glb", "model.gltf", "model.mtl", "model.obj", "hull_#2_100%\xC3\xA9.PNG"};
     EXPECT_EQ(WithoutHash(files), WithoutHash(expected));
-    const std::string command = std::string(CORVANE_SOURCE_DIR) + "/tests/gltf/validate.sh '" + CORVANE_BUILD_DIR +
+    const std::string command = std::string(CORVANE_SOURCE_DIR) + "/tests/export/gltf/validate.sh '" + CORVANE_BUILD_DIR +
         "' '" + out.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

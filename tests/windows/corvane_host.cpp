@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    std::string plugin = corvane::testing::ProgramFolder() + "msCorvane.dll";
+    std::string plugin = corvane::test::ProgramFolder() + "msCorvane.dll";
     std::string dump;
     bool json = false;
     for (int i = 1; i < argc; ++i) {
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     }
     OleInitialize(nullptr); // as the application's user-interface thread has it
 
-    corvane::testing::PlugInHost host(plugin);
+    corvane::test::PlugInHost host(plugin);
     if (!host.Loaded()) {
         std::fprintf(stderr, "corvane-host: %s\n", host.Problem().c_str());
         return 1;

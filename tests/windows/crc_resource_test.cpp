@@ -14,7 +14,7 @@ namespace {
 
 TEST(CrcResource, ThePlugInCarriesTheTableOfTheRule)
 {
-    const std::string plugin = testing::ProgramFolder() + "msCorvane.dll";
+    const std::string plugin = test::ProgramFolder() + "msCorvane.dll";
     HMODULE module = LoadLibraryExA(plugin.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr) << plugin;
     HRSRC info = FindResourceA(module, "CRCTABLE", MAKEINTRESOURCEA(10));

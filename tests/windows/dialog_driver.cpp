@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 bool WaitFor(const std::function<bool()>& condition, DWORD ms)
 {
@@ -346,4 +346,4 @@ LRESULT CALLBACK HelpRecorder::Proc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 // Polls `condition` every 20 ms until it holds or `ms` have passed.
 bool WaitFor(const std::function<bool()>& condition, DWORD ms = 30000);
@@ -91,4 +91,4 @@ private:
     std::vector<Request> requests_;
 };
 
-} // namespace corvane::testing
+} // namespace corvane::test

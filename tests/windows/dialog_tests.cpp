@@ -48,7 +48,7 @@
 
 namespace fs = std::filesystem;
 using namespace corvane;
-using namespace corvane::testing;
+using namespace corvane::test;
 using namespace corvane::win;
 
 namespace {

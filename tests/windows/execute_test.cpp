@@ -20,10 +20,10 @@ DWORD WINAPI AnswerErrorBox(LPVOID param)
 {
     auto* seen = static_cast<SeenBox*>(param);
     HWND box = nullptr;
-    if (!testing::WaitFor([&] { return (box = testing::FindDialog("Error")) != nullptr; }, 30000))
+    if (!test::WaitFor([&] { return (box = test::FindDialog("Error")) != nullptr; }, 30000))
         return 1;
     seen->seen = true;
-    seen->text = testing::StaticTexts(box);
+    seen->text = test::StaticTexts(box);
     PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "windows/plugin_host.h"
 
-namespace corvane::testing {
+namespace corvane::test {
 namespace {
 
 #if defined(__i386__)
@@ -73,4 +73,4 @@ std::string ProgramFolder()
     return folder.substr(0, folder.rfind('\\') + 1);
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

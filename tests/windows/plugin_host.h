@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 class PlugInHost {
 public:
@@ -37,4 +37,4 @@ private:
 // The folder of the running program, with a trailing backslash.
 std::string ProgramFolder();
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -19,27 +19,27 @@
 namespace corvane::win {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
-using testing::Exists;
-using testing::IsJpeg;
-using testing::ReadAll;
+using test::Exists;
+using test::IsJpeg;
+using test::ReadAll;
 
 // A 24-bit BMP of the given size, one colour.
 Bytes SolidBitmap(int width, int height)
 {
     const int row = (width * 3 + 3) & ~3;
     Bytes out{'B', 'M'};
-    testing::PutU32(out, 54 + row * height);
-    testing::PutU32(out, 0);
-    testing::PutU32(out, 54);
-    testing::PutU32(out, 40);
-    testing::PutU32(out, static_cast<uint32_t>(width));
-    testing::PutU32(out, static_cast<uint32_t>(height));
-    testing::PutU16(out, 1);
-    testing::PutU16(out, 24);
+    test::PutU32(out, 54 + row * height);
+    test::PutU32(out, 0);
+    test::PutU32(out, 54);
+    test::PutU32(out, 40);
+    test::PutU32(out, static_cast<uint32_t>(width));
+    test::PutU32(out, static_cast<uint32_t>(height));
+    test::PutU16(out, 1);
+    test::PutU16(out, 24);
     for (int i = 0; i < 6; ++i)
-        testing::PutU32(out, 0);
+        test::PutU32(out, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             out.push_back(40);
@@ -53,7 +53,7 @@ Bytes SolidBitmap(int width, int height)
 
 TEST(WindowsFileServices, MakesCopiesAndDeletesFiles)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     WindowsFileServices files;
     const std::string temp = files.TempFolder();
     ASSERT_FALSE(temp.empty());
@@ -63,10 +63,10 @@ TEST(WindowsFileServices, MakesCopiesAndDeletesFiles)
     EXPECT_TRUE(files.CreateNew(a));
     EXPECT_FALSE(files.CreateNew(a)) << "an existing file is never opened";
     EXPECT_EQ(errno, EEXIST);
-    testing::WriteFile(a, Bytes{1, 2, 3});
+    test::WriteFile(a, Bytes{1, 2, 3});
     EXPECT_TRUE(files.Copy(a, b));
     EXPECT_EQ(ReadAll(b), std::string("\x01\x02\x03", 3));
-    testing::WriteFile(a, Bytes{4});
+    test::WriteFile(a, Bytes{4});
     EXPECT_TRUE(files.Copy(a, b)) << "the target is replaced";
     EXPECT_EQ(ReadAll(b), "\x04");
     EXPECT_TRUE(files.Remove(a));
@@ -76,14 +76,14 @@ TEST(WindowsFileServices, MakesCopiesAndDeletesFiles)
 
 TEST(WindowsFileServices, ReplacesFilesByTheirAnsiNames)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     WindowsFileServices files;
     // A name outside ASCII, in the ANSI code page as the dialog hands names on.
     const std::string folder = dir.Path().string();
     const std::string staged = folder + "\\staged.bin", accented = folder + "\\r\xE9sum\xE9.bin";
     ASSERT_TRUE(files.CreateNew(accented)) << "the ANSI code page holds the name";
     ASSERT_TRUE(files.CreateNew(staged));
-    testing::WriteFile(staged, Bytes{7, 8});
+    test::WriteFile(staged, Bytes{7, 8});
     int error = -1;
     EXPECT_TRUE(files.Replace(staged, accented, error)) << "an existing target is replaced";
     EXPECT_EQ(error, 0);
@@ -100,14 +100,14 @@ TEST(WindowsFileServices, ReplacesFilesByTheirAnsiNames)
 // work goes on under another name.
 TEST(WindowsFileServices, NewFilesAndWorkFoldersNeverOpenAPlantedEntry)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     WindowsFileServices files;
     const std::string folder = dir.Path().string(), outside = dir.File("outside.txt");
-    testing::WriteFile(outside, Bytes{'v', '1'});
+    test::WriteFile(outside, Bytes{'v', '1'});
     const std::string first = "0123456789ABCDEF", pid = std::to_string(ProcessId());
 
     const std::string plantedFile = folder + "\\~corvane-" + pid + "-" + first + ".TGA";
-    testing::WriteFile(plantedFile, Bytes{'t'});
+    test::WriteFile(plantedFile, Bytes{'t'});
     UseTempTokensNext({first});
     {
         const TempFile file(files, folder, ".TGA");
@@ -116,7 +116,7 @@ TEST(WindowsFileServices, NewFilesAndWorkFoldersNeverOpenAPlantedEntry)
     EXPECT_EQ(ReadAll(plantedFile), "t");
 
     const std::string plantedFolder = folder + "\\.corvane-work-" + pid + "-" + first;
-    testing::WriteFile(plantedFolder, Bytes{'f'});
+    test::WriteFile(plantedFolder, Bytes{'f'});
     UseTempTokensNext({first});
     {
         const WorkFolder work(files, folder);
@@ -140,7 +140,7 @@ TEST(WindowsFileServices, NewFilesAndWorkFoldersNeverOpenAPlantedEntry)
 // "standin" beside it.
 TEST(DevIL, MissingLibraryIsNamedWithWhereItBelongs)
 {
-    testing::TempDir empty;
+    test::TempDir empty;
     try {
         DevilLibrary devil(empty.Path().string());
         FAIL() << "bound a DevIL.dll that should not be found";
@@ -181,9 +181,9 @@ protected:
         SetEnvironmentVariableA("CORVANE_DEVIL_MODE", nullptr);
     }
 
-    std::string Standin() const { return testing::ProgramFolder() + "standin"; }
+    std::string Standin() const { return test::ProgramFolder() + "standin"; }
 
-    testing::TempDir dir_;
+    test::TempDir dir_;
     std::string log_;
     WindowsImageServices images_{Standin()};
     WindowsFileServices files_;
@@ -192,7 +192,7 @@ protected:
 TEST_F(StandInDevil, LoadAndSaveMakesExactlyTheseCallsAfterOneCheckOfTheLibrary)
 {
     const std::string dds = dir_.File("hull.DDS"), tga = dir_.File("hull.TGA");
-    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    test::WriteFile(dds, test::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
     ASSERT_TRUE(images_.LoadAndSave(dds, tga));
     ASSERT_TRUE(images_.LoadAndSave(dds, tga));
     EXPECT_TRUE(Exists(tga));
@@ -224,7 +224,7 @@ TEST_F(StandInDevil, UnsuitableLibraryIsCaughtWhenBoundAndSaysWhatIsWrong)
         {"no-images", "could not load a small Targa image"},
     };
     const std::string dds = dir_.File("hull.DDS");
-    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    test::WriteFile(dds, test::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
     for (const auto& c : cases) {
         SetEnvironmentVariableA("CORVANE_DEVIL_MODE", c.mode);
         DeleteFileA(log_.c_str());
@@ -252,7 +252,7 @@ TEST_F(StandInDevil, UnsuitableLibraryIsCaughtWhenBoundAndSaysWhatIsWrong)
 TEST_F(StandInDevil, LibraryIsReleasedWithTheServices)
 {
     const std::string dds = dir_.File("hull.DDS");
-    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    test::WriteFile(dds, test::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
     const std::string dll = Standin() + "\\DevIL.dll";
     {
         WindowsImageServices images(Standin());
@@ -265,7 +265,7 @@ TEST_F(StandInDevil, LibraryIsReleasedWithTheServices)
 TEST_F(StandInDevil, SourceThatDoesNotLoadIsReportedAndReleased)
 {
     const std::string junk = dir_.File("junk.DDS"), bmp = dir_.File("junk.BMP");
-    testing::WriteFile(junk, Bytes(200, 0x55));
+    test::WriteFile(junk, Bytes(200, 0x55));
     EXPECT_FALSE(images_.LoadAndSave(junk, bmp));
     EXPECT_FALSE(Exists(bmp));
     const std::string log = ReadAll(log_);
@@ -276,7 +276,7 @@ TEST_F(StandInDevil, SourceThatDoesNotLoadIsReportedAndReleased)
 TEST_F(StandInDevil, GdiplusWritesJpegFromABitmap)
 {
     const std::string bmp = dir_.File("in.bmp"), jpg = dir_.File("out.JPG");
-    testing::WriteFile(bmp, SolidBitmap(33, 17));
+    test::WriteFile(bmp, SolidBitmap(33, 17));
     images_.WriteJpegFromBmp(bmp, jpg);
     EXPECT_TRUE(IsJpeg(ReadAll(jpg)));
 
@@ -292,7 +292,7 @@ TEST_F(StandInDevil, GdiplusWritesJpegFromABitmap)
 TEST_F(StandInDevil, EveryKindConvertedTwiceGivesTheSameBytes)
 {
     const std::string dds = dir_.File("hull.DDS");
-    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
+    test::WriteFile(dds, test::BuildDdsDxt1Checker(8, 8, {255, 0, 0}, {0, 0, 255}));
     for (const char* extension : {".TGA", ".BMP", ".JPG"}) {
         const std::string first = dir_.File(std::string("first") + extension);
         const std::string second = dir_.File(std::string("second") + extension);
@@ -309,7 +309,7 @@ TEST_F(StandInDevil, EveryKindConvertedTwiceGivesTheSameBytes)
 TEST_F(StandInDevil, DdsToJpegGoesThroughATemporaryBitmapThatIsGoneAfterwards)
 {
     const std::string dds = dir_.File("glass.DDS"), jpg = dir_.File("glass.JPG");
-    testing::WriteFile(dds, testing::BuildDdsDxt1Checker(8, 8, {0, 255, 0}, {0, 0, 0}));
+    test::WriteFile(dds, test::BuildDdsDxt1Checker(8, 8, {0, 255, 0}, {0, 0, 0}));
     EXPECT_TRUE(ConvertTexture(dds, jpg, files_, images_));
     EXPECT_TRUE(IsJpeg(ReadAll(jpg)));
     const std::string log = ReadAll(log_);

@@ -60,14 +60,14 @@ TEST(DroppedFiles, NamesComeInDropOrderAtFullLength)
 {
     const std::string longName = "C:\\" + std::string(300, 'x') + ".mat"; // longer than MAX_PATH
     const std::vector<std::string> files = {"C:\\b.mat", longName, "C:\\a.mat"};
-    EXPECT_EQ(DroppedFiles(static_cast<HDROP>(testing::MakeDrop(files)), SIZE_MAX), files);
-    EXPECT_EQ(DroppedFiles(static_cast<HDROP>(testing::MakeDrop(files)), 1), std::vector<std::string>{"C:\\b.mat"});
-    EXPECT_TRUE(DroppedFiles(static_cast<HDROP>(testing::MakeDrop({})), SIZE_MAX).empty());
+    EXPECT_EQ(DroppedFiles(static_cast<HDROP>(test::MakeDrop(files)), SIZE_MAX), files);
+    EXPECT_EQ(DroppedFiles(static_cast<HDROP>(test::MakeDrop(files)), 1), std::vector<std::string>{"C:\\b.mat"});
+    EXPECT_TRUE(DroppedFiles(static_cast<HDROP>(test::MakeDrop({})), SIZE_MAX).empty());
 }
 
 TEST(FileDialogHook, HelpButtonOpensTheDialogsContext)
 {
-    testing::HelpRecorder help;
+    test::HelpRecorder help;
     OPENFILENAMEA asked{};
     asked.lCustData = 4;
     OFNOTIFYA notice{};

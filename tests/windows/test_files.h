@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 inline std::string ReadAll(const std::string& path)
 {
@@ -28,4 +28,4 @@ inline bool IsJpeg(const std::string& bytes)
     return bytes.size() > 3 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0;
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

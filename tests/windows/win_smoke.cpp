@@ -16,10 +16,10 @@ int main()
         std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
         (ok ? passed : failed)++;
     };
-    corvane::testing::TempDir dir;
-    corvane::testing::WriteSample(dir.Path().string());
+    corvane::test::TempDir dir;
+    corvane::test::WriteSample(dir.Path().string());
     corvane::TUTFFile tree;
-    check(tree.LoadFromFile(dir.File(corvane::testing::kSampleModelName)), "sample model loads");
+    check(tree.LoadFromFile(dir.File(corvane::test::kSampleModelName)), "sample model loads");
     const auto levels = corvane::ListLevelsOfDetail(tree);
     check(levels.size() == 2, "two levels of detail");
     if (!levels.empty()) {

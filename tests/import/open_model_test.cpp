@@ -11,8 +11,8 @@
 namespace corvane {
 namespace {
 
-using testing::Bytes;
-using testing::UtfWriter;
+using test::Bytes;
+using test::UtfWriter;
 using Kind = ModelOpenOutcome::Kind;
 
 const uint32_t kHull = generate_crc("hull");
@@ -23,16 +23,16 @@ const uint32_t kGlass = generate_crc("glass");
 Bytes SingleLevelModel()
 {
     UtfWriter w;
-    w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "only.vms"), "VMeshData", testing::TriangleBlock({kHull, kGlass}));
-    testing::MeshRef ref;
+    w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "only.vms"), "VMeshData", test::TriangleBlock({kHull, kGlass}));
+    test::MeshRef ref;
     ref.blockId = generate_crc("only.vms");
     ref.meshCount = 2;
-    testing::AddParts(w, {{"Body", "body.3db", {ref}}});
-    testing::AddMaterialLibrary(w, {{"hull", {}}}, {});
+    test::AddParts(w, {{"Body", "body.3db", {ref}}});
+    test::AddMaterialLibrary(w, {{"hull", {}}}, {});
     return w.Build();
 }
 
-using OpenModelTest = testing::ImporterTest;
+using OpenModelTest = test::ImporterTest;
 
 TEST_F(OpenModelTest, TheOnlyLevelIsResolvedAtOnce)
 {
@@ -59,9 +59,9 @@ TEST_F(OpenModelTest, SeveralLevelsAreListedAndThePreviousLevelStays)
 
     UtfWriter w;
     const int library = w.Folder(0, "VMeshLibrary");
-    const int zeta = w.Data(w.Folder(library, "zeta.vms"), "VMeshData", testing::TriangleBlock({kHull}));
-    const int alpha = w.Data(w.Folder(library, "Alpha.vms"), "vmeshdata", testing::TriangleBlock({kHull}));
-    const int alpha2 = w.Data(w.Folder(library, "Alpha.vms"), "VMeshData", testing::TriangleBlock({kHull}));
+    const int zeta = w.Data(w.Folder(library, "zeta.vms"), "VMeshData", test::TriangleBlock({kHull}));
+    const int alpha = w.Data(w.Folder(library, "Alpha.vms"), "vmeshdata", test::TriangleBlock({kHull}));
+    const int alpha2 = w.Data(w.Folder(library, "Alpha.vms"), "VMeshData", test::TriangleBlock({kHull}));
     const std::string second = Write("second.cmp", w.Build());
     EXPECT_EQ(LoadModelFile(session, second).kind, Kind::Opened);
 
@@ -113,7 +113,7 @@ TEST_F(OpenModelTest, FilesThatCannotBeOpenedChangeNothing)
 TEST_F(OpenModelTest, ContainerWithoutMeshDataIsOpenWithAnEmptyList)
 {
     ASSERT_EQ(LoadModelFile(session, Write("single.cmp", SingleLevelModel())).kind, Kind::Opened);
-    const std::string library = Write("library.mat", testing::BuildLibrary({{"hull", {}}}));
+    const std::string library = Write("library.mat", test::BuildLibrary({{"hull", {}}}));
 
     const ModelOpenOutcome outcome = LoadModelFile(session, library);
     EXPECT_EQ(outcome.kind, Kind::Failed);
@@ -131,10 +131,10 @@ TEST_F(OpenModelTest, ContainerWithoutMeshDataIsOpenWithAnEmptyList)
 TEST_F(OpenModelTest, FailureWhileResolvingTheOnlyLevelKeepsItSelected)
 {
     UtfWriter w;
-    w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "only.vms"), "VMeshData", testing::TriangleBlock({kHull}));
-    testing::MeshRef bad;
+    w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "only.vms"), "VMeshData", test::TriangleBlock({kHull}));
+    test::MeshRef bad;
     bad.refSize = 64;
-    testing::AddParts(w, {{"Body", "body.3db", {bad}}});
+    test::AddParts(w, {{"Body", "body.3db", {bad}}});
     const std::string path = Write("bad.cmp", w.Build());
 
     const ModelOpenOutcome outcome = LoadModelFile(session, path);

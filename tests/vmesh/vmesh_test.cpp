@@ -8,9 +8,9 @@
 namespace corvane {
 namespace {
 
-using testing::BlockSpec;
-using testing::BuildMeshBlock;
-using testing::Bytes;
+using test::BlockSpec;
+using test::BuildMeshBlock;
+using test::Bytes;
 
 bool Load(TVMesh& mesh, const Bytes& block)
 {

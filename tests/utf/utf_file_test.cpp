@@ -12,9 +12,9 @@
 namespace corvane {
 namespace {
 
-using testing::Bytes;
-using testing::LoadBytes;
-using testing::UtfWriter;
+using test::Bytes;
+using test::LoadBytes;
+using test::UtfWriter;
 
 // \Cmpnd\Root\{Object name, File name}, \Cmpnd\Cons, \VMeshLibrary\a.vms\VMeshData
 struct SmallModel {
@@ -128,8 +128,8 @@ TEST(UtfFile, FlagsDecideDataOrFolder)
         w.Data(0, "Other", Bytes(88, 0), 88);
         Bytes file = w.Build();
         const size_t rec = UtfWriter::RecordOffset(file, n);
-        testing::PatchU32(file, rec + 8, f);
-        testing::PatchU32(file, rec + 16, (f & 0x80) ? 44 : 0);
+        test::PatchU32(file, rec + 8, f);
+        test::PatchU32(file, rec + 16, (f & 0x80) ? 44 : 0);
         TUTFFile tree;
         ASSERT_TRUE(LoadBytes(tree, file)) << f;
         EXPECT_EQ(tree.NodeAt(n).IsLeaf(), (f & 0x80) != 0) << f;
@@ -152,7 +152,7 @@ TEST(UtfFile, TreeSizeSetsNodeCount)
                  {131, true, 2}, {44, false, 0}}; // one record: the root's link to A points past the records
     for (const auto& c : cases) {
         Bytes f = file;
-        testing::PatchU32(f, 12, c.treeSize);
+        test::PatchU32(f, 12, c.treeSize);
         TUTFFile tree;
         ASSERT_TRUE(LoadBytes(tree, file));
         EXPECT_EQ(LoadBytes(tree, f), c.loads) << c.treeSize;
@@ -167,7 +167,7 @@ TEST(UtfFile, WrongSignatureOrVersionKeepsTheEarlierTree)
     ASSERT_TRUE(LoadBytes(tree, m.w.Build()));
     for (const auto& [offset, value] : {std::pair<size_t, uint32_t>{4, 0x100}, {0, 0x20465454}}) {
         Bytes bad = m.w.Build();
-        testing::PatchU32(bad, offset, value);
+        test::PatchU32(bad, offset, value);
         EXPECT_FALSE(LoadBytes(tree, bad));
         EXPECT_EQ(tree.NodeCount(), 9);
         EXPECT_EQ(tree.FindNode("\\Cmpnd\\Root\\File name"), m.fileName);
@@ -186,19 +186,19 @@ TEST(UtfFile, UnreachedRecordsLoadAsStored)
     const int stray3 = w.Folder(a, "stray3");
     const int stray4 = w.Folder(a, "stray4");
     Bytes file = w.Build();
-    testing::PatchU32(file, UtfWriter::RecordOffset(file, a) + 16, 0); // A has no children now
+    test::PatchU32(file, UtfWriter::RecordOffset(file, a) + 16, 0); // A has no children now
     const size_t r1 = UtfWriter::RecordOffset(file, stray1);
     const size_t r2 = UtfWriter::RecordOffset(file, stray2);
     const size_t r3 = UtfWriter::RecordOffset(file, stray3);
     const size_t r4 = UtfWriter::RecordOffset(file, stray4);
-    testing::PatchU32(file, r1 + 4, 0);                      // empty name (the table starts with a zero)
-    testing::PatchU32(file, r1 + 16, uint32_t(stray1) * 44); // a folder that is its own child
-    testing::PatchU32(file, r2 + 8, 0x08000080);             // a data node with odd flags
-    testing::PatchU32(file, r2 + 0, 44);                     // sibling link pointing backwards
-    testing::PatchU32(file, r2 + 24, 999);                   // used size above allocated
-    testing::PatchU32(file, r3 + 8, 0xFFFFFFFF);             // every flag
-    testing::PatchU32(file, r3 + 4, 0x7FFFFFFF);             // name outside the file
-    testing::PatchU32(file, r4 + 16, 9999 * 44);             // child beyond the records
+    test::PatchU32(file, r1 + 4, 0);                      // empty name (the table starts with a zero)
+    test::PatchU32(file, r1 + 16, uint32_t(stray1) * 44); // a folder that is its own child
+    test::PatchU32(file, r2 + 8, 0x08000080);             // a data node with odd flags
+    test::PatchU32(file, r2 + 0, 44);                     // sibling link pointing backwards
+    test::PatchU32(file, r2 + 24, 999);                   // used size above allocated
+    test::PatchU32(file, r3 + 8, 0xFFFFFFFF);             // every flag
+    test::PatchU32(file, r3 + 4, 0x7FFFFFFF);             // name outside the file
+    test::PatchU32(file, r4 + 16, 9999 * 44);             // child beyond the records
 
     TUTFFile tree;
     ASSERT_TRUE(LoadBytes(tree, file)) << tree.LastProblem();
@@ -232,14 +232,14 @@ TEST(UtfFile, NodeAtOutsideTheTreeIsAListIndexError)
 
 class UtfFileOnDisk : public ::testing::Test {
 protected:
-    testing::TempDir dir;
+    test::TempDir dir;
 };
 
 TEST_F(UtfFileOnDisk, OpenFailureKeepsTreeAndReadFailureEmptiesIt)
 {
     SmallModel m;
     const std::string good = dir.File("good.cmp");
-    testing::WriteFile(good, m.w.Build());
+    test::WriteFile(good, m.w.Build());
     TUTFFile tree;
     ASSERT_TRUE(tree.LoadFromFile(good));
 

@@ -172,17 +172,17 @@ TEST(HostImport, RootGroupFromTheFilesOwnMeshReference)
 {
     const auto session = [](uint32_t blockId, uint32_t refSize) {
         auto s = std::make_unique<ImportSession>();
-        testing::UtfWriter w;
+        test::UtfWriter w;
         const int lib = w.Folder(0, "VMeshLibrary");
-        w.Data(w.Folder(lib, "part.lod0.vms"), "VMeshData", testing::Bytes(16, 0));
-        testing::MeshRef ref;
+        w.Data(w.Folder(lib, "part.lod0.vms"), "VMeshData", test::Bytes(16, 0));
+        test::MeshRef ref;
         ref.refSize = refSize;
         ref.blockId = blockId;
         ref.startVertex = 0;
         ref.vertexCount = 7;
         ref.meshCount = 2;
-        w.Data(w.Folder(0, "VMeshPart"), "VMeshRef", testing::BuildMeshRef(ref));
-        EXPECT_TRUE(testing::LoadBytes(s->UTFFile, w.Build()));
+        w.Data(w.Folder(0, "VMeshPart"), "VMeshRef", test::BuildMeshRef(ref));
+        EXPECT_TRUE(test::LoadBytes(s->UTFFile, w.Build()));
         s->Levels = {{"part.lod0.vms", 3}};
         s->SelectedLevel = 0;
         TVMesh& vm = s->VMesh;
@@ -268,8 +268,8 @@ TEST(HostImport, RangesOutsideTheirListsStopBeforeTheGroupsHostCalls)
 TEST(HostImportRealData, EveryLevelImportsEveryTriangle)
 {
     REQUIRE_REAL_DATA();
-    const std::vector<std::filesystem::path> models = testing::RealFiles({".cmp", ".3db"});
-    ASSERT_FALSE(models.empty()) << "no model files at " << testing::RealDataFolder();
+    const std::vector<std::filesystem::path> models = test::RealFiles({".cmp", ".3db"});
+    ASSERT_FALSE(models.empty()) << "no model files at " << test::RealDataFolder();
     int levels = 0;
     for (const auto& path : models) {
         ImportSession probe;

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Validates glTF files with the Khronos glTF validator, installing its pinned
 # npm package below the given build folder on first use.
-# Usage: tests/gltf/validate.sh BUILD-FOLDER FILE-OR-FOLDER...
+# Usage: tests/export/gltf/validate.sh BUILD-FOLDER FILE-OR-FOLDER...
 # Fails (never skips) when node or npm is missing.
 set -eu
 version=2.0.0-dev.3.10

@@ -8,7 +8,7 @@
 namespace corvane {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 using Kind = LibraryScanOutcome::Kind;
 
 // A session whose level names the given materials, none found yet, listed
@@ -28,14 +28,14 @@ const TMaterial& Material(const ImportSession& session, const std::string& name)
     return session.VMesh.Materials.Items(session.VMesh.Materials.FindById(generate_crc(name)));
 }
 
-using MaterialScanTest = testing::ImporterTest;
+using MaterialScanTest = test::ImporterTest;
 
 TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
 {
     LoadMaterials(session, {"hull_red", "glass", "engine", "blank", "unused"});
     const std::string path =
         Write("ship.mat",
-              testing::BuildLibrary({{"Hull_Red", "hull.tga"},
+              test::BuildLibrary({{"Hull_Red", "hull.tga"},
                                      {"glass", "missing.tga"}, // the library lacks this texture
                                      {"engine", {}},           // no "Dt_name"
                                      {"blank", ""},            // an empty name names no texture, not the folder
@@ -67,8 +67,8 @@ TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
 
 TEST_F(MaterialScanTest, FirstLibraryWinsInEitherOrder)
 {
-    const std::string one = Write("one.mat", testing::BuildLibrary({{"hull", "one.tga"}}, {"one.tga"}));
-    const std::string two = Write("two.mat", testing::BuildLibrary({{"HULL", "two.tga"}}, {"two.tga"}));
+    const std::string one = Write("one.mat", test::BuildLibrary({{"hull", "one.tga"}}, {"one.tga"}));
+    const std::string two = Write("two.mat", test::BuildLibrary({{"HULL", "two.tga"}}, {"two.tga"}));
     for (const auto& [first, second] : {std::pair{one, two}, std::pair{two, one}}) {
         ImportSession s;
         LoadMaterials(s, {"hull"});
@@ -85,10 +85,10 @@ TEST_F(MaterialScanTest, FirstLibraryWinsInEitherOrder)
 TEST_F(MaterialScanTest, FilesInARowGoOnPastOnesThatFail)
 {
     LoadMaterials(session, {"hull", "glass"});
-    const std::string hull = Write("hull.mat", testing::BuildLibrary({{"hull", {}}}));
+    const std::string hull = Write("hull.mat", test::BuildLibrary({{"hull", {}}}));
     const std::string text = Write("text.mat", Bytes{'n', 'o', 'p', 'e'});
-    const std::string none = Write("none.mat", testing::BuildLibrary({}));
-    const std::string glass = Write("glass.mat", testing::BuildLibrary({{"glass", {}}}));
+    const std::string none = Write("none.mat", test::BuildLibrary({}));
+    const std::string glass = Write("glass.mat", test::BuildLibrary({{"glass", {}}}));
 
     EXPECT_EQ(ScanLibrary(session, hull).kind, Kind::Scanned);
     const LibraryScanOutcome notContainer = ScanLibrary(session, text);

@@ -102,8 +102,8 @@ void Fill(TVMesh& mesh, int materials, int found, int meshes, int triangles, int
 
 TEST(StepStates, DecidedFromTheLoadedData)
 {
-    const testing::Bytes tree = [] {
-        testing::UtfWriter w;
+    const test::Bytes tree = [] {
+        test::UtfWriter w;
         w.Folder(0, "VMeshLibrary");
         return w.Build();
     }();
@@ -127,7 +127,7 @@ TEST(StepStates, DecidedFromTheLoadedData)
     for (const auto& c : cases) {
         ImportSession session;
         if (c.tree) {
-            ASSERT_TRUE(testing::LoadBytes(session.UTFFile, tree));
+            ASSERT_TRUE(test::LoadBytes(session.UTFFile, tree));
         }
         if (c.levels)
             session.Levels.push_back({"level", 1});

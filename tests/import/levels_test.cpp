@@ -7,8 +7,8 @@
 namespace corvane {
 namespace {
 
-using testing::Bytes;
-using testing::UtfWriter;
+using test::Bytes;
+using test::UtfWriter;
 
 TEST(Levels, OnePerVMeshDataNodeSortedWithoutRegardToCase)
 {
@@ -20,7 +20,7 @@ TEST(Levels, OnePerVMeshDataNodeSortedWithoutRegardToCase)
     const int beta2 = w.Folder(w.Folder(lib, "BETA"), "VMESHDATA"); // a folder counts too
     const int top = w.Data(0, "VMeshData", Bytes{0});               // listed under the root's name
     TUTFFile tree;
-    ASSERT_TRUE(testing::LoadBytes(tree, w.Build()));
+    ASSERT_TRUE(test::LoadBytes(tree, w.Build()));
     const auto levels = ListLevelsOfDetail(tree);
     ASSERT_EQ(levels.size(), 5u);
     const std::pair<std::string, int> expected[] = {
@@ -34,7 +34,7 @@ TEST(Levels, OnePerVMeshDataNodeSortedWithoutRegardToCase)
 TEST(Levels, SampleModelHasTwo)
 {
     TUTFFile tree;
-    ASSERT_TRUE(testing::LoadBytes(tree, testing::BuildSampleModel()));
+    ASSERT_TRUE(test::LoadBytes(tree, test::BuildSampleModel()));
     const auto levels = ListLevelsOfDetail(tree);
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_EQ(levels[0].name, "corvane_sample_lod0.vms");

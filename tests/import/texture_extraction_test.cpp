@@ -33,8 +33,8 @@ namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Bytes;
-using testing::Rgb;
+using test::Bytes;
+using test::Rgb;
 
 struct Picture {
     int width = 0, height = 0;
@@ -90,7 +90,7 @@ void ExpectQuadrants(const std::string& path, int size, int tolerance)
     ASSERT_EQ(p.height, size) << path;
     for (const int y : {size / 4, size * 3 / 4})
         for (const int x : {size / 4, size * 3 / 4}) {
-            const Rgb want = testing::QuadrantColour(testing::kQuadrants, size, x, y), got = p.At(x, y);
+            const Rgb want = test::QuadrantColour(test::kQuadrants, size, x, y), got = p.At(x, y);
             EXPECT_NEAR(got.r, want.r, tolerance) << path << " at " << x << "," << y;
             EXPECT_NEAR(got.g, want.g, tolerance) << path << " at " << x << "," << y;
             EXPECT_NEAR(got.b, want.b, tolerance) << path << " at " << x << "," << y;
@@ -120,9 +120,9 @@ struct Texture {
     bool dds = true;
 };
 
-std::string WriteLibrary(const testing::TempDir& dir, const std::string& file, const std::vector<Texture>& textures)
+std::string WriteLibrary(const test::TempDir& dir, const std::string& file, const std::vector<Texture>& textures)
 {
-    testing::UtfWriter w;
+    test::UtfWriter w;
     const int library = w.Folder(0, "texture library");
     for (const Texture& t : textures) {
         // A name with backslashes is a path of nested nodes, as a lookup walks it.
@@ -132,7 +132,7 @@ std::string WriteLibrary(const testing::TempDir& dir, const std::string& file, c
             parent = w.Folder(parent, rest.substr(0, at));
         w.Data(w.Folder(parent, rest), t.dds ? "MIPS" : "MIP0", t.data);
     }
-    testing::WriteFile(dir.File(file), w.Build());
+    test::WriteFile(dir.File(file), w.Build());
     return dir.File(file);
 }
 
@@ -148,7 +148,7 @@ TMaterial MaterialOf(const std::string& library, const std::string& texture)
 
 // A test's folders: the texture folder and a temporary folder of its own.
 struct Folders {
-    testing::TempDir dir;
+    test::TempDir dir;
     fs::path textures = dir.Path() / "tex";
     fs::path temp = dir.Path() / "tmp";
     NativeFileServices files{temp.string()};
@@ -166,17 +166,17 @@ struct Folders {
 
 TEST(TextureExtraction, EverySourceToEveryFormatIsUpright)
 {
-    using testing::DdsKind;
+    using test::DdsKind;
     const struct {
         const char* what;
         Texture texture;
         int tolerance;
     } sources[] = {
-        {"DXT1", {"Hull.tga", testing::BuildDdsQuadrants(DdsKind::Dxt1, 32)}, 8},
-        {"DXT5", {"Hull.tga", testing::BuildDdsQuadrants(DdsKind::Dxt5, 32)}, 8},
-        {"uncompressed DDS", {"Hull.tga", testing::BuildDdsQuadrants(DdsKind::Bgra32, 32)}, 0},
-        {"true-colour Targa", {"Hull.tga", testing::BuildTgaQuadrants(false, 32), false}, 0},
-        {"colour-mapped Targa", {"Hull.tga", testing::BuildTgaQuadrants(true, 32), false}, 0},
+        {"DXT1", {"Hull.tga", test::BuildDdsQuadrants(DdsKind::Dxt1, 32)}, 8},
+        {"DXT5", {"Hull.tga", test::BuildDdsQuadrants(DdsKind::Dxt5, 32)}, 8},
+        {"uncompressed DDS", {"Hull.tga", test::BuildDdsQuadrants(DdsKind::Bgra32, 32)}, 0},
+        {"true-colour Targa", {"Hull.tga", test::BuildTgaQuadrants(false, 32), false}, 0},
+        {"colour-mapped Targa", {"Hull.tga", test::BuildTgaQuadrants(true, 32), false}, 0},
     };
     const struct {
         TextureFormat format;
@@ -206,8 +206,8 @@ TEST(TextureExtraction, EverySourceToEveryFormatIsUpright)
 
 TEST(TextureExtraction, KeepingTheLibrarysOwnFile)
 {
-    const Bytes dds = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 16);
-    const Bytes tga = testing::BuildTgaQuadrants(true, 16);
+    const Bytes dds = test::BuildDdsQuadrants(test::DdsKind::Dxt1, 16);
+    const Bytes tga = test::BuildTgaQuadrants(true, 16);
     Folders folders;
     const std::string library = WriteLibrary(folders.dir, "ship.mat", {{"Hull.tga", dds}, {"Glass.tga", tga, false}});
 
@@ -225,7 +225,7 @@ TEST(TextureExtraction, KeepingTheLibrarysOwnFile)
 
 TEST(TextureExtraction, FileNamesStayInsideTheFolder)
 {
-    const Bytes tga = testing::BuildTgaQuadrants(false, 8);
+    const Bytes tga = test::BuildTgaQuadrants(false, 8);
     Folders folders;
     const fs::path dotted = folders.dir.Path() / "my.tex";
     fs::create_directories(dotted);
@@ -257,11 +257,11 @@ TEST(TextureExtraction, FileNamesStayInsideTheFolder)
 TEST(TextureExtraction, CollidingNamesGiveSeparateFiles)
 {
     const Bytes red =
-        testing::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
+        test::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
     const Bytes blue =
-        testing::BuildTgaQuadrants(false, 8, {Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}});
+        test::BuildTgaQuadrants(false, 8, {Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{0, 0, 255}});
     const Bytes green =
-        testing::BuildTgaQuadrants(false, 8, {Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}});
+        test::BuildTgaQuadrants(false, 8, {Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}, Rgb{0, 255, 0}});
     Folders folders;
     const std::string library = WriteLibrary(
         folders.dir, "ship.mat",
@@ -285,10 +285,10 @@ TEST(TextureExtraction, CollidingNamesGiveSeparateFiles)
 
 TEST(TextureExtraction, ImagesThatCannotBeLoaded)
 {
-    Bytes lying = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32);
-    testing::PatchU32(lying, 12, 4096); // taller than its data
-    Bytes volume = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32);
-    testing::PatchU32(volume, 112, 0x200000);
+    Bytes lying = test::BuildDdsQuadrants(test::DdsKind::Dxt1, 32);
+    test::PatchU32(lying, 12, 4096); // taller than its data
+    Bytes volume = test::BuildDdsQuadrants(test::DdsKind::Dxt1, 32);
+    test::PatchU32(volume, 112, 0x200000);
     Folders folders;
     const std::string library =
         WriteLibrary(folders.dir, "ship.mat",
@@ -400,8 +400,8 @@ private:
 // as it was, and no temporary file stays behind.
 TEST(TextureExtraction, TexturesThatCannotBeWritten)
 {
-    const Bytes dds = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 16);
-    const Bytes tga = testing::BuildTgaQuadrants(false, 16);
+    const Bytes dds = test::BuildDdsQuadrants(test::DdsKind::Dxt1, 16);
+    const Bytes tga = test::BuildTgaQuadrants(false, 16);
     const Bytes old = {'o', 'l', 'd'};
     const std::string longName(300, 'n');
     const struct {
@@ -437,7 +437,7 @@ TEST(TextureExtraction, TexturesThatCannotBeWritten)
         const std::string target =
             ReplaceExtension(JoinPath(folders.textures.string(), SafeFileName(c.texture)), TargetExtension(c.format));
         if (c.texture.size() < 255)
-            testing::WriteFile(target, old);
+            test::WriteFile(target, old);
         FullDiskFiles fullFiles(folders.temp.string(), 10);
         FullDiskImages fullImages;
         FileServices& files = c.fullDisk ? static_cast<FileServices&>(fullFiles) : folders.files;
@@ -464,8 +464,8 @@ TEST(TextureExtraction, AMissingFolderIsReportedPerTexture)
 {
     Folders folders;
     const std::string library = WriteLibrary(folders.dir, "ship.mat",
-                                             {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)},
-                                              {"B.tga", testing::BuildTgaQuadrants(false, 8), false}});
+                                             {{"A.tga", test::BuildDdsQuadrants(test::DdsKind::Dxt1, 8)},
+                                              {"B.tga", test::BuildTgaQuadrants(false, 8), false}});
     const std::string gone = (folders.dir.Path() / "gone").string();
     TextureExtractor extractor({gone, TextureFormat::Targa, false}, folders.files, folders.images);
     EXPECT_EQ(extractor.Extract(MaterialOf(library, "A.tga")), "A.tga");
@@ -481,8 +481,8 @@ TEST(TextureExtraction, StopsBeforeTheNextTexture)
 {
     Folders folders;
     const std::string library = WriteLibrary(folders.dir, "ship.mat",
-                                             {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)},
-                                              {"B.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)}});
+                                             {{"A.tga", test::BuildDdsQuadrants(test::DdsKind::Dxt1, 8)},
+                                              {"B.tga", test::BuildDdsQuadrants(test::DdsKind::Dxt1, 8)}});
     std::atomic<bool> stop{false};
     ExtractionOptions options = folders.Options(TextureFormat::Bmp);
     options.Stop = &stop;
@@ -501,17 +501,17 @@ TEST(TextureExtraction, WrittenFilesAreNotPrivate)
 {
     Folders folders;
     const std::string library =
-        WriteLibrary(folders.dir, "ship.mat", {{"A.tga", testing::BuildTgaQuadrants(false, 8), false}});
+        WriteLibrary(folders.dir, "ship.mat", {{"A.tga", test::BuildTgaQuadrants(false, 8), false}});
     TextureExtractor extractor(folders.Options(TextureFormat::Targa), folders.files, folders.images);
     const std::string written = extractor.Extract(MaterialOf(library, "A.tga"));
     const std::string reference = folders.dir.File("reference");
-    testing::WriteFile(reference, {1});
+    test::WriteFile(reference, {1});
     EXPECT_EQ(fs::status(written).permissions(), fs::status(reference).permissions());
 }
 
 TEST(TextureExtraction, OneLibraryLoadPerRunAndNoStandInFromAnother)
 {
-    const Bytes tga = testing::BuildTgaQuadrants(false, 8);
+    const Bytes tga = test::BuildTgaQuadrants(false, 8);
     Folders folders;
     const std::string first = WriteLibrary(folders.dir, "first.mat", {{"A.tga", tga, false}, {"B.tga", tga, false}});
     TextureExtractor extractor(folders.Options(TextureFormat::Targa), folders.files, folders.images);
@@ -522,7 +522,7 @@ TEST(TextureExtraction, OneLibraryLoadPerRunAndNoStandInFromAnother)
     // A library that is no longer a container: its textures are not found,
     // even where the library loaded before has one of that name.
     const std::string broken = folders.dir.File("broken.mat");
-    testing::WriteFile(broken, Bytes(64, 'x'));
+    test::WriteFile(broken, Bytes(64, 'x'));
     EXPECT_EQ(extractor.Extract(MaterialOf(broken, "A.tga")), "A.tga");
     // One that cannot be opened ends the extraction with the reader's error.
     EXPECT_THROW(extractor.Extract(MaterialOf(folders.dir.File("gone.mat"), "A.tga")), EFOpenError);
@@ -535,10 +535,10 @@ TEST(TextureExtraction, OneLibraryLoadPerRunAndNoStandInFromAnother)
 Bytes ContainerWithTextures(const std::vector<std::pair<std::string, Bytes>>& materials,
                             const std::vector<uint32_t>& levelMaterials = {})
 {
-    testing::UtfWriter w;
+    test::UtfWriter w;
     if (!levelMaterials.empty())
         w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "ship.vms"), "VMeshData",
-               testing::TriangleBlock(levelMaterials));
+               test::TriangleBlock(levelMaterials));
     const int materialLibrary = w.Folder(0, "material library");
     for (const auto& [name, image] : materials)
         w.Text(w.Folder(materialLibrary, name), "Dt_name", name + ".tga");
@@ -554,10 +554,10 @@ Bytes ContainerWithTextures(const std::vector<std::pair<std::string, Bytes>>& ma
 // read, also when the files change or go after the scan.
 TEST(TextureExtraction, AnImportReadsEachFileOnce)
 {
-    const Bytes own = testing::BuildTgaQuadrants(false, 8);
-    const Bytes scanned = testing::BuildTgaQuadrants(true, 8);
+    const Bytes own = test::BuildTgaQuadrants(false, 8);
+    const Bytes scanned = test::BuildTgaQuadrants(true, 8);
     const Bytes later =
-        testing::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
+        test::BuildTgaQuadrants(false, 8, {Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}, Rgb{255, 0, 0}});
     const std::vector<uint32_t> drawn = {generate_crc("own"), generate_crc("shared")};
     const struct {
         const char* what;
@@ -571,10 +571,10 @@ TEST(TextureExtraction, AnImportReadsEachFileOnce)
         Folders folders;
         const std::string model = folders.dir.File("ship.3db");
         const std::string library = folders.dir.File("ship.mat");
-        testing::WriteFile(model, ContainerWithTextures({{"own", own}}, drawn));
-        testing::WriteFile(library, ContainerWithTextures({{"shared", scanned}}));
+        test::WriteFile(model, ContainerWithTextures({{"own", own}}, drawn));
+        test::WriteFile(library, ContainerWithTextures({{"shared", scanned}}));
 
-        const testing::ReadCount reads;
+        const test::ReadCount reads;
         ImportSession session;
         ASSERT_EQ(LoadModelFile(session, model).kind, ModelOpenOutcome::Kind::Opened); // one level: resolved
         ASSERT_EQ(ScanLibrary(session, library).kind, LibraryScanOutcome::Kind::Scanned);
@@ -582,8 +582,8 @@ TEST(TextureExtraction, AnImportReadsEachFileOnce)
         if (c.removeLibrary)
             fs::remove(library);
         if (c.replaceFiles) {
-            testing::WriteFile(model, ContainerWithTextures({{"own", later}}, drawn));
-            testing::WriteFile(library, ContainerWithTextures({{"shared", later}}));
+            test::WriteFile(model, ContainerWithTextures({{"own", later}}, drawn));
+            test::WriteFile(library, ContainerWithTextures({{"shared", later}}));
         }
 
         ImportOptions options;
@@ -614,10 +614,10 @@ TEST(TextureExtraction, PlantedLinksAreNeverWrittenThrough)
     for (const TextureFormat format : {TextureFormat::Targa, TextureFormat::Jpeg}) {
         Folders folders;
         const std::string library = WriteLibrary(
-            folders.dir, "ship.mat", {{"A.tga", testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 8)}});
+            folders.dir, "ship.mat", {{"A.tga", test::BuildDdsQuadrants(test::DdsKind::Dxt1, 8)}});
         const fs::path outside = folders.dir.Path() / "outside";
         fs::create_directories(outside);
-        testing::WriteFile((outside / "v1").string(), {'v', '1'});
+        test::WriteFile((outside / "v1").string(), {'v', '1'});
         const std::string first = "0123456789ABCDEF";
         fs::create_symlink(outside, folders.textures / (".corvane-work-" + std::to_string(ProcessId()) + "-" + first));
         const fs::path target = folders.textures / ("A" + std::string(TargetExtension(format)));
@@ -640,7 +640,7 @@ TEST(TextureExtraction, PlantedLinksAreNeverWrittenThrough)
 // paths, and each texture file reads back as the library's checker picture.
 TEST(TextureExtraction, SampleImportInEveryFormat)
 {
-    std::ifstream in(CORVANE_SOURCE_DIR "/tests/expected/sample_lod0.dump", std::ios::binary);
+    std::ifstream in(CORVANE_SOURCE_DIR "/tests/import/expected/sample_lod0.dump", std::ios::binary);
     const std::string expected{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(expected.empty());
 
@@ -648,13 +648,13 @@ TEST(TextureExtraction, SampleImportInEveryFormat)
         const std::string extension = TargetExtension(format);
         SCOPED_TRACE(extension);
         Folders folders;
-        testing::WriteSample(folders.dir.Path().string());
+        test::WriteSample(folders.dir.Path().string());
         ImportSession session;
-        ASSERT_EQ(LoadModelFile(session, folders.dir.File(testing::kSampleModelName)).kind,
+        ASSERT_EQ(LoadModelFile(session, folders.dir.File(test::kSampleModelName)).kind,
                   ModelOpenOutcome::Kind::Opened);
         session.SelectedLevel = 0;
         ResolveLevel(session);
-        ASSERT_EQ(ScanLibrary(session, folders.dir.File(testing::kSampleLibraryName)).kind,
+        ASSERT_EQ(ScanLibrary(session, folders.dir.File(test::kSampleLibraryName)).kind,
                   LibraryScanOutcome::Kind::Scanned);
 
         ImportOptions options;

@@ -16,8 +16,8 @@
 namespace corvane {
 namespace {
 
-using testing::Bytes;
-using testing::PatchU32;
+using test::Bytes;
+using test::PatchU32;
 
 bool Dds(const Bytes& b)
 {
@@ -36,17 +36,17 @@ void PatchU16(Bytes& b, size_t at, uint16_t v)
 
 TEST(ImageCheck, WellFormedFilesPass)
 {
-    using testing::DdsKind;
+    using test::DdsKind;
     for (const DdsKind kind : {DdsKind::Dxt1, DdsKind::Dxt5, DdsKind::Bgra32})
-        EXPECT_TRUE(Dds(testing::BuildDdsQuadrants(kind, 32))) << static_cast<int>(kind);
-    EXPECT_TRUE(Tga(testing::BuildTgaQuadrants(false, 16)));
-    EXPECT_TRUE(Tga(testing::BuildTgaQuadrants(true, 16)));
+        EXPECT_TRUE(Dds(test::BuildDdsQuadrants(kind, 32))) << static_cast<int>(kind);
+    EXPECT_TRUE(Tga(test::BuildTgaQuadrants(false, 16)));
+    EXPECT_TRUE(Tga(test::BuildTgaQuadrants(true, 16)));
     EXPECT_TRUE(ImageFitsItsData(".bmp", Bytes{1, 2, 3})); // not checked here
 }
 
 TEST(ImageCheck, DdsHeadersThatLieAreRejected)
 {
-    const Bytes good = testing::BuildDdsQuadrants(testing::DdsKind::Dxt1, 32); // 6 mip levels
+    const Bytes good = test::BuildDdsQuadrants(test::DdsKind::Dxt1, 32); // 6 mip levels
     const struct {
         const char* what;
         std::function<void(Bytes&)> change;
@@ -66,7 +66,7 @@ TEST(ImageCheck, DdsHeadersThatLieAreRejected)
         {"uncompressed with an odd bit count", [](Bytes& b) { PatchU32(b, 80, 0x40), PatchU32(b, 88, 12); }},
         {"a cube map with one face of data", [](Bytes& b) { PatchU32(b, 112, 0x200 | 0xFC00); }},
         {"compressed data stated by pitch",
-         [](Bytes& b) { PatchU32(b, 8, (testing::GetU32(b, 8) & ~0x80000u) | 0x8); }},
+         [](Bytes& b) { PatchU32(b, 8, (test::GetU32(b, 8) & ~0x80000u) | 0x8); }},
     };
     ASSERT_TRUE(Dds(good));
     for (const auto& c : cases) {
@@ -84,8 +84,8 @@ TEST(ImageCheck, DdsHeadersThatLieAreRejected)
 
 TEST(ImageCheck, TargaHeadersThatLieAreRejected)
 {
-    const Bytes mapped = testing::BuildTgaQuadrants(true, 16);
-    const Bytes trueColour = testing::BuildTgaQuadrants(false, 16);
+    const Bytes mapped = test::BuildTgaQuadrants(true, 16);
+    const Bytes trueColour = test::BuildTgaQuadrants(false, 16);
     const struct {
         const char* what;
         const Bytes& base;
@@ -114,13 +114,13 @@ TEST(ImageCheck, TargaHeadersThatLieAreRejected)
 
 TEST(ImageCheck, AdmitsEveryKindGameTexturesUse)
 {
-    for (const testing::NamedImage& image : testing::AdmittedImageKinds())
+    for (const test::NamedImage& image : test::AdmittedImageKinds())
         EXPECT_EQ(ImageProblem(image.extension, image.file), "") << image.name;
 }
 
 TEST(ImageCheck, RefusesKindsTheImageLibraryMishandles)
 {
-    for (const testing::NamedImage& image : testing::RefusedImageKinds())
+    for (const test::NamedImage& image : test::RefusedImageKinds())
         EXPECT_NE(ImageProblem(image.extension, image.file), "") << image.name;
 
     // The reason says what is not supported.
@@ -140,7 +140,7 @@ TEST(ImageCheck, RefusesKindsTheImageLibraryMishandles)
         {"type 32 (Huffman)", "Targa image type 32 is not supported (only 1, 2, 3, 9, 10 and 11)"},
     };
     size_t checked = 0;
-    for (const testing::NamedImage& image : testing::RefusedImageKinds())
+    for (const test::NamedImage& image : test::RefusedImageKinds())
         if (const auto it = reasons.find(image.name); it != reasons.end()) {
             EXPECT_EQ(ImageProblem(image.extension, image.file), it->second) << image.name;
             ++checked;
@@ -175,7 +175,7 @@ TEST(ImageCheckRealData, EveryTextureInTheLibrariesPasses)
 {
     REQUIRE_REAL_DATA();
     std::map<std::string, int> kinds;
-    for (const std::filesystem::path& path : testing::RealFiles({".mat", ".txm", ".cmp", ".3db"})) {
+    for (const std::filesystem::path& path : test::RealFiles({".mat", ".txm", ".cmp", ".3db"})) {
         TUTFFile tree;
         ASSERT_TRUE(tree.LoadFromFile(path.string())) << path << ": " << tree.LastProblem();
         for (int32_t i = 0; i < tree.NodeCount(); ++i) {
@@ -189,10 +189,10 @@ TEST(ImageCheckRealData, EveryTextureInTheLibrariesPasses)
             if (mips && data.size() >= 128) {
                 const Bytes head(data.begin(), data.begin() + 128);
                 kind = "DDS " +
-                    ((testing::GetU32(head, 80) & 4) ? std::string(reinterpret_cast<const char*>(data.data()) + 84, 4)
-                                                     : std::to_string(testing::GetU32(head, 88)) + "-bit RGB") +
-                    ((testing::GetU32(head, 112) & 0x200) ? " cube map" : "") +
-                    (testing::GetU32(head, 28) > 1 ? " with mips" : "");
+                    ((test::GetU32(head, 80) & 4) ? std::string(reinterpret_cast<const char*>(data.data()) + 84, 4)
+                                                     : std::to_string(test::GetU32(head, 88)) + "-bit RGB") +
+                    ((test::GetU32(head, 112) & 0x200) ? " cube map" : "") +
+                    (test::GetU32(head, 28) > 1 ? " with mips" : "");
             } else if (mip0 && data.size() >= 18) {
                 kind = "Targa type " + std::to_string(data[2]) + ", " + std::to_string(data[16]) + "-bit pixels" +
                     (data[1] ? ", " + std::to_string(data[7]) + "-bit colour map" : "");
@@ -200,7 +200,7 @@ TEST(ImageCheckRealData, EveryTextureInTheLibrariesPasses)
             ++kinds[kind];
         }
     }
-    EXPECT_FALSE(kinds.empty()) << "no texture in the real files at " << testing::RealDataFolder();
+    EXPECT_FALSE(kinds.empty()) << "no texture in the real files at " << test::RealDataFolder();
     for (const auto& [kind, count] : kinds)
         std::cout << "  " << count << " x " << kind << "\n";
 }

@@ -15,8 +15,8 @@ namespace {
 TEST(RealData, EveryFileLoadsAndEveryBlockParses)
 {
     REQUIRE_REAL_DATA();
-    const auto files = testing::RealFiles({".cmp", ".3db", ".mat"});
-    ASSERT_FALSE(files.empty()) << "no model or library files at " << testing::RealDataFolder();
+    const auto files = test::RealFiles({".cmp", ".3db", ".mat"});
+    ASSERT_FALSE(files.empty()) << "no model or library files at " << test::RealDataFolder();
     int blocks = 0;
     for (const auto& path : files) {
         TUTFFile tree;

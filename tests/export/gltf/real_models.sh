@@ -1,12 +1,12 @@
 #!/bin/bash
 # Converts every real model to glb and to gltf and validates what was written.
-# Usage: tests/gltf/real_models.sh CORVANE DEFAULT-REALDATA-FOLDER BUILD-FOLDER
+# Usage: tests/export/gltf/real_models.sh CORVANE DEFAULT-REALDATA-FOLDER BUILD-FOLDER
 # (the real files follow tests/support/real_data.sh: CORVANE_REALDATA points
 # elsewhere, CORVANE_SKIP_REALDATA=1 skips).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/support/real_data.sh
-. "$here/../support/real_data.sh"
+. "$here/../../support/real_data.sh"
 corvane=$1 build=$3
 require_real_data "$2"
 out=$(mktemp -d "$build/gltf-real.XXXXXX")

@@ -15,10 +15,10 @@
 namespace corvane {
 namespace {
 
-using testing::Bytes;
-using testing::MeshRef;
-using testing::PartFixture;
-using testing::UtfWriter;
+using test::Bytes;
+using test::MeshRef;
+using test::PartFixture;
+using test::UtfWriter;
 
 const uint32_t kMatA = generate_crc("mat_a");
 const uint32_t kMatB = generate_crc("mat_b");
@@ -44,8 +44,8 @@ UtfWriter TwoLevelModel()
 {
     UtfWriter w;
     const int library = w.Folder(0, "VMeshLibrary");
-    w.Data(w.Folder(library, "a.vms"), "VMeshData", testing::TriangleBlock({kMatA, kMatB}));
-    w.Data(w.Folder(library, "b.vms"), "VMeshData", testing::TriangleBlock({kMatA}));
+    w.Data(w.Folder(library, "a.vms"), "VMeshData", test::TriangleBlock({kMatA, kMatB}));
+    w.Data(w.Folder(library, "b.vms"), "VMeshData", test::TriangleBlock({kMatA}));
     return w;
 }
 
@@ -77,7 +77,7 @@ std::vector<GroupValues> GroupsOf(const TVMesh& mesh)
     return out;
 }
 
-class ResolveLevelTest : public testing::ImporterTest {
+class ResolveLevelTest : public test::ImporterTest {
 protected:
     // Writes the model and opens it as the importer does.
     void Open(const Bytes& model, const std::string& name = "model.cmp")
@@ -103,7 +103,7 @@ TEST_F(ResolveLevelTest, EachPartTakesTheFirstOfItsReferencesThatNamesTheBlock)
     UtfWriter w = TwoLevelModel();
     const MeshRef second = Ref(kBlockA, 1, 1);
     const MeshRef first = Ref(kBlockA, 0, 2);
-    const int cmpnd = testing::AddParts(
+    const int cmpnd = test::AddParts(
         w,
         {{"SecondLevel", "second.3db", {Ref(kBlockB), second}},
          {"BothLevels", "both.3db", {first, second}},
@@ -114,11 +114,11 @@ TEST_F(ResolveLevelTest, EachPartTakesTheFirstOfItsReferencesThatNamesTheBlock)
     // bytes (a wrong size word there is never read).
     const int anonymous = w.Folder(cmpnd, "Part_anonymous");
     w.Text(anonymous, "File name", "anonymous.3db");
-    w.Data(w.Folder(w.Folder(0, "anonymous.3db"), "VMeshPart"), "VMeshRef", testing::BuildMeshRef(first));
+    w.Data(w.Folder(w.Folder(0, "anonymous.3db"), "VMeshPart"), "VMeshRef", test::BuildMeshRef(first));
     const int shortPart = w.Folder(cmpnd, "Part_short");
     w.Text(shortPart, "File name", "short.3db");
     w.Text(shortPart, "Object name", "Short");
-    Bytes shortRef = testing::BuildMeshRef(first);
+    Bytes shortRef = test::BuildMeshRef(first);
     shortRef[0] = 99;
     shortRef.resize(59);
     w.Data(w.Folder(w.Folder(w.Folder(w.Folder(0, "short.3db"), "MultiLevel"), "Level0"), "VMeshPart"), "VMeshRef",
@@ -145,7 +145,7 @@ TEST_F(ResolveLevelTest, MultiLevelDataNodeLeavesThePartItsOwnReference)
     w.Text(part, "Object name", "Flat");
     const int root = w.Folder(0, "flat.3db");
     w.Data(root, "MultiLevel", Bytes(64, 1));
-    w.Data(w.Folder(root, "VMeshPart"), "VMeshRef", testing::BuildMeshRef(Ref(kBlockA)));
+    w.Data(w.Folder(root, "VMeshPart"), "VMeshRef", test::BuildMeshRef(Ref(kBlockA)));
     Open(w.Build());
     Choose("a.vms");
     EXPECT_EQ(GroupsOf(session.VMesh), (std::vector<GroupValues>{Group("Flat", Ref(kBlockA))}));
@@ -156,10 +156,10 @@ TEST_F(ResolveLevelTest, WrongSignatureStopsAtTheFaultyPartEvenForAnotherBlock)
     UtfWriter w = TwoLevelModel();
     MeshRef bad = Ref(kBlockB);
     bad.refSize = 61;
-    const int cmpnd = testing::AddParts(
+    const int cmpnd = test::AddParts(
         w, {{"Good", "good.3db", {Ref(kBlockA)}}, {"Bad", "bad.3db", {bad}}, {"After", "after.3db", {Ref(kBlockA)}}});
-    w.Data(w.Folder(cmpnd, "Cons"), "Fix", testing::BuildConstruct("Root", "Good", {1, 2, 3}));
-    testing::AddMaterialLibrary(w, {{"mat_a", {}}}, {}); // would be resolved by the model file's scan
+    w.Data(w.Folder(cmpnd, "Cons"), "Fix", test::BuildConstruct("Root", "Good", {1, 2, 3}));
+    test::AddMaterialLibrary(w, {{"mat_a", {}}}, {}); // would be resolved by the model file's scan
     Open(w.Build());
 
     session.SelectedLevel = 0;
@@ -208,28 +208,28 @@ TEST_F(ResolveLevelTest, ConstructOffsetsReachGroupsByExactName)
     std::vector<PartFixture> parts;
     for (const std::string name : {"Wing", "Turret", "Gun", "Tail", longName.c_str()})
         parts.push_back({name, name + ".3db", {Ref(kBlockA)}});
-    const int cons = w.Folder(testing::AddParts(w, parts), "Cons");
+    const int cons = w.Folder(test::AddParts(w, parts), "Cons");
 
     // 2288 bytes: eleven 208-byte records by the node's name, though 176
     // divides it too; the last one names Turret.
     Bytes rev;
     for (int i = 0; i < 10; ++i)
-        rev = Records({rev, testing::BuildConstruct("Root", "Filler", {9, 9, 9}, 208)});
-    rev = Records({rev, testing::BuildConstruct("Root", "Turret", {0, 2, 0}, 208)});
+        rev = Records({rev, test::BuildConstruct("Root", "Filler", {9, 9, 9}, 208)});
+    rev = Records({rev, test::BuildConstruct("Root", "Turret", {0, 2, 0}, 208)});
     ASSERT_EQ(rev.size(), 2288u);
-    w.Data(cons, "Rev", Records({testing::BuildConstruct("Root", "Wing", {1, 0, 0}, 208)}));
+    w.Data(cons, "Rev", Records({test::BuildConstruct("Root", "Wing", {1, 0, 0}, 208)}));
     w.Data(cons, "REV", rev);
     // Other names: 416 bytes are two 208-byte records; a part name that
     // differs in letter case reaches no group.
     w.Data(cons, "Joint",
-           Records({testing::BuildConstruct("Root", "Gun", {0, 0, 3}, 208),
-                    testing::BuildConstruct("Root", "gun", {6, 6, 6}, 208)}));
+           Records({test::BuildConstruct("Root", "Gun", {0, 0, 3}, 208),
+                    test::BuildConstruct("Root", "gun", {6, 6, 6}, 208)}));
     // 424 bytes: two 212-byte records; the later record for Wing wins.
     w.Data(cons, "Joint",
-           Records({testing::BuildConstruct("Root", "Tail", {4, 0, 0}, 212),
-                    testing::BuildConstruct("Root", "Wing", {5, 5, 5}, 212)}));
+           Records({test::BuildConstruct("Root", "Tail", {4, 0, 0}, 212),
+                    test::BuildConstruct("Root", "Wing", {5, 5, 5}, 212)}));
     // 300 bytes: one 212-byte record, the other 88 bytes ignored.
-    Bytes odd = testing::BuildConstruct("Root", longName, {7, 8, 9}, 212);
+    Bytes odd = test::BuildConstruct("Root", longName, {7, 8, 9}, 212);
     odd.resize(300, 0xFF);
     w.Data(cons, "Joint", odd);
     Open(w.Build());
@@ -246,11 +246,11 @@ TEST_F(ResolveLevelTest, BlockIsReadToItsAllocatedSize)
 {
     // The block's last 8 bytes (the last vertex's texture co-ordinates) are
     // zero and not stored: the allocated size still covers them.
-    testing::BlockSpec spec;
+    test::BlockSpec spec;
     spec.meshes = {{kMatA, 0, 2, 3}};
     spec.triangles = {{0, 1, 2}};
     spec.vertices = {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 0}};
-    Bytes block = testing::BuildMeshBlock(spec);
+    Bytes block = test::BuildMeshBlock(spec);
     const uint32_t full = static_cast<uint32_t>(block.size());
     block.resize(block.size() - 8);
     UtfWriter w;
@@ -267,11 +267,11 @@ TEST_F(ResolveLevelTest, BlockIsReadToItsAllocatedSize)
 
 TEST_F(ResolveLevelTest, ShortBlockStopsWithStreamReadError)
 {
-    Bytes block = testing::TriangleBlock({kMatA, kMatB});
+    Bytes block = test::TriangleBlock({kMatA, kMatB});
     block.resize(16 + 2 * 12 + 3); // header, both mesh records, half a triangle
     UtfWriter w = TwoLevelModel();
     w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "short.vms"), "VMeshData", block);
-    testing::AddParts(w, {{"Part", "part.3db", {Ref(generate_crc("short.vms"))}}});
+    test::AddParts(w, {{"Part", "part.3db", {Ref(generate_crc("short.vms"))}}});
     Open(w.Build());
     Choose("a.vms");
     ASSERT_EQ(session.MaterialItems.size(), 2u);
@@ -308,7 +308,7 @@ TEST_F(ResolveLevelTest, RootGroupFromTheFilesOwnReferenceOnlyWhenItFits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UtfWriter w = TwoLevelModel();
-        w.Data(w.Folder(0, "VMeshPart"), "VMeshRef", testing::BuildMeshRef(c.ref));
+        w.Data(w.Folder(0, "VMeshPart"), "VMeshRef", test::BuildMeshRef(c.ref));
         Open(w.Build(), std::string(c.what) + ".3db");
         Choose("a.vms");
         EXPECT_EQ(GroupsOf(session.VMesh), std::vector<GroupValues>{c.group});
@@ -333,7 +333,7 @@ TEST_F(ResolveLevelTest, DirectReferenceWithWrongSignatureSkipsItsPart)
     UtfWriter w = TwoLevelModel();
     MeshRef bad = Ref(kBlockA, 0, 1);
     bad.refSize = 61;
-    testing::AddParts(w,
+    test::AddParts(w,
                       {{"Good", "good.3db", {Ref(kBlockA, 0, 1)}},
                        {"Bad", "bad.3db", {bad}, false},
                        {"After", "after.3db", {Ref(kBlockA, 1, 1)}, false}});
@@ -365,9 +365,9 @@ TEST(HandlerErrorText, AddsAFullStopAfterCharactersThatSortAfterIt)
 TEST_F(ResolveLevelTest, AnotherLevelKeepsOnlyWhatTheModelFileDefines)
 {
     UtfWriter w = TwoLevelModel();
-    testing::AddMaterialLibrary(w, {{"MAT_A", {"a.tga"}}}, {"A.TGA"});
+    test::AddMaterialLibrary(w, {{"MAT_A", {"a.tga"}}}, {"A.TGA"});
     Open(w.Build());
-    const std::string library = Write("other.mat", testing::BuildLibrary({{"mat_b", {}}}));
+    const std::string library = Write("other.mat", test::BuildLibrary({{"mat_b", {}}}));
 
     Choose("a.vms");
     ASSERT_EQ(session.VMesh.Materials.Count(), 2);
@@ -404,7 +404,7 @@ TEST_F(ResolveLevelTest, WithoutSelectionOnlyTheModelFileIsScanned)
 
     // A second model with two levels that defines material B itself.
     UtfWriter second = TwoLevelModel();
-    testing::AddMaterialLibrary(second, {{"mat_b", {}}}, {});
+    test::AddMaterialLibrary(second, {{"mat_b", {}}}, {});
     Open(second.Build(), "second.cmp");
     ASSERT_EQ(session.SelectedLevel, -1);
     ResolveLevel(session);

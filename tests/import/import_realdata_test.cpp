@@ -15,7 +15,7 @@ namespace {
 
 std::string RealFile(const char* name)
 {
-    return testing::RealFile(name).string();
+    return test::RealFile(name).string();
 }
 
 // Every level of every compound model: the groups of the parts that use

@@ -34,12 +34,12 @@ public:
 
 TEST(ImageLibrary, AdmittedKindsLoadAndSaveInEveryType)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     NativeFileServices files(dir.Path().string());
     NativeImageServices images;
-    for (const testing::NamedImage& image : testing::AdmittedImageKinds()) {
+    for (const test::NamedImage& image : test::AdmittedImageKinds()) {
         const std::string source = dir.File("source" + image.extension);
-        testing::WriteFile(source, image.file);
+        test::WriteFile(source, image.file);
         for (const char* type : {".TGA", ".BMP", ".PNG", ".JPG"}) {
             const std::string target = dir.File(std::string("target") + type);
             std::string whyNot;
@@ -53,12 +53,12 @@ TEST(ImageLibrary, AdmittedKindsLoadAndSaveInEveryType)
 
 TEST(ImageLibrary, RefusedKindsNeverReachIt)
 {
-    testing::TempDir dir;
+    test::TempDir dir;
     NativeFileServices files(dir.Path().string());
     NoImages images;
-    for (const testing::NamedImage& image : testing::RefusedImageKinds()) {
+    for (const test::NamedImage& image : test::RefusedImageKinds()) {
         const std::string source = dir.File("source" + image.extension);
-        testing::WriteFile(source, image.file);
+        test::WriteFile(source, image.file);
         std::string whyNot;
         EXPECT_FALSE(ConvertTexture(source, dir.File("target.TGA"), files, images, &whyNot)) << image.name;
         EXPECT_EQ(whyNot, ImageProblem(image.extension, image.file)) << image.name;
@@ -71,11 +71,11 @@ TEST(ImageLibrary, RefusedKindsNeverReachIt)
 TEST(ImageLibraryRealData, EveryTextureConverts)
 {
     REQUIRE_REAL_DATA();
-    testing::TempDir dir;
+    test::TempDir dir;
     NativeFileServices files(dir.Path().string());
     NativeImageServices images;
     int converted = 0;
-    for (const fs::path& path : testing::RealFiles({".mat", ".txm", ".cmp", ".3db"})) {
+    for (const fs::path& path : test::RealFiles({".mat", ".txm", ".cmp", ".3db"})) {
         TUTFFile tree;
         ASSERT_TRUE(tree.LoadFromFile(path.string())) << path << ": " << tree.LastProblem();
         for (int32_t i = 0; i < tree.NodeCount(); ++i) {
@@ -90,7 +90,7 @@ TEST(ImageLibraryRealData, EveryTextureConverts)
             ++converted;
         }
     }
-    EXPECT_GT(converted, 0) << "no texture in the real files at " << testing::RealDataFolder();
+    EXPECT_GT(converted, 0) << "no texture in the real files at " << test::RealDataFolder();
 }
 
 } // namespace

@@ -12,9 +12,9 @@
 namespace corvane {
 namespace {
 
-using testing::Bytes;
-using testing::PatchU32;
-using testing::UtfWriter;
+using test::Bytes;
+using test::PatchU32;
+using test::UtfWriter;
 
 // Root -> A -> {B, C(data)}, D
 struct Fixture {
@@ -67,10 +67,10 @@ TEST(UtfMalformed, EveryBrokenLimitLoadsAsFalseAndKeepsTheTree)
 
     for (const auto& c : cases) {
         TUTFFile tree;
-        ASSERT_TRUE(testing::LoadBytes(tree, fx.w.Build()));
+        ASSERT_TRUE(test::LoadBytes(tree, fx.w.Build()));
         Bytes file = fx.w.Build();
         c.breakIt(file);
-        EXPECT_FALSE(testing::LoadBytes(tree, file)) << c.what;
+        EXPECT_FALSE(test::LoadBytes(tree, file)) << c.what;
         EXPECT_EQ(tree.NodeCount(), 5) << c.what;
         EXPECT_EQ(tree.FindNode("\\A\\C"), fx.c) << c.what;
         EXPECT_NE(tree.LastProblem().find(c.problemMentions), std::string::npos)
@@ -82,12 +82,12 @@ TEST(UtfMalformed, EveryPrefixOfARealisticFileIsSafe)
 {
     // Each prefix either loads (it still holds every byte the root reaches)
     // or is refused; it must never read outside the buffer.
-    const Bytes file = testing::BuildSampleModel();
+    const Bytes file = test::BuildSampleModel();
     int loaded = 0;
     for (size_t n = 0; n <= file.size(); ++n) {
         TUTFFile tree;
         const Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
-        if (testing::LoadBytes(tree, prefix))
+        if (test::LoadBytes(tree, prefix))
             ++loaded;
         else
             EXPECT_FALSE(tree.LastProblem().empty());
@@ -110,7 +110,7 @@ TEST(UtfMalformed, ManyNamesSharingOneLongRunStayLinear)
     for (int i = 1; i <= 20000; ++i)
         PatchU32(file, UtfWriter::RecordOffset(file, i) + 4, static_cast<uint32_t>(runAt - names + i));
     TUTFFile tree;
-    ASSERT_TRUE(testing::LoadBytes(tree, file)) << tree.LastProblem();
+    ASSERT_TRUE(test::LoadBytes(tree, file)) << tree.LastProblem();
     EXPECT_EQ(tree.NodeAt(1).Name().size(), 1000000u - 1);
     EXPECT_EQ(tree.NodeAt(20000).Name().size(), 1000000u - 20000);
 }
