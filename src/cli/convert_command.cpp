@@ -11,6 +11,7 @@
 #include "cli/job_runner.h"
 #include "cli/option_choices.h"
 #include "export/staged_output.h"
+#include "export/output_names.h"
 #include "util/file_io.h"
 #include "util/temp_files.h"
 #include "util/text_out.h"
@@ -281,10 +282,13 @@ int RunConvert(const ConvertOptions& o)
     std::vector<fs::path> outputs, mirrored; // mirrored: the output's folder below the root
     std::map<fs::path, size_t> firstWithOutput;
     std::vector<std::string> labels;
+    std::vector<fs::path> relatives;
+    for (const Input& input : inputs)
+        relatives.push_back(input.file.lexically_relative(input.base));
+    const std::vector<fs::path> stems = exporter::OutputStems(relatives);
     for (size_t i = 0; i < inputs.size(); ++i) {
-        const fs::path relative = inputs[i].file.lexically_relative(inputs[i].base);
-        mirrored.push_back(relative.parent_path());
-        outputs.push_back(root / relative.parent_path() / inputs[i].file.stem());
+        mirrored.push_back(relatives[i].parent_path());
+        outputs.push_back(root / stems[i]);
         firstWithOutput.try_emplace(outputs.back(), i);
         labels.push_back(inputs[i].file.string());
     }

@@ -254,6 +254,7 @@ TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
     fs::create_directories(in / "ships" / "deep");
     fs::copy_file(sample.model, in / "ships" / "a.cmp");
     fs::copy_file(sample.model, in / "ships" / "deep" / "B.CMP");
+    fs::copy_file(sample.model, in / "ships" / "deep" / "b.3db"); // the same name as B.CMP: each keeps its kind
     test::WriteFile((in / "ships" / "broken.cmp").string(), Bytes{'U', 'T', 'F', ' ', 1, 2, 3});
     test::WriteFile((in / "notes.txt").string(), Bytes{'x'});
     const std::string out = sample.dir.File("out");
@@ -262,9 +263,10 @@ TEST(ConvertCommand, FolderWithABrokenModelConvertsTheOthersAndFails)
         {"convert", in.string(), "-o", out, "--mat", sample.library, "--format", "gltf", "--jobs", "2"}, sample.dir);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("FAILED  " + (in / "ships" / "broken.cmp").string() + ": "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("converted 2 of 3 models"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("converted 3 of 4 models"), std::string::npos) << r.output;
     EXPECT_EQ(WithoutHash(FilesIn(out)),
-              (std::vector<std::string>{"ships/a.bin", "ships/a.gltf", "ships/deep/B.bin", "ships/deep/B.gltf",
+              (std::vector<std::string>{"ships/a.bin", "ships/a.gltf", "ships/deep/B.CMP.bin", "ships/deep/B.CMP.gltf",
+                                        "ships/deep/b.3db.bin", "ships/deep/b.3db.gltf",
                                         "ships/deep/sample_glass.PNG", "ships/deep/sample_hull.PNG",
                                         "ships/sample_glass.PNG", "ships/sample_hull.PNG"}));
 
