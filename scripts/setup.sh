@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="g++ clang libclang-rt-14-dev cmake ninja-build make ccache pkg-config googletest libgtest-dev libgmock-dev
  libbenchmark-dev libdevil-dev libturbojpeg0-dev libjpeg62-turbo-dev libassimp-dev libtinygltf-dev libcli11-dev libosmesa6-dev
- python3-pil libpng-dev libdeflate-dev libsquish-dev nlohmann-json3-dev shellcheck libxml2-utils"
+ python3-pil libpng-dev libdeflate-dev libsquish-dev libstb-dev nlohmann-json3-dev shellcheck libxml2-utils"
 # Node.js and npm run the glTF validator; a machine whose Node.js comes from
 # elsewhere (NodeSource's package holds npm itself, and conflicts with
 # Debian's npm) keeps its own.

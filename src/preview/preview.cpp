@@ -4,13 +4,11 @@
 
 #include "scene/colour.h"
 #include "scene/normals.h"
-#include "textures/devil_lock.h"
 #include "textures/codec.h"
 #include "util/file_io.h"
 #include "util/errors.h"
 
 #define GL_GLEXT_PROTOTYPES
-#include <IL/il.h>
 
 #include <algorithm>
 #include <cmath>
@@ -284,35 +282,16 @@ Pixels StackImages(const std::vector<Pixels>& rows)
 
 bool LoadImageFile(const std::string& path, Pixels& image)
 {
-    // PNG and JPEG decode without DevIL's lock, so previews draw in parallel.
     FileBytes bytes;
-    if (ReadWholeFile(path, bytes).status == FileReadStatus::Ok)
-        if (auto pixels = textures::DecodePngOrJpeg({bytes.data.get(), bytes.size})) {
-            image.width = pixels->width;
-            image.height = pixels->height;
-            image.rgba = std::move(pixels->rgba);
-            return true;
-        }
-    const auto devil = textures::UseDevil();
-    ILuint name = 0;
-    ilGenImages(1, &name);
-    ilBindImage(name);
-    bool ok = ilLoadImage(path.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
-    if (ok) {
-        image.width = ilGetInteger(IL_IMAGE_WIDTH);
-        image.height = ilGetInteger(IL_IMAGE_HEIGHT);
-        ok = image.width > 0 && image.height > 0;
-    }
-    if (ok) {
-        const size_t row = static_cast<size_t>(image.width) * 4;
-        image.rgba.assign(ilGetData(), ilGetData() + row * image.height);
-        if (ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT)
-            for (int y = 0; y < image.height / 2; ++y)
-                std::swap_ranges(image.rgba.begin() + y * row, image.rgba.begin() + (y + 1) * row,
-                                 image.rgba.begin() + (image.height - 1 - y) * row);
-    }
-    ilDeleteImages(1, &name);
-    return ok;
+    if (ReadWholeFile(path, bytes).status != FileReadStatus::Ok)
+        return false;
+    auto pixels = textures::DecodeImageFile({bytes.data.get(), bytes.size});
+    if (!pixels)
+        return false;
+    image.width = pixels->width;
+    image.height = pixels->height;
+    image.rgba = std::move(pixels->rgba);
+    return true;
 }
 
 void SavePng(const Pixels& image, const std::string& path)

@@ -22,8 +22,8 @@ Pixels RenderPreview(const scene::Scene& scene, const std::string& textureFolder
 // The pictures one under the other, on the width of the widest.
 Pixels StackImages(const std::vector<Pixels>& rows);
 
-// Reads an image file: PNG or JPEG directly, any other type DevIL knows
-// through it; false when it cannot.
+// Reads an image file (PNG, JPEG, Targa, BMP or DDS, by its content);
+// false when it cannot.
 bool LoadImageFile(const std::string& path, Pixels& image);
 
 // Writes `image` as a PNG file at `path` (the type does not follow the

@@ -48,7 +48,7 @@ public:
     // is `tree`: the store reads no file), encoded; nothing when it cannot
     // be had, with the reason added to `notes`. Textures are kept by library
     // path and name, so each is made once. Safe to call from several
-    // threads; images are decoded one at a time, encoded at once.
+    // threads; images are decoded and encoded on the callers' threads at once.
     std::shared_ptr<const EncodedTexture> Get(const std::string& library, const TUTFFile& tree,
                                               const std::string& texture, std::vector<std::string>& notes);
 
