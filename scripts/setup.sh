@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what the builds and tests need on a fresh Debian machine, and
 # only what is missing. Usage: scripts/setup.sh native|windows|all
-#   native   compilers, CMake, ccache, GoogleTest, DevIL, libjpeg-turbo, libpng, libdeflate, libsquish, assimp, CLI11, OSMesa,
+#   native   compilers, CMake, ccache, GoogleTest, DevIL, libjpeg-turbo, libpng, libdeflate, libsquish, stb, assimp, CLI11, OSMesa,
 #            xmllint and the shell script checker
 #   windows  mingw-w64, Wine (32- and 64-bit), qemu-user 10 from bookworm-backports
 #            and its registration for 32-bit programs (see scripts/wine/)
