@@ -1,14 +1,14 @@
 #include "convert/model_conversion.h"
 
 #include "convert/game_level.h"
-#include "convert/host_scene.h"
+#include "convert/level_scene.h"
 #include "convert/model_inputs.h"
 #include "scene/repair.h"
 #include "model/hardpoints.h"
 #include "convert/part_tree.h"
 #include "convert/model_motion.h"
 #include "convert/scene_materials.h"
-#include "import/host_import.h"
+#include "import/imported_level.h"
 #include "import/open_model.h"
 #include "import/resolve_level.h"
 #include "import/material_scan.h"
@@ -170,19 +170,20 @@ std::string SearchedLibraries(const ModelSettings& settings)
     return text;
 }
 
-// A block built into a host model, with its materials as the libraries
-// resolved them (indexed like the host model's).
+// A block imported for the scene: its groups' parts, and its materials as
+// the libraries resolved them (indexed like its imported level's).
 struct BuiltBlock {
-    HostBlock host;
+    std::vector<int> parts;
     TMaterials materials;
 };
 
-// Resolves the materials of a parsed block and builds it into a new host
-// model of `level`. Only the materials of the meshes drawn count (a shared
-// mesh library names many that one model never uses); the others are kept
-// unfound, so that no texture is written for them.
-BuiltBlock BuildBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
-                      MaterialTally& tally)
+// Resolves the materials of a parsed block and imports it into a new
+// imported level of `level`. Only the materials of the meshes drawn count
+// (a shared mesh library names many that one model never uses); the others
+// are kept unfound, so that no texture is written for them. The session's
+// block moves into the imported level.
+BuiltBlock ImportBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
+                       MaterialTally& tally)
 {
     ScanLibrary(session, c.file, c.modelPath); // materials the model file defines itself
     for (const std::string& library : c.settings.libraries) {
@@ -209,63 +210,78 @@ BuiltBlock BuildBlock(ConversionContext& c, ImportSession& session, const std::s
             tally.missing += (tally.missing.empty() ? "" : ", ") + m.Name;
     }
 
-    auto& model = level.models.emplace_back(std::make_unique<host::MemoryModel>());
-    host::MemoryModelLibrary library;
     ImportOptions options;
     // Only the plug-in's placement adds the parts' offsets to the vertices;
     // otherwise the part nodes place them.
     options.GroupOffsets = c.settings.placement == Placement::Plugin;
+    const ImportedLevel& imported =
+        level.imported.emplace_back(ImportLevel(session, std::make_shared<const TVMesh>(std::move(session.VMesh)), options));
     try {
-        built.host.groups = BuildHostModel(session, options, library, model->Handle()).Groups;
+        imported.ThrowIfFailed();
     } catch (const Exception& e) {
         throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
     }
     for (const std::string& note : session.Notes)
         c.out.notes.push_back(where + ": " + note);
-    built.host.model = model.get();
     return built;
 }
 
-// The scene of one level from its blocks: placed, dressed with materials and
-// textures (files in `folder`), and repaired.
-void FinishLevel(ConversionContext& c, ConvertedLevel& level, std::vector<BuiltBlock> blocks, const std::string& folder,
-                 const std::string& where, const MaterialTally& tally)
+// Dresses the scene's materials, which are the blocks' in turn, each block's
+// from its own material list.
+void DressLevelMaterials(ConversionContext& c, ConvertedLevel& level, const std::vector<BuiltBlock>& blocks,
+                         const std::string& folder)
+{
+    MaterialDressing dressing;
+    dressing.store = c.settings.textures != textures::TextureChoice::None ? c.store : nullptr;
+    dressing.folder = folder;
+    dressing.embed = c.settings.embedTextures;
+    dressing.libraries = &c.inputs;
+    std::vector<scene::SceneMaterial>& materials = level.scene.materials;
+    size_t base = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const size_t count = level.imported[b].Materials().size();
+        scene::Scene slice;
+        slice.materials.assign(std::make_move_iterator(materials.begin() + base),
+                               std::make_move_iterator(materials.begin() + base + count));
+        DressMaterials(slice, blocks[b].materials, dressing, c.out.notes);
+        std::move(slice.materials.begin(), slice.materials.end(), materials.begin() + base);
+        base += count;
+    }
+}
+
+// What every scene of the model starts from: its name, scale and hardpoints.
+LevelSceneInput SceneInput(const ConversionContext& c)
+{
+    LevelSceneInput input;
+    input.parts = &c.parts;
+    input.name = fs::path(c.modelPath).stem().string();
+    input.rootTransform = scene::Transform::Scale(c.settings.scale[0], c.settings.scale[1], c.settings.scale[2]);
+    input.partHardpoints = c.partHardpoints;
+    input.rootHardpoints = c.rootHardpoints;
+    return input;
+}
+
+// The scene of one level from its imported blocks: placed, dressed with
+// materials and textures (files in `folder`), and repaired.
+void FinishLevel(ConversionContext& c, ConvertedLevel& level, const std::vector<BuiltBlock>& blocks,
+                 const std::string& folder, const std::string& where, const MaterialTally& tally)
 {
     if (!tally.missing.empty())
         c.out.notes.push_back(where + ": " + std::to_string(level.materials - level.materialsFound) + " of " +
                               std::to_string(level.materials) + " materials not found (" + tally.missing +
                               "); searched " + SearchedLibraries(c.settings));
     const ModelSettings& settings = c.settings;
-    HostSceneInput input;
-    for (const BuiltBlock& b : blocks) {
-        input.blocks.push_back(b.host);
-        level.groups += b.host.groups.size();
+    LevelSceneInput input = SceneInput(c);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        input.blocks.push_back({&level.imported[b], blocks[b].parts});
+        level.groups += level.imported[b].Groups().size();
     }
-    input.parts = settings.placement == Placement::Plugin ? nullptr : &c.parts;
-    input.name = fs::path(c.modelPath).stem().string();
-    input.rootTransform = scene::Transform::Scale(settings.scale[0], settings.scale[1], settings.scale[2]);
-    input.partHardpoints = c.partHardpoints;
-    input.rootHardpoints = c.rootHardpoints;
+    if (settings.placement == Placement::Plugin)
+        input.parts = nullptr;
     input.meshPerMaterial = settings.placement != Placement::Plugin;
-    level.scene = SceneFromHost(input, c.out.notes);
+    level.scene = SceneFromLevels(input, c.out.notes);
 
-    // The scene's materials are the blocks' in turn; each block's are dressed
-    // from its own material list.
-    MaterialDressing dressing;
-    dressing.store = settings.textures != textures::TextureChoice::None ? c.store : nullptr;
-    dressing.folder = folder;
-    dressing.embed = settings.embedTextures;
-    dressing.libraries = &c.inputs;
-    size_t base = 0;
-    for (const BuiltBlock& b : blocks) {
-        const size_t count = b.host.model->materials.size();
-        scene::Scene slice;
-        slice.materials.assign(std::make_move_iterator(level.scene.materials.begin() + base),
-                               std::make_move_iterator(level.scene.materials.begin() + base + count));
-        DressMaterials(slice, b.materials, dressing, c.out.notes);
-        std::move(slice.materials.begin(), slice.materials.end(), level.scene.materials.begin() + base);
-        base += count;
-    }
+    DressLevelMaterials(c, level, blocks, folder);
     scene::RepairScene(level.scene, c.out.notes);
     AddModelMotion(level.scene, c.motion, c.file, c.parts, settings, c.out.levels.empty() ? &c.out.notes : nullptr);
     if (settings.placement == Placement::Flat)
@@ -289,13 +305,7 @@ ConvertedLevel HardpointsOnly(ConversionContext& c)
 {
     ConvertedLevel level;
     level.levelName = "Level0";
-    HostSceneInput input;
-    input.parts = &c.parts;
-    input.name = fs::path(c.modelPath).stem().string();
-    input.rootTransform = scene::Transform::Scale(c.settings.scale[0], c.settings.scale[1], c.settings.scale[2]);
-    input.partHardpoints = c.partHardpoints;
-    input.rootHardpoints = c.rootHardpoints;
-    level.scene = SceneFromHost(input, c.out.notes);
+    level.scene = SceneFromLevels(SceneInput(c), c.out.notes);
     scene::RepairScene(level.scene, c.out.notes);
     if (c.settings.placement == Placement::Flat)
         scene::BakeWorldSpace(level.scene);
@@ -307,11 +317,148 @@ ConvertedLevel HardpointsOnly(ConversionContext& c)
     return level;
 }
 
+// One mesh block as the plug-in's list shows it; its groups find their part
+// by name, each part taken once.
+ConvertedLevel ConvertBlock(ConversionContext& c, ImportSession& session, const LevelChoice& choice,
+                            const TextureFolderFor& textureFolderFor)
+{
+    c.out.levelCount = session.Levels.size();
+    const int chosen = ChosenBlock(session, choice);
+    ConvertedLevel level;
+    level.levelName = session.Levels[chosen].text;
+    level.levelIndex = chosen;
+    const std::string where = "mesh block " + std::to_string(chosen) + " (" + level.levelName + ")";
+    session.SelectedLevel = chosen;
+    try {
+        ResolveLevel(session);
+    } catch (const Exception& e) {
+        throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
+    }
+    if (!session.VMesh.HasGeometry())
+        throw Exception(where + ": the mesh block holds no triangle list to convert");
+    MaterialTally tally;
+    std::vector<BuiltBlock> blocks;
+    BuiltBlock& block = blocks.emplace_back(ImportBlock(c, session, where, level, tally));
+    std::vector<bool> taken(c.parts.parts.size(), false);
+    for (const ImportedGroup& g : level.imported.front().Groups()) {
+        int part = -1;
+        for (size_t p = 0; p < c.parts.parts.size() && c.settings.placement != Placement::Plugin; ++p)
+            if (!taken[p] && c.parts.parts[p].objectName == g.name) {
+                taken[p] = true;
+                part = static_cast<int>(p);
+                break;
+            }
+        block.parts.push_back(part);
+    }
+    FinishLevel(c, level, blocks, textureFolderFor(chosen, level.levelName), where, tally);
+    return level;
+}
+
+// The plug-in's placement puts each part's offset into its group, to be
+// added to the vertices.
+void SetPartOffsets(const model::Compound& parts, const std::vector<int>& partOfGroup, TVMesh& mesh)
+{
+    for (int g = 0; g < mesh.Groups.Count(); ++g) {
+        const int part = partOfGroup[static_cast<size_t>(g)];
+        if (part < 0)
+            continue;
+        TMeshGroup& group = mesh.Groups.Items(g);
+        const std::array<float, 3> position = PartPosition(parts, part);
+        group.OffsetX = position[0];
+        group.OffsetY = position[1];
+        group.OffsetZ = position[2];
+    }
+}
+
+// Game level n: each part's mesh reference for it, in whichever blocks they
+// name.
+ConvertedLevel ConvertGameLevel(ConversionContext& c, const GameObjects& objects, int n, BlockFiles& files,
+                                const TextureFolderFor& textureFolderFor)
+{
+    const std::string where = "level " + std::to_string(n);
+    ConvertedLevel level;
+    level.levelName = "Level" + std::to_string(n);
+    level.levelIndex = n;
+    const std::string folder = textureFolderFor(n, level.levelName);
+    const size_t notesBefore = c.out.notes.size();
+    std::vector<LevelBlock> resolved =
+        ResolveGameLevel(c.file, c.modelPath, objects, n, c.settings.blocks, files, c.out.notes);
+    std::vector<BuiltBlock> blocks;
+    MaterialTally tally;
+    for (LevelBlock& resolvedBlock : resolved) {
+        ImportSession blockSession;
+        blockSession.ModelFileName = c.modelPath;
+        blockSession.VMesh = std::move(resolvedBlock.mesh);
+        const bool plugin = c.settings.placement == Placement::Plugin;
+        if (plugin)
+            SetPartOffsets(c.parts, resolvedBlock.parts, blockSession.VMesh);
+        const std::string blockWhere = where + ", mesh block " + resolvedBlock.name;
+        BuiltBlock& block = blocks.emplace_back(ImportBlock(c, blockSession, blockWhere, level, tally));
+        // The import keeps the groups in their order, one each.
+        for (size_t g = 0; g < level.imported.back().Groups().size() && g < resolvedBlock.parts.size(); ++g)
+            block.parts.push_back(plugin ? -1 : resolvedBlock.parts[g]);
+    }
+    if (blocks.empty()) {
+        // The level's notes say which blocks and why; a model that fails
+        // shows its error alone, so they go into it.
+        std::string why;
+        for (size_t k = notesBefore; k < c.out.notes.size(); ++k)
+            why += (why.empty() ? ": " : "; ") + WithoutAffixes(c.out.notes[k], where + ": ", "; left out");
+        throw Exception(where + ": none of its mesh blocks could be found or read" + why);
+    }
+    FinishLevel(c, level, blocks, folder, where, tally);
+    return level;
+}
+
+// The game levels the settings choose, in order.
+std::vector<int> ChosenGameLevels(const LevelChoice& choice, int levelCount)
+{
+    std::vector<int> chosen;
+    if (choice.kind == LevelChoice::Kind::AllGame)
+        for (int n = 0; n < levelCount; ++n)
+            chosen.push_back(n);
+    else if (choice.index < 0 || choice.index >= levelCount)
+        throw Exception("no level " + std::to_string(choice.index) + "; the model has levels 0 to " +
+                        std::to_string(levelCount - 1));
+    else
+        chosen.push_back(choice.index);
+    return chosen;
+}
+
+bool ChoosesBlock(const LevelChoice& choice)
+{
+    return choice.kind == LevelChoice::Kind::BlockName || choice.kind == LevelChoice::Kind::BlockIndex;
+}
+
+// Opens the model file into `session`; throws when it cannot be converted.
+// A model whose meshes all live in other files holds no block itself, but
+// its game levels can still be resolved.
+ModelOpenOutcome OpenForConversion(ImportSession& session, const std::string& modelPath, const LevelChoice& choice)
+{
+    const ModelOpenOutcome opened = LoadModelFile(session, modelPath);
+    if (opened.kind == ModelOpenOutcome::Kind::NoFile)
+        throw EFOpenError("no model file at " + modelPath);
+    const bool blocksElsewhere = opened.kind == ModelOpenOutcome::Kind::Failed && session.Levels.empty() &&
+        session.UTFFile.NodeCount() > 0 && opened.message.find(kNoMeshDataMessage) != std::string::npos;
+    if (opened.kind == ModelOpenOutcome::Kind::Failed && (ChoosesBlock(choice) || !blocksElsewhere))
+        throw Exception(OneLine(opened.message));
+    return opened;
+}
+
+// The model's part tree, checked and repaired for conversion.
+model::Compound ReadParts(const TUTFFile& file, std::vector<std::string>& notes)
+{
+    model::Compound parts = model::ReadCompound(file);
+    notes.insert(notes.end(), parts.problems.begin(), parts.problems.end());
+    CheckPartDepth(parts);
+    RepairPartPlacements(parts, notes);
+    return parts;
+}
+
 } // namespace
 
 ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& settings,
-                             const std::function<std::string(int, const std::string&)>& textureFolderFor,
-                             textures::TextureStore* store)
+                             const TextureFolderFor& textureFolderFor, textures::TextureStore* store)
 {
     ModelConversion out;
     std::error_code ec;
@@ -320,32 +467,20 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         out.bytesRead = 0;
 
     ImportSession session;
-    const ModelOpenOutcome opened = LoadModelFile(session, modelPath);
-    if (opened.kind == ModelOpenOutcome::Kind::NoFile)
-        throw EFOpenError("no model file at " + modelPath);
-    bool byBlock =
-        settings.level.kind == LevelChoice::Kind::BlockName || settings.level.kind == LevelChoice::Kind::BlockIndex;
-    // A model whose meshes all live in other files holds no block itself;
-    // its game levels can still be resolved.
-    const bool blocksElsewhere = opened.kind == ModelOpenOutcome::Kind::Failed && session.Levels.empty() &&
-        session.UTFFile.NodeCount() > 0 && opened.message.find(kNoMeshDataMessage) != std::string::npos;
-    if (opened.kind == ModelOpenOutcome::Kind::Failed && (byBlock || !blocksElsewhere))
-        throw Exception(OneLine(opened.message));
-
-    model::Compound parts = model::ReadCompound(session.UTFFile);
-    out.notes.insert(out.notes.end(), parts.problems.begin(), parts.problems.end());
-    CheckPartDepth(parts);
-    RepairPartPlacements(parts, out.notes);
+    const ModelOpenOutcome opened = OpenForConversion(session, modelPath, settings.level);
+    const model::Compound parts = ReadParts(session.UTFFile, out.notes);
     ModelInputs inputs(modelPath, session.UTFFile, settings.sharedFiles);
     ConversionContext context{session.UTFFile, modelPath, inputs, settings, parts, store, out, {}, {}, {}};
     ReadSceneHardpoints(context);
     context.motion = ReadModelMotion(session.UTFFile, modelPath, parts, settings, out.notes);
     context.motion.files = BlockFiles(settings.sharedFiles);
 
+    const bool byBlock = ChoosesBlock(settings.level);
     const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.UTFFile, parts);
     out.notes.insert(out.notes.end(), objects.problems.begin(), objects.problems.end());
-    LevelChoice blockChoice = settings.level;
-    if (!byBlock && objects.LevelCount() == 0) {
+    if (byBlock) {
+        out.levels.push_back(ConvertBlock(context, session, settings.level, textureFolderFor));
+    } else if (objects.LevelCount() == 0) {
         // Without references there are no game levels; the plug-in's list
         // still offers the file's blocks.
         if (session.Levels.empty()) {
@@ -356,101 +491,12 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         }
         out.notes.push_back("no part refers to a mesh block; converted the first block of the file (" +
                             session.Levels.front().text + ")");
-        byBlock = true;
-        blockChoice = {LevelChoice::Kind::BlockIndex, "", 0};
-    }
-
-    if (byBlock) {
-        out.levelCount = session.Levels.size();
-        const int chosen = ChosenBlock(session, blockChoice);
-        ConvertedLevel level;
-        level.levelName = session.Levels[chosen].text;
-        level.levelIndex = chosen;
-        const std::string where = "mesh block " + std::to_string(chosen) + " (" + level.levelName + ")";
-        session.SelectedLevel = chosen;
-        try {
-            ResolveLevel(session);
-        } catch (const Exception& e) {
-            throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
-        }
-        if (!session.VMesh.HasGeometry())
-            throw Exception(where + ": the mesh block holds no triangle list to convert");
-        MaterialTally tally;
-        BuiltBlock block = BuildBlock(context, session, where, level, tally);
-        // Groups find their part by name, each part taken once.
-        std::vector<bool> taken(parts.parts.size(), false);
-        for (const GroupMeshes& g : block.host.groups) {
-            int part = -1;
-            for (size_t p = 0; p < parts.parts.size() && settings.placement != Placement::Plugin; ++p)
-                if (!taken[p] && parts.parts[p].objectName == g.name) {
-                    taken[p] = true;
-                    part = static_cast<int>(p);
-                    break;
-                }
-            block.host.parts.push_back(part);
-        }
-        std::vector<BuiltBlock> blocks;
-        blocks.push_back(std::move(block));
-        FinishLevel(context, level, std::move(blocks), textureFolderFor(chosen, level.levelName), where, tally);
-        out.levels.push_back(std::move(level));
-        return out;
-    }
-
-    out.levelCount = static_cast<size_t>(objects.LevelCount());
-    std::vector<int> chosen;
-    if (settings.level.kind == LevelChoice::Kind::AllGame)
-        for (int n = 0; n < objects.LevelCount(); ++n)
-            chosen.push_back(n);
-    else if (settings.level.index < 0 || settings.level.index >= objects.LevelCount())
-        throw Exception("no level " + std::to_string(settings.level.index) + "; the model has levels 0 to " +
-                        std::to_string(objects.LevelCount() - 1));
-    else
-        chosen.push_back(settings.level.index);
-
-    BlockFiles files(settings.sharedFiles);
-    for (const int n : chosen) {
-        const std::string where = "level " + std::to_string(n);
-        ConvertedLevel level;
-        level.levelName = "Level" + std::to_string(n);
-        level.levelIndex = n;
-        const std::string folder = textureFolderFor(n, level.levelName);
-        const size_t notesBefore = out.notes.size();
-        std::vector<LevelBlock> resolved =
-            ResolveGameLevel(session.UTFFile, modelPath, objects, n, settings.blocks, files, out.notes);
-        std::vector<BuiltBlock> blocks;
-        MaterialTally tally;
-        for (LevelBlock& resolvedBlock : resolved) {
-            ImportSession blockSession;
-            blockSession.ModelFileName = modelPath;
-            blockSession.VMesh = std::move(resolvedBlock.mesh);
-            if (settings.placement == Placement::Plugin)
-                for (int g = 0; g < blockSession.VMesh.Groups.Count(); ++g) {
-                    const int part = resolvedBlock.parts[static_cast<size_t>(g)];
-                    if (part < 0)
-                        continue;
-                    TMeshGroup& group = blockSession.VMesh.Groups.Items(g);
-                    const std::array<float, 3> position = PartPosition(parts, part);
-                    group.OffsetX = position[0];
-                    group.OffsetY = position[1];
-                    group.OffsetZ = position[2];
-                }
-            const std::string blockWhere = where + ", mesh block " + resolvedBlock.name;
-            BuiltBlock block = BuildBlock(context, blockSession, blockWhere, level, tally);
-            // The build reports the groups in their order, one each.
-            for (size_t g = 0; g < block.host.groups.size() && g < resolvedBlock.parts.size(); ++g)
-                block.host.parts.push_back(settings.placement == Placement::Plugin ? -1 : resolvedBlock.parts[g]);
-            blocks.push_back(std::move(block));
-        }
-        if (blocks.empty()) {
-            // The level's notes say which blocks and why; a model that fails
-            // shows its error alone, so they go into it.
-            std::string why;
-            for (size_t k = notesBefore; k < out.notes.size(); ++k)
-                why += (why.empty() ? ": " : "; ") + WithoutAffixes(out.notes[k], where + ": ", "; left out");
-            throw Exception(where + ": none of its mesh blocks could be found or read" + why);
-        }
-        FinishLevel(context, level, std::move(blocks), folder, where, tally);
-        out.levels.push_back(std::move(level));
+        out.levels.push_back(ConvertBlock(context, session, {LevelChoice::Kind::BlockIndex, "", 0}, textureFolderFor));
+    } else {
+        out.levelCount = static_cast<size_t>(objects.LevelCount());
+        BlockFiles files(settings.sharedFiles);
+        for (const int n : ChosenGameLevels(settings.level, objects.LevelCount()))
+            out.levels.push_back(ConvertGameLevel(context, objects, n, files, textureFolderFor));
     }
     return out;
 }

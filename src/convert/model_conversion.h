@@ -1,15 +1,16 @@
 // One model through the importer's steps into scenes: open the file,
 // resolve the chosen level (or each level), scan the model file and then
 // each named library in order, fill what is still missing from the game
-// folder's index, build the in-memory host model, and extract the textures
-// next to the written files.
+// folder's index, compute the imported level of each mesh block drawn
+// from, make the scene from those, and extract the textures next to the
+// written files.
 #pragma once
 
 #include "convert/library_cache.h"
 #include "convert/material_index.h"
 #include "scene/scene.h"
 #include "textures/store.h"
-#include "host/memory_model.h"
+#include "import/imported_level.h"
 #include "model/mesh_blocks.h"
 
 #include <array>
@@ -64,7 +65,9 @@ struct ConvertedLevel {
     std::string levelName;
     int levelIndex = 0; // the game level, or the block's place in the sorted list
     scene::Scene scene;
-    std::vector<std::unique_ptr<host::MemoryModel>> models; // one per mesh block drawn from
+    // One per mesh block drawn from, as the plug-in imports it (with the
+    // placement's offsets): what the scene was made from.
+    std::vector<ImportedLevel> imported;
     size_t groups = 0;
     size_t materialsFound = 0;
     size_t materials = 0;
@@ -83,8 +86,8 @@ struct ModelConversion {
 // textures other than None, `store` places their files there. Throws
 // corvane::Exception (of the kinds in util/errors.h) with a message saying what and
 // where when the model cannot be converted.
+using TextureFolderFor = std::function<std::string(int levelIndex, const std::string& levelName)>;
 ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& settings,
-                             const std::function<std::string(int, const std::string&)>& textureFolderFor,
-                             textures::TextureStore* store);
+                             const TextureFolderFor& textureFolderFor, textures::TextureStore* store);
 
 } // namespace corvane::convert

@@ -12,6 +12,7 @@
 #include "import/open_model.h"
 #include "import/resolve_level.h"
 #include "model/parts.h"
+#include "support/host_model.h"
 #include "support/sample_model.h"
 #include "support/real_data.h"
 #include "support/temp_dir.h"
@@ -93,9 +94,10 @@ void ExpectAgreement(const std::string& path, const std::string& folder)
         ASSERT_TRUE(imported->error.empty()) << imported->error;
         ASSERT_EQ(converted.levels.size(), 1u);
         const ConvertedLevel& c = converted.levels[0];
-        ASSERT_EQ(c.models.size(), 1u);
+        ASSERT_EQ(c.imported.size(), 1u);
         const host::MemoryModel& mine = imported->model;
-        const host::MemoryModel& theirs = *c.models[0];
+        const std::unique_ptr<host::MemoryModel> written = test::WrittenToHost(c.imported[0]);
+        const host::MemoryModel& theirs = *written;
 
         // Materials and texture names.
         ASSERT_EQ(theirs.materials.size(), mine.materials.size());

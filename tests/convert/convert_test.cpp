@@ -5,6 +5,7 @@
 #include "convert/model_conversion.h"
 #include "export/staged_output.h"
 #include "support/images.h"
+#include "support/host_model.h"
 #include "support/import_fixtures.h"
 #include "support/corvane_process.h"
 #include "support/sample_model.h"
@@ -78,8 +79,9 @@ void ConvertAndCompare(bool flat, exporter::ExportFormat format, bool scaled)
     plugin.placement = Placement::Plugin;
     const ModelConversion pluginConversion = ConvertModel(
         sample.model, plugin, [&](int, const std::string&) { return out.string(); }, &store);
-    ASSERT_EQ(pluginConversion.levels[0].models.size(), 1u);
-    const host::MemoryModel& reference = *pluginConversion.levels[0].models[0];
+    ASSERT_EQ(pluginConversion.levels[0].imported.size(), 1u);
+    const std::unique_ptr<host::MemoryModel> written = test::WrittenToHost(pluginConversion.levels[0].imported[0]);
+    const host::MemoryModel& reference = *written;
 
     const std::string path = (out / ("corvane_sample" + std::string(exporter::FormatExtension(format)))).string();
     exporter::WriteScene(level.scene, format, path, false);
