@@ -90,7 +90,8 @@ for model in "${models[@]}"; do
     convert "$base.convert.bare.glb" "$model" --format glb --textures none
     convert "$base.convert.obj" "$model" "${mats[@]}" "${gamedir[@]}" --format obj
 done
-# The whole folder at once, as a user converts a game folder.
-convert "folder.glb" "$real" --game-dir "$real" --format glb --jobs 2
+# The whole folder at once, as a user converts a game folder (one job, so
+# that the progress lines come in one order).
+convert "folder.glb" "$real" --game-dir "$real" --format glb --jobs 1
 rm -rf "$work"
 echo "captured $(find "$out" -type f | wc -l) files in $out"
