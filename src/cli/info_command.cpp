@@ -131,32 +131,32 @@ std::string DescribeText(const ImportSession& session)
 {
     const TVMesh& mesh = session.VMesh;
     std::ostringstream out;
-    out << "Model: " << session.ModelFileName << "\n";
+    out << "Model: " << EscapeForDisplay(session.ModelFileName) << "\n";
     out << "Levels of detail (" << session.Levels.size() << "):\n";
     for (size_t i = 0; i < session.Levels.size(); ++i)
-        out << (static_cast<int32_t>(i) == session.SelectedLevel ? "  * " : "    ") << session.Levels[i].text
+        out << (static_cast<int32_t>(i) == session.SelectedLevel ? "  * " : "    ") << EscapeForDisplay(session.Levels[i].text)
             << "  (node " << session.Levels[i].value << ")\n";
     const ListItem* selected = SelectedItem(session);
-    out << "Selected: " << (selected ? selected->text : std::string("none")) << "\n";
+    out << "Selected: " << (selected ? EscapeForDisplay(selected->text) : std::string("none")) << "\n";
     out << "Mesh data: " << mesh.Meshes.Count() << " meshes, " << mesh.Triangles.Count() << " triangles, "
         << mesh.Vertices.Count() << " vertices\n";
     out << "Groups (" << mesh.Groups.Count() << "):\n";
     for (const TMeshGroup& g : mesh.Groups)
-        out << "    " << g.Name << ": meshes " << g.StartMesh << "+" << g.MeshCount << ", vertices " << g.StartVertex
+        out << "    " << EscapeForDisplay(g.Name) << ": meshes " << g.StartMesh << "+" << g.MeshCount << ", vertices " << g.StartVertex
             << "+" << g.VertexCount << ", indices " << g.StartIndex << "+" << g.IndexCount << ", offset "
             << FloatText(g.OffsetX) << " " << FloatText(g.OffsetY) << " " << FloatText(g.OffsetZ) << "\n";
     out << "Materials (" << mesh.Materials.Count() << "):\n";
     for (const TMaterial& m : mesh.Materials) {
-        out << "    " << MaterialIdName(m.Id) << (m.Found ? "  found    " : "  missing  ") << m.Name;
+        out << "    " << MaterialIdName(m.Id) << (m.Found ? "  found    " : "  missing  ") << EscapeForDisplay(m.Name);
         if (m.Found)
-            out << "  library " << m.LibraryFile << "  texture "
-                << (m.TextureName.empty() ? std::string("(none)") : m.TextureName);
+            out << "  library " << EscapeForDisplay(m.LibraryFile) << "  texture "
+                << (m.TextureName.empty() ? std::string("(none)") : EscapeForDisplay(m.TextureName));
         out << "\n";
     }
     const StatusPanels status = DescribeStatus(mesh);
     out << "Status:";
     for (int i = 0; i < 4; ++i) {
-        out << (i ? " | " : " ") << status.texts[i];
+        out << (i ? " | " : " ") << EscapeForDisplay(status.texts[i]);
         if (status.colours[i] != PanelColour::None)
             out << " [" << ColourName(status.colours[i]) << "]";
     }

@@ -4,6 +4,7 @@
 #include "import/levels.h"
 #include "util/crc.h"
 #include "utf/utf_file.h"
+#include "util/text_out.h"
 #include "vmesh/vmesh.h"
 
 #include <cstdio>
@@ -40,7 +41,7 @@ void PrintTree(const std::string& path, int& exitCode)
         const TUTFTreeNode n = tree.NodeAt(i);
         out += std::to_string(i) + '\t' + std::to_string(n.Parent()) + '\t' + (n.IsLeaf() ? 'D' : 'F') + '\t' +
             std::to_string(n.UsedSize()) + '\t' + std::to_string(n.AllocatedSize()) + '\t';
-        out.append(n.Name());
+        out += EscapeForDisplay(n.Name());
         out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -61,13 +62,13 @@ void PrintLevels(const std::string& path, int& exitCode)
                 counts = std::to_string(mesh.Meshes.Count()) + '\t' + std::to_string(mesh.Triangles.Count()) + '\t' +
                     std::to_string(mesh.Vertices.Count());
             else
-                std::cerr << path << ": " << level.name << " (node " << level.node
+                std::cerr << path << ": " << EscapeForDisplay(level.name) << " (node " << level.node
                           << "): not a triangle-list mesh block\n";
         } catch (const Exception& e) {
-            std::cerr << path << ": " << level.name << " (node " << level.node << "): " << e.KindName() << " - "
+            std::cerr << path << ": " << EscapeForDisplay(level.name) << " (node " << level.node << "): " << e.KindName() << " - "
                       << e.Message() << "\n";
         }
-        std::cout << level.name << '\t' << level.node << '\t' << counts << '\n';
+        std::cout << EscapeForDisplay(level.name) << '\t' << level.node << '\t' << counts << '\n';
     }
 }
 

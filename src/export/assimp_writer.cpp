@@ -1,11 +1,11 @@
 #include "export/assimp_writer.h"
 
-#include "export/file_uri.h"
 #include "export/safe_names.h"
 #include "util/errors.h"
 #include "util/paths.h"
 #include "util/utf8_names.h"
 
+#include <assimp/ColladaMetaData.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
@@ -17,6 +17,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -105,13 +107,14 @@ void AddColour(aiMaterial& m, const std::array<float, 4>& c, const char* key, un
     m.AddProperty(&colour, 1, key, type, index);
 }
 
-// OBJ names texture files as they are; Collada as relative URIs.
-aiString TexturePath(const std::string& file, AssimpFormat format)
+// Texture files are named as they are: assimp's Collada writer makes the
+// name a URI itself (escaping it again would name another file).
+aiString TexturePath(const std::string& file)
 {
-    return aiString(format == AssimpFormat::Obj ? Utf8Name(file) : RelativeUri(file));
+    return aiString(Utf8Name(file));
 }
 
-aiMaterial* ToAssimp(const scene::SceneMaterial& s, const std::string& safeName, AssimpFormat format)
+aiMaterial* ToAssimp(const scene::SceneMaterial& s, const std::string& safeName)
 {
     auto m = std::make_unique<aiMaterial>();
     const aiString name(safeName);
@@ -127,11 +130,11 @@ aiMaterial* ToAssimp(const scene::SceneMaterial& s, const std::string& safeName,
     const int twoSided = s.doubleSided ? 1 : 0;
     m->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
     if (!s.texture.empty()) {
-        const aiString texture = TexturePath(s.texture, format);
+        const aiString texture = TexturePath(s.texture);
         m->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
     }
     if (!s.emissiveTexture.empty()) {
-        const aiString texture = TexturePath(s.emissiveTexture, format);
+        const aiString texture = TexturePath(s.emissiveTexture);
         m->AddProperty(&texture, AI_MATKEY_TEXTURE_EMISSIVE(0));
     }
     return m.release();
@@ -173,12 +176,15 @@ aiMesh* ToAssimp(const scene::SceneMesh& s, const std::string& name)
     return m.release();
 }
 
-aiMetadata* ToAssimp(const std::map<std::string, scene::ExtraValue>& values)
+// The node's extras; for Collada also the id assimp gives the node.
+aiMetadata* ToAssimp(const std::map<std::string, scene::ExtraValue>& values, const std::optional<std::string>& colladaId)
 {
-    if (values.empty())
+    if (values.empty() && !colladaId)
         return nullptr;
-    aiMetadata* metadata = aiMetadata::Alloc(static_cast<unsigned>(values.size()));
+    aiMetadata* metadata = aiMetadata::Alloc(static_cast<unsigned>(values.size() + (colladaId ? 1 : 0)));
     unsigned i = 0;
+    if (colladaId)
+        metadata->Set(i++, AI_METADATA_COLLADA_ID, aiString(*colladaId));
     for (const auto& [key, value] : values) {
         if (const bool* flag = std::get_if<bool>(&value)) {
             metadata->Set(i++, key, *flag);
@@ -196,14 +202,97 @@ aiMetadata* ToAssimp(const std::map<std::string, scene::ExtraValue>& values)
     return metadata;
 }
 
-std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format)
+// assimp's Collada writer makes each element's id from its name, and reads
+// memory outside its table for every byte past ASCII (a NUL byte can end up
+// in an id). So ids are made of ASCII only: a node is given its id (each
+// other character '_'), and a mesh or material whose name is not ASCII is
+// handed to assimp under an ASCII stand-in, whose name attributes are given
+// the real name once written.
+class ColladaIds {
+public:
+    explicit ColladaIds(const SafeNames& names)
+    {
+        taken_.insert(names.root);
+        for (const auto* kind : {&names.materials, &names.nodes, &names.meshes})
+            taken_.insert(kind->begin(), kind->end());
+    }
+
+    static std::string IdOf(std::string_view name)
+    {
+        std::string id;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const unsigned char c = name[i];
+            if (c < 0x80)
+                id += static_cast<char>(c);
+            else if ((c & 0xC0) != 0x80) // one '_' per character
+                id += '_';
+        }
+        return id;
+    }
+
+    // The name assimp is given for a mesh or material named `name`.
+    std::string Given(const std::string& name)
+    {
+        if (IdOf(name) == name)
+            return name;
+        std::string standIn = IdOf(name) + "~" + NameTag(name);
+        for (int n = 2; taken_.count(standIn); ++n)
+            standIn = IdOf(name) + "~" + NameTag(name) + "-" + std::to_string(n);
+        taken_.insert(standIn);
+        standIns_.emplace_back(standIn, name);
+        return standIn;
+    }
+
+    // The written file with each stand-in's name attributes holding the
+    // real name.
+    std::string Restored(std::string text) const
+    {
+        for (const auto& [standIn, name] : standIns_) {
+            const std::string from = "name=\"" + standIn + "\"", to = "name=\"" + XmlEscaped(name) + "\"";
+            for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+                text.replace(at, from.size(), to);
+        }
+        return text;
+    }
+
+private:
+    static std::string XmlEscaped(std::string_view text)
+    {
+        std::string out;
+        for (const char c : text) {
+            switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+            }
+        }
+        return out;
+    }
+
+    std::set<std::string> taken_;
+    std::vector<std::pair<std::string, std::string>> standIns_; // stand-in, real name
+};
+
+std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format, ColladaIds* ids)
 {
     auto out = std::make_unique<aiScene>();
-    // Every exporter wants at least one material.
     // Names as the format can hold them (safe_names.h).
     const SafeNames names = MakeSafeNames(scene, format == AssimpFormat::Obj ? NameRules::Obj : NameRules::Xml);
+    if (ids)
+        *ids = ColladaIds(names);
+    auto given = [&](const std::string& name) { return ids ? ids->Given(name) : name; };
+    // A node's id, for Collada.
+    auto idOf = [&](const std::string& name) {
+        return ids ? std::optional<std::string>(ColladaIds::IdOf(name)) : std::nullopt;
+    };
+    // Every exporter wants at least one material.
     std::vector<scene::SceneMaterial> materials = scene.materials;
-    std::vector<std::string> materialNames = names.materials;
+    std::vector<std::string> materialNames;
+    for (const std::string& name : names.materials)
+        materialNames.push_back(given(name));
     if (materials.empty()) {
         materials.emplace_back().name = "default";
         materialNames.push_back("default");
@@ -211,15 +300,16 @@ std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format
     out->mNumMaterials = static_cast<unsigned>(materials.size());
     out->mMaterials = new aiMaterial*[out->mNumMaterials];
     for (unsigned i = 0; i < out->mNumMaterials; ++i)
-        out->mMaterials[i] = ToAssimp(materials[i], materialNames[i], format);
+        out->mMaterials[i] = ToAssimp(materials[i], materialNames[i]);
     const std::vector<std::string>& meshNames = names.meshes;
     out->mNumMeshes = static_cast<unsigned>(scene.meshes.size());
     out->mMeshes = new aiMesh*[out->mNumMeshes];
     for (unsigned i = 0; i < out->mNumMeshes; ++i)
-        out->mMeshes[i] = ToAssimp(scene.meshes[i], meshNames[i]);
+        out->mMeshes[i] = ToAssimp(scene.meshes[i], given(meshNames[i]));
 
     out->mRootNode = new aiNode(names.root);
     out->mRootNode->mTransformation = ToAssimp(scene.rootTransform);
+    out->mRootNode->mMetaData = ToAssimp({}, idOf(names.root));
     // Each mesh gets a node of its own under its part's node, named like the
     // mesh, so that a part's meshes keep their names.
     std::vector<aiNode*> nodes;
@@ -227,10 +317,11 @@ std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format
     for (const scene::SceneNode& s : scene.nodes) {
         auto* node = new aiNode(names.nodes[nodes.size()]);
         node->mTransformation = ToAssimp(s.transform);
-        node->mMetaData = ToAssimp(s.extras);
+        node->mMetaData = ToAssimp(s.extras, idOf(node->mName.C_Str()));
         nodes.push_back(node);
         for (int m : s.meshes) {
             auto* holder = new aiNode(meshNames[m]);
+            holder->mMetaData = ToAssimp({}, idOf(meshNames[m]));
             holder->mNumMeshes = 1;
             holder->mMeshes = new unsigned[1]{static_cast<unsigned>(m)};
             children[nodes.size() - 1].push_back(holder);
@@ -336,7 +427,10 @@ std::vector<std::string> NameNotes(const scene::Scene& scene, AssimpFormat forma
 std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Scene& scene, AssimpFormat format,
                                                                 const std::string& path)
 {
-    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format);
+    std::optional<ColladaIds> ids;
+    if (format == AssimpFormat::Dae)
+        ids.emplace(SafeNames{});
+    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format, ids ? &*ids : nullptr);
     auto files = std::make_shared<std::deque<std::pair<std::string, std::string>>>();
     Assimp::Exporter exporter;
     exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it
@@ -350,7 +444,7 @@ std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Sce
         if (format == AssimpFormat::Obj)
             bytes = WithObjectLines(bytes);
         else if (format == AssimpFormat::Dae)
-            bytes = WithFixedColladaDates(std::move(bytes));
+            bytes = ids->Restored(WithFixedColladaDates(std::move(bytes)));
     }
     // The file asked for goes last, so it appears only after what it refers to.
     std::stable_partition(files->begin(), files->end(), [&](const auto& f) { return f.first != path; });

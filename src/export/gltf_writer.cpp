@@ -453,7 +453,9 @@ std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene
     }
     const fs::path file(path);
     if (!model.buffers.empty()) {
-        const std::string binName = file.stem().string() + ".bin";
+        // The buffer's name must be one a URI can say: in UTF-8 even when
+        // the model's file name is not.
+        const std::string binName = Utf8Name(file.stem().string()) + ".bin";
         model.buffers[0].uri = RelativeUri(binName);
         const auto& data = model.buffers[0].data;
         files.emplace_back((file.parent_path() / binName).string(), std::string(data.begin(), data.end()));

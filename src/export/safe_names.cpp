@@ -49,7 +49,7 @@ public:
             note += " is written as ";
             AppendQuoted(note, safe);
             note += rules_ == NameRules::Obj ? ": OBJ names cannot hold blanks, '#' or control characters"
-                                             : ": Collada (XML) cannot hold control characters";
+                                             : ": Collada (XML) cannot hold control characters, U+FFFE or U+FFFF";
             notes_.push_back(std::move(note));
         }
         owners_.emplace(safe, original);
@@ -64,7 +64,19 @@ private:
         for (char& c : out)
             if (Replaced(static_cast<unsigned char>(c), rules_))
                 c = '_';
-        return out;
+        // U+FFFE and U+FFFF are no characters of XML either.
+        if (rules_ != NameRules::Xml)
+            return out;
+        std::string kept;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out.compare(i, 3, "\xEF\xBF\xBE") == 0 || out.compare(i, 3, "\xEF\xBF\xBF") == 0) {
+                kept += '_';
+                i += 2;
+            } else {
+                kept += out[i];
+            }
+        }
+        return kept;
     }
 
     NameRules rules_;

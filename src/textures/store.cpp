@@ -49,8 +49,7 @@ std::string FileNameFor(const std::string& texture, uint32_t crc, std::string_vi
     std::replace(stem.begin(), stem.end(), ' ', '_');
     if (const auto dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0)
         stem.resize(dot);
-    if (stem.size() > kMaxStemBytes)
-        stem.resize(kMaxStemBytes);
+    stem = std::string(Utf8Prefix(stem, kMaxStemBytes)); // never inside a character
     char hash[9];
     std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(crc));
     return stem + "_" + hash + std::string(extension);
