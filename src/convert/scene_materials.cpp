@@ -1,5 +1,6 @@
 #include "convert/scene_materials.h"
 
+#include "convert/material_types.h"
 #include "model/material_fields.h"
 #include "scene/colour.h"
 #include "utf/utf_file.h"
@@ -75,13 +76,12 @@ void DressMaterials(scene::Scene& scene, const TMaterials& materials, const Mate
             model::ReadMaterialFields(library.tree ? *library.tree : unread, source.NodeIndex);
         for (const std::string& problem : fields.problems)
             notes.push_back("material " + source.Name + " of " + source.LibraryFile + ": " + problem);
-        model::MaterialTypeTraits traits = model::TraitsOfType(fields.type);
-        if (!traits.known) {
-            if (!fields.type.empty() || !source.TextureName.empty())
-                notes.push_back("material " + source.Name + ": its type '" + fields.type +
-                                "' is not one the converter knows; it shows its texture only");
-            traits.diffuse = true;
-        }
+        const MaterialLook look = LookOfType(fields.type);
+        if (!look.known && (!fields.type.empty() || !source.TextureName.empty()))
+            notes.push_back("material " + source.Name + ": its type '" + fields.type +
+                            "' is not one the converter knows; it shows its texture only");
+        if (!look.leftOut.empty())
+            notes.push_back("material " + source.Name + " (" + fields.type + "): " + std::string(look.leftOut));
 
         const TextureRef base = Texture(how, source.LibraryFile, library, source.TextureName, notes);
         const TextureRef glow = Texture(how, source.LibraryFile, library, fields.emissiveTexture, notes);
@@ -89,12 +89,13 @@ void DressMaterials(scene::Scene& scene, const TMaterials& materials, const Mate
         m.image = how.embed ? base.image : nullptr;
         m.emissiveTexture = glow.file;
         m.emissiveImage = how.embed ? glow.image : nullptr;
-        m.doubleSided = traits.twoSided;
+        m.doubleSided = look.twoSided;
+        m.unlit = !look.lit;
 
         // Base colour: Dc times the texture; a material that only glows is
         // black under its light, its emissive image carrying its alpha.
         std::array<float, 4> colour = fields.diffuse.value_or(std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f});
-        if (!traits.diffuse && !glow.Empty()) {
+        if (!look.diffuse && !glow.Empty()) {
             colour = {0.0f, 0.0f, 0.0f, 1.0f};
             m.texture = glow.file;
             m.image = how.embed ? glow.image : nullptr;
@@ -105,15 +106,22 @@ void DressMaterials(scene::Scene& scene, const TMaterials& materials, const Mate
             m.emissive = scene::SrgbToLinear({(*fields.emissive)[0], (*fields.emissive)[1], (*fields.emissive)[2], 1.0f});
         else if (!glow.Empty())
             m.emissive = {1.0f, 1.0f, 1.0f, 1.0f};
+        // The game adds Ec to the light a surface gets before the texture
+        // colours it: the glow shows the texture's picture, not a flat
+        // colour over it.
+        if (glow.Empty() && IsGlowing(m.emissive) && !base.Empty()) {
+            m.emissiveTexture = base.file;
+            m.emissiveImage = m.image;
+        }
 
         const TextureRef& shown = m.texture == base.file ? base : glow;
         const bool textureAlpha = !m.texture.empty() && shown.image && shown.image->hasAlpha;
-        if (traits.translucent) {
+        if (look.translucent || look.blending == Blending::Blend) {
             m.opacity = fields.opacity.value_or(1.0f);
             m.alphaMode = scene::AlphaMode::Blend;
-            if (m.opacity <= 0.0f && IsGlowing(m.emissive))
+            if (look.translucent && m.opacity <= 0.0f && IsGlowing(m.emissive))
                 DressAsGlow(m, source.Name, notes);
-        } else if (textureAlpha) {
+        } else if (textureAlpha && look.blending == Blending::ByType) {
             m.alphaMode = scene::AlphaMode::Mask; // the game cuts out by the texture's alpha
         } else {
             m.opacity = 1.0f;

@@ -205,8 +205,18 @@ private:
             if (s.alphaMode == scene::AlphaMode::Mask)
                 m.alphaCutoff = s.alphaCutoff;
             m.doubleSided = s.doubleSided;
+            if (s.unlit) {
+                m.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
+                UseExtension("KHR_materials_unlit");
+            }
             model_.materials.push_back(std::move(m));
         }
+    }
+
+    void UseExtension(const std::string& name)
+    {
+        if (std::find(model_.extensionsUsed.begin(), model_.extensionsUsed.end(), name) == model_.extensionsUsed.end())
+            model_.extensionsUsed.push_back(name);
     }
 
     tinygltf::Primitive TrianglePrimitive(const scene::SceneMesh& mesh)

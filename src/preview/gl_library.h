@@ -22,8 +22,11 @@ namespace corvane::preview {
     X(glClear)                                                                                                         \
     X(glClearColor)                                                                                                    \
     X(glColor4f)                                                                                                       \
+    X(glColor4fv)                                                                                                      \
     X(glColorMaterial)                                                                                                 \
     X(glDeleteTextures)                                                                                                \
+    X(glDepthFunc)                                                                                                     \
+    X(glDepthMask)                                                                                                     \
     X(glDisable)                                                                                                       \
     X(glEnable)                                                                                                        \
     X(glEnd)                                                                                                           \

@@ -123,6 +123,90 @@ private:
     std::map<std::string, GLuint> names_;
 };
 
+void DrawTriangles(const GlLibrary& gl, const scene::SceneMesh& mesh)
+{
+    const bool smooth = mesh.normals.size() == mesh.positions.size();
+    const bool mapped = mesh.uvs.size() == mesh.positions.size();
+    gl.glBegin(GL_TRIANGLES);
+    for (const auto& t : mesh.triangles) {
+        if (t[0] >= mesh.positions.size() || t[1] >= mesh.positions.size() || t[2] >= mesh.positions.size())
+            continue;
+        if (!smooth)
+            gl.glNormal3fv(scene::FaceNormal(mesh, t).data());
+        for (uint32_t corner : t) {
+            if (smooth)
+                gl.glNormal3fv(mesh.normals[corner].data());
+            if (mapped)
+                gl.glTexCoord2fv(mesh.uvs[corner].data());
+            gl.glVertex3fv(mesh.positions[corner].data());
+        }
+    }
+    gl.glEnd();
+}
+
+void BindTexture(const GlLibrary& gl, GLuint texture)
+{
+    if (texture) {
+        gl.glEnable(GL_TEXTURE_2D);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+    } else {
+        gl.glDisable(GL_TEXTURE_2D);
+    }
+}
+
+bool Glows(const scene::SceneMaterial& material)
+{
+    return material.emissive[0] > 0.0f || material.emissive[1] > 0.0f || material.emissive[2] > 0.0f;
+}
+
+// The colour times the texture, as glTF's base colour, lit unless the
+// material is unlit; cut out or blended by alpha as the material says.
+// Drawn as the game draws it: with its gamma-encoded colour.
+void DrawSurface(const GlLibrary& gl, const scene::SceneMesh& mesh, const scene::SceneMaterial* material,
+                 Textures& textures)
+{
+    BindTexture(gl, material ? textures.For(material->texture) : 0);
+    const auto d = material ? scene::LinearToSrgb(material->diffuse) : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
+    const scene::AlphaMode alpha = material ? material->alphaMode : scene::AlphaMode::Opaque;
+    gl.glColor4f(d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f);
+    if (material && material->unlit)
+        gl.glDisable(GL_LIGHTING);
+    else
+        gl.glEnable(GL_LIGHTING);
+    if (alpha == scene::AlphaMode::Mask) {
+        gl.glEnable(GL_ALPHA_TEST);
+        gl.glAlphaFunc(GL_GEQUAL, material->alphaCutoff);
+    } else {
+        gl.glDisable(GL_ALPHA_TEST);
+    }
+    if (alpha == scene::AlphaMode::Blend) {
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl.glDisable(GL_BLEND);
+    }
+    DrawTriangles(gl, mesh);
+}
+
+// The glow on top, added to what the surface drew: the emissive colour
+// times the emissive texture, whatever the light, as glTF adds it.
+void DrawGlow(const GlLibrary& gl, const scene::SceneMesh& mesh, const scene::SceneMaterial& material,
+              Textures& textures)
+{
+    BindTexture(gl, textures.For(material.emissiveTexture));
+    const auto e = scene::LinearToSrgb(material.emissive);
+    const bool blended = material.alphaMode == scene::AlphaMode::Blend;
+    gl.glColor4f(e[0], e[1], e[2], blended ? material.opacity : 1.0f);
+    gl.glDisable(GL_LIGHTING);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(blended ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glDepthMask(GL_FALSE);
+    DrawTriangles(gl, mesh);
+    gl.glDepthMask(GL_TRUE);
+    gl.glDepthFunc(GL_LESS);
+}
+
 void DrawScene(const GlLibrary& gl, const scene::Scene& scene, Textures& textures)
 {
     for (size_t n = 0; n < scene.nodes.size(); ++n) {
@@ -134,49 +218,9 @@ void DrawScene(const GlLibrary& gl, const scene::Scene& scene, Textures& texture
                 mesh.material >= 0 && mesh.material < static_cast<int>(scene.materials.size())
                 ? &scene.materials[mesh.material]
                 : nullptr;
-            const GLuint texture = material ? textures.For(material->texture) : 0;
-            if (texture) {
-                gl.glEnable(GL_TEXTURE_2D);
-                gl.glBindTexture(GL_TEXTURE_2D, texture);
-            } else {
-                gl.glDisable(GL_TEXTURE_2D);
-            }
-            // The colour times the texture, as glTF's base colour; cut out
-            // or blended by alpha as the material says.
-            // Drawn as the game draws it: with its gamma-encoded colour.
-            const auto d =
-                material ? scene::LinearToSrgb(material->diffuse) : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
-            const scene::AlphaMode alpha = material ? material->alphaMode : scene::AlphaMode::Opaque;
-            gl.glColor4f(d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f);
-            if (alpha == scene::AlphaMode::Mask) {
-                gl.glEnable(GL_ALPHA_TEST);
-                gl.glAlphaFunc(GL_GEQUAL, material->alphaCutoff);
-            } else {
-                gl.glDisable(GL_ALPHA_TEST);
-            }
-            if (alpha == scene::AlphaMode::Blend) {
-                gl.glEnable(GL_BLEND);
-                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            } else {
-                gl.glDisable(GL_BLEND);
-            }
-            const bool smooth = mesh.normals.size() == mesh.positions.size();
-            const bool mapped = mesh.uvs.size() == mesh.positions.size();
-            gl.glBegin(GL_TRIANGLES);
-            for (const auto& t : mesh.triangles) {
-                if (t[0] >= mesh.positions.size() || t[1] >= mesh.positions.size() || t[2] >= mesh.positions.size())
-                    continue;
-                if (!smooth)
-                    gl.glNormal3fv(scene::FaceNormal(mesh, t).data());
-                for (uint32_t corner : t) {
-                    if (smooth)
-                        gl.glNormal3fv(mesh.normals[corner].data());
-                    if (mapped)
-                        gl.glTexCoord2fv(mesh.uvs[corner].data());
-                    gl.glVertex3fv(mesh.positions[corner].data());
-                }
-            }
-            gl.glEnd();
+            DrawSurface(gl, mesh, material, textures);
+            if (material && Glows(*material))
+                DrawGlow(gl, mesh, *material, textures);
         }
         gl.glPopMatrix();
     }

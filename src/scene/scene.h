@@ -54,6 +54,9 @@ struct SceneMaterial {
     AlphaMode alphaMode = AlphaMode::Opaque;
     float alphaCutoff = 0.5f; // for AlphaMode::Mask
     bool doubleSided = false;
+    // Shown in its own colours (diffuse times texture), whatever the light:
+    // the game draws starsphere layers and other effects that way.
+    bool unlit = false;
 };
 
 struct SceneMesh {

@@ -96,6 +96,33 @@ TEST(Preview, ThreeViewsLitAndTextured)
     EXPECT_EQ(Pixel(sheet, 2 * size + size / 2, size + size / 2 - 12), upper);
 }
 
+// A glow adds its colour through its texture whatever the light: a black
+// surface emitting white through the bands shows the bands at full
+// strength. An unlit material shows its own colour exactly (gamma-encoded,
+// as the game draws it), not as the light leaves it.
+TEST(Preview, GlowThroughItsTextureAndUnlitColoursIgnoreTheLight)
+{
+    test::TempDir dir;
+    SavePng(TwoBands(16, 16), dir.File("bands.png"));
+    const int size = 64;
+    const int x = 2 * size + size / 2;
+
+    scene::Scene glowing = Square("");
+    glowing.materials[0].diffuse = {0, 0, 0, 1};
+    glowing.materials[0].emissive = {1, 1, 1, 1};
+    glowing.materials[0].emissiveTexture = "bands.png";
+    const Pixels glow = RenderPreview(glowing, dir.Path().string(), size);
+    EXPECT_EQ(Pixel(glow, x, size / 2 - 12), (std::array<uint8_t, 4>{220, 20, 20, 255}));
+    EXPECT_EQ(Pixel(glow, x, size / 2 + 12), (std::array<uint8_t, 4>{20, 20, 220, 255}));
+
+    scene::Scene unlit = Square("");
+    unlit.materials[0].diffuse = {0.2140411f, 0.2140411f, 1.0f, 1.0f}; // encoded: 0.5, 0.5, 1
+    unlit.materials[0].unlit = true;
+    const auto shown = Pixel(RenderPreview(unlit, dir.Path().string(), size), x, size / 2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown[c], c < 2 ? 128 : 255, 1) << c;
+}
+
 TEST(Preview, EmptySceneIsJustBackground)
 {
     scene::Scene scene;

@@ -476,6 +476,9 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         bool twoSided;
         std::array<float, 4> base;
         std::array<float, 3> emissive;
+        bool unlit = false;
+        bool glowsThroughItsTexture = false; // the emissive texture is the base texture
+        const char* noted = nullptr;         // a note naming the type
     } cases[] = {
         // Dc is gamma-encoded; glTF's factors are linear.
         {{"sample_hull", "DcDt", std::array{0.5f, 0.25f, 1.0f}, {}, "t.tga", Targa(kRed, kBlue, false)},
@@ -489,7 +492,39 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
          "BLEND",
          false,
          {0, 0, 0, 1},
-         {1.0f, 0.2140411f, 0.0f}},
+         {1.0f, 0.2140411f, 0.0f},
+         false,
+         true},
+        // Ec glows through the texture, as the game adds it to the light
+        // before the texture colours it.
+        {{"sample_hull", "DcDtEc", {}, {}, "t.tga", Targa(kRed, kBlue, false), false, false,
+          std::array{0.5f, 0.5f, 0.5f}},
+         "OPAQUE",
+         false,
+         {1, 1, 1, 1},
+         {0.2140411f, 0.2140411f, 0.2140411f},
+         false,
+         true},
+        // A starsphere's nebula layer: unlit, blended by its texture's
+        // alpha, seen from inside.
+        {{"sample_hull", "Nebula", {}, {}, "t.tga", Targa(kRed, clear, false)}, "BLEND", true, {1, 1, 1, 1}, {0, 0, 0},
+         true},
+        {{"sample_hull", "ExclusionZoneMaterial", {}, 0.5f, "t.tga", Targa(kRed, kBlue, false)},
+         "BLEND",
+         true,
+         {1, 1, 1, 0.5f},
+         {0, 0, 0},
+         true},
+        // A planet: lit and opaque whatever its texture's alpha, its detail
+        // maps left out with a note.
+        {{"sample_hull", "DetailMapMaterial", {}, {}, "t.tga", Targa(kRed, clear, false)},
+         "OPAQUE",
+         false,
+         {1, 1, 1, 1},
+         {0, 0, 0},
+         false,
+         false,
+         "DetailMapMaterial"},
         {{"sample_hull", "DcDtTwo", {}, {}, "t.tga", Targa(kRed, kBlue, false)},
          "OPAQUE",
          true,
@@ -513,13 +548,22 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
          false,
          {0, 0, 0, 0.5f},
          {1, 1, 1}},
-        // A type the converter does not know: its texture, as it is.
         {{"sample_hull", "NomadMaterial", {}, {}, "t.tga", Targa(kRed, kBlue, false)},
          "OPAQUE",
          false,
          {1, 1, 1, 1},
          {0, 0, 0}},
+        // A type the converter does not know: its texture, as it is.
+        {{"sample_hull", "MadeUpMaterial", {}, {}, "t.tga", Targa(kRed, kBlue, false)},
+         "OPAQUE",
+         false,
+         {1, 1, 1, 1},
+         {0, 0, 0},
+         false,
+         false,
+         "MadeUpMaterial"},
     };
+    TempDir written; // every case's file, for the validator
     for (const auto& c : cases) {
         SCOPED_TRACE(c.material.type);
         TempDir dir;
@@ -527,6 +571,7 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         TextureStore store(TextureChoice::Png);
         const Converted converted =
             Convert(dir, dir.File("a.mat"), exporter::ExportFormat::Glb, dir.Path() / "out", store);
+        fs::copy_file(converted.path, written.File(std::to_string(&c - cases) + ".glb"));
         Assimp::Importer importer;
         const aiScene* back = importer.ReadFile(converted.path, 0);
         ASSERT_NE(back, nullptr) << importer.GetErrorString();
@@ -549,13 +594,26 @@ TEST(ConvertedMaterials, LibraryFieldsBecomeGltfAlphaSidesAndColours)
         EXPECT_NEAR(emissive.r, c.emissive[0], 1e-5);
         EXPECT_NEAR(emissive.g, c.emissive[1], 1e-5);
         EXPECT_NEAR(emissive.b, c.emissive[2], 1e-5);
-        aiString texture;
+        aiString texture, glow;
         EXPECT_EQ(m->GetTexture(aiTextureType_DIFFUSE, 0, &texture), AI_SUCCESS);
-        const bool noted =
-            std::any_of(converted.conversion.notes.begin(), converted.conversion.notes.end(),
-                        [](const std::string& n) { return n.find("NomadMaterial") != std::string::npos; });
-        EXPECT_EQ(noted, c.material.type == "NomadMaterial");
+        if (c.glowsThroughItsTexture) {
+            EXPECT_EQ(m->GetTexture(aiTextureType_EMISSIVE, 0, &glow), AI_SUCCESS);
+            EXPECT_STREQ(glow.C_Str(), texture.C_Str());
+        } else if (!c.material.emissiveTexture) {
+            EXPECT_NE(m->GetTexture(aiTextureType_EMISSIVE, 0, &glow), AI_SUCCESS);
+        }
+        int shading = aiShadingMode_PBR_BRDF;
+        m->Get(AI_MATKEY_SHADING_MODEL, shading);
+        EXPECT_EQ(shading == aiShadingMode_Unlit, c.unlit);
+        const bool noted = std::any_of(
+            converted.conversion.notes.begin(), converted.conversion.notes.end(),
+            [&](const std::string& n) { return n.find(" (" + c.material.type + ")") != std::string::npos ||
+                                               n.find("'" + c.material.type + "'") != std::string::npos; });
+        EXPECT_EQ(noted, c.noted != nullptr);
     }
+    const std::string command = std::string(CORVANE_SOURCE_DIR) + "/tests/export/gltf/validate.sh '" +
+        CORVANE_BUILD_DIR + "' '" + written.Path().string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 } // namespace
