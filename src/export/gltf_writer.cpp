@@ -321,51 +321,100 @@ private:
     }
 
     // One glTF animation per scene animation: each channel a sampler of
-    // its key times and values, linear.
+    // its key times and values, linear. Editors open a model in the pose
+    // of its first animation (Blender makes it the active action), so the
+    // first is the rest pose, which holds every animated node where the
+    // model places it.
     void AddAnimations()
     {
+        const scene::SceneAnimation rest = RestPose();
+        if (!rest.channels.empty())
+            AddAnimation(rest);
         for (const scene::SceneAnimation& a : scene_.animations) {
-            tinygltf::Animation animation;
-            animation.name = Utf8Name(a.name);
-            for (const scene::NodeChannel& c : a.channels) {
-                if (c.node < 0 || static_cast<size_t>(c.node) >= scene_.nodes.size() || c.times.empty() ||
-                    c.values.size() != c.times.size())
-                    continue;
-                std::vector<std::array<float, 1>> times;
-                for (float t : c.times)
-                    times.push_back({t});
-                tinygltf::AnimationSampler sampler;
-                sampler.input = AddFloatAccessor(times, TINYGLTF_TYPE_SCALAR, 0);
-                sampler.interpolation = "LINEAR";
-                tinygltf::AnimationChannel channel;
-                if (c.path == scene::NodeChannel::Path::Translation) {
-                    std::vector<std::array<float, 3>> values;
-                    for (const auto& v : c.values)
-                        values.push_back({v[0], v[1], v[2]});
-                    sampler.output = AddFloatAccessor(values, TINYGLTF_TYPE_VEC3, 0);
-                    channel.target_path = "translation";
-                } else {
-                    sampler.output = AddFloatAccessor(c.values, TINYGLTF_TYPE_VEC4, 0);
-                    channel.target_path = "rotation";
-                }
-                animation.samplers.push_back(std::move(sampler));
-                channel.sampler = static_cast<int>(animation.samplers.size() - 1);
-                channel.target_node = c.node + 1;
-                animation.channels.push_back(std::move(channel));
-            }
-            if (!animation.channels.empty())
-                model_.animations.push_back(std::move(animation));
+            AddAnimation(a);
             CheckStop(stop_);
         }
+    }
+
+    // One key at time 0 of each animated node's own translation and
+    // rotation, under a name no animation of the scene has.
+    scene::SceneAnimation RestPose() const
+    {
+        scene::SceneAnimation rest;
+        rest.name = kRestPoseName;
+        std::set<std::string> names;
+        for (const scene::SceneAnimation& a : scene_.animations)
+            names.insert(a.name);
+        while (names.count(rest.name))
+            rest.name += "~";
+        for (const int node : AnimatedNodes()) {
+            const tinygltf::Node& placed = model_.nodes[static_cast<size_t>(node) + 1];
+            scene::NodeChannel move{node, scene::NodeChannel::Path::Translation, {0.0f}, {}};
+            move.values.push_back({static_cast<float>(placed.translation[0]), static_cast<float>(placed.translation[1]),
+                                   static_cast<float>(placed.translation[2]), 0.0f});
+            scene::NodeChannel turn{node, scene::NodeChannel::Path::Rotation, {0.0f}, {}};
+            turn.values.push_back({static_cast<float>(placed.rotation[0]), static_cast<float>(placed.rotation[1]),
+                                   static_cast<float>(placed.rotation[2]), static_cast<float>(placed.rotation[3])});
+            rest.channels.push_back(std::move(move));
+            rest.channels.push_back(std::move(turn));
+        }
+        return rest;
+    }
+
+    // The scene nodes that an animation moves, each once.
+    std::set<int> AnimatedNodes() const
+    {
+        std::set<int> animated;
+        for (const scene::SceneAnimation& a : scene_.animations)
+            for (const scene::NodeChannel& c : a.channels)
+                if (IsWritten(c))
+                    animated.insert(c.node);
+        return animated;
+    }
+
+    bool IsWritten(const scene::NodeChannel& c) const
+    {
+        return c.node >= 0 && static_cast<size_t>(c.node) < scene_.nodes.size() && !c.times.empty() &&
+            c.values.size() == c.times.size();
+    }
+
+    void AddAnimation(const scene::SceneAnimation& a)
+    {
+        tinygltf::Animation animation;
+        animation.name = Utf8Name(a.name);
+        for (const scene::NodeChannel& c : a.channels) {
+            if (!IsWritten(c))
+                continue;
+            std::vector<std::array<float, 1>> times;
+            for (float t : c.times)
+                times.push_back({t});
+            tinygltf::AnimationSampler sampler;
+            sampler.input = AddFloatAccessor(times, TINYGLTF_TYPE_SCALAR, 0);
+            sampler.interpolation = "LINEAR";
+            tinygltf::AnimationChannel channel;
+            if (c.path == scene::NodeChannel::Path::Translation) {
+                std::vector<std::array<float, 3>> values;
+                for (const auto& v : c.values)
+                    values.push_back({v[0], v[1], v[2]});
+                sampler.output = AddFloatAccessor(values, TINYGLTF_TYPE_VEC3, 0);
+                channel.target_path = "translation";
+            } else {
+                sampler.output = AddFloatAccessor(c.values, TINYGLTF_TYPE_VEC4, 0);
+                channel.target_path = "rotation";
+            }
+            animation.samplers.push_back(std::move(sampler));
+            channel.sampler = static_cast<int>(animation.samplers.size() - 1);
+            channel.target_node = c.node + 1;
+            animation.channels.push_back(std::move(channel));
+        }
+        if (!animation.channels.empty())
+            model_.animations.push_back(std::move(animation));
     }
 
     // Node 0 is the root; scene node i follows as node i + 1.
     void AddNodes()
     {
-        std::set<int> animated;
-        for (const scene::SceneAnimation& a : scene_.animations)
-            for (const scene::NodeChannel& c : a.channels)
-                animated.insert(c.node);
+        const std::set<int> animated = AnimatedNodes();
         tinygltf::Node root;
         root.name = Utf8Name(scene_.name);
         root.matrix = Matrix(scene_.rootTransform);

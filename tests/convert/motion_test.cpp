@@ -1,6 +1,7 @@
 // Animations, hitboxes and wireframes of a converted model, checked in the
 // scene: what each key does to its part, and what the game's files give.
 #include "convert/model_conversion.h"
+#include "export/gltf_writer.h"
 #include "export/scene_writer.h"
 #include "support/animated_model.h"
 #include "support/real_data.h"
@@ -10,11 +11,14 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <tuple>
 #include <numbers>
 #include <variant>
 
@@ -127,6 +131,71 @@ TEST(Animations, EachJointMovesItsPartAsTheGameDoes)
     ExpectNear(door_.ApplyLinear({1, 0, 0}), {0, 0, -1});
     ExpectNear(door_.Apply({0, 0, 0}), {1, 0, 0});
     ExpectNear(posed.nodes[static_cast<size_t>(a.Node("Slide"))].transform.Apply({0, 0, 0}), {0, 0, 6});
+}
+
+// The glTF file's animations, read back by tinygltf, with each channel's
+// values as floats.
+struct WrittenAnimation {
+    std::string name;
+    std::vector<std::tuple<int, std::string, std::vector<float>>> channels; // node, path, output values
+};
+std::pair<tinygltf::Model, std::vector<WrittenAnimation>> WrittenAnimations(const scene::Scene& scene)
+{
+    const auto files = exporter::GltfToMemory(scene, true, "model.glb");
+    tinygltf::Model model;
+    tinygltf::TinyGLTF loader;
+    std::string error, warning;
+    const std::string& glb = files.back().second;
+    EXPECT_TRUE(loader.LoadBinaryFromMemory(&model, &error, &warning, reinterpret_cast<const unsigned char*>(glb.data()),
+                                            static_cast<unsigned>(glb.size())))
+        << error;
+    std::vector<WrittenAnimation> out;
+    for (const tinygltf::Animation& a : model.animations) {
+        WrittenAnimation& w = out.emplace_back();
+        w.name = a.name;
+        for (const tinygltf::AnimationChannel& c : a.channels) {
+            const tinygltf::Accessor& values = model.accessors[a.samplers[c.sampler].output];
+            const tinygltf::BufferView& view = model.bufferViews[values.bufferView];
+            const size_t count = values.count * (values.type == TINYGLTF_TYPE_VEC4 ? 4 : 3);
+            const auto* first = reinterpret_cast<const float*>(model.buffers[view.buffer].data.data() +
+                                                               view.byteOffset + values.byteOffset);
+            w.channels.emplace_back(c.target_node, c.target_path, std::vector<float>(first, first + count));
+        }
+    }
+    return {std::move(model), std::move(out)};
+}
+
+// Editors open a model in its first animation's pose; the first written is
+// the rest pose, one key of every animated node's own place (whatever the
+// scripts' keys at their start), named apart from the scripts.
+TEST(Animations, GltfOpensAtRest)
+{
+    FixtureMap folded = JointMap("Door", 1, 1.0f, 0x01, {kPi / 2});
+    FixtureMap slid = JointMap("Slide", 1, 1.0f, 0x01, {4.0f});
+    Animated a({{"Sc_end anim", {folded}}, {"Rest pose", {slid}}});
+    const auto [model, animations] = WrittenAnimations(a.Scene());
+    ASSERT_EQ(animations.size(), 3u);
+    EXPECT_EQ(animations[0].name, "Rest pose~");
+    EXPECT_EQ(animations[1].name, "Sc_end anim");
+    EXPECT_EQ(animations[2].name, "Rest pose");
+    std::set<std::pair<int, std::string>> held;
+    for (const auto& [node, path, values] : animations[0].channels) {
+        held.insert({node, path});
+        const tinygltf::Node& placed = model.nodes.at(static_cast<size_t>(node));
+        const std::vector<double>& rest = path == "rotation" ? placed.rotation : placed.translation;
+        ASSERT_EQ(values.size(), rest.size()) << placed.name << " " << path;
+        for (size_t i = 0; i < rest.size(); ++i)
+            EXPECT_FLOAT_EQ(values[i], static_cast<float>(rest[i])) << placed.name << " " << path;
+    }
+    const int door = a.Node("Door") + 1, slide = a.Node("Slide") + 1; // glTF node 0 is the root
+    EXPECT_EQ(held, (std::set<std::pair<int, std::string>>{
+                        {door, "rotation"}, {door, "translation"}, {slide, "rotation"}, {slide, "translation"}}));
+    // The door is written where it stands, not turned.
+    EXPECT_FLOAT_EQ(static_cast<float>(model.nodes.at(static_cast<size_t>(door)).rotation[3]), 1.0f);
+
+    // Without animations, none is added.
+    Animated still({});
+    EXPECT_TRUE(WrittenAnimations(still.Scene()).second.empty());
 }
 
 // A joint with a rotation of its own: the part is turned by it at rest,
