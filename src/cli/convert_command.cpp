@@ -184,8 +184,9 @@ std::unique_ptr<MaterialIndex> IndexGameFolder(const CommonOptions& o, cli::Prog
         }, &keep));
     display.End();
     ShowIndexNotes(display, index->Problems());
-    display.Line("indexed " + std::to_string(index->IndexedCount()) + " material libraries under " + o.gameDir +
-                 ": " + std::to_string(index->MaterialCount()) + " materials");
+    display.Line("indexed " + std::to_string(index->IndexedCount()) + " material libraries and those inside " +
+                 std::to_string(index->ModelFileCount()) + " model files under " + o.gameDir + ": " +
+                 std::to_string(index->MaterialCount()) + " materials");
     return index;
 }
 

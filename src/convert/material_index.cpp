@@ -57,17 +57,27 @@ MaterialIndex MaterialIndex::Build(const std::string& folder, unsigned jobs,
 {
     MaterialIndex index;
     index.libraries_ = model::FindFilesInRankOrder(folder, {".mat"}, &index.problems_);
-    std::vector<LibraryScan> scans(index.libraries_.size());
-    model::ReadFilesInParallel(index.libraries_, jobs, progress, [&](size_t i) {
-        scans[i] = IndexLibrary(index.libraries_[i], keep);
+    // Model files rank after every library: their own libraries are the
+    // last place a material of another model is found.
+    const std::vector<std::string> models = model::FindFilesInRankOrder(folder, {".cmp", ".3db"});
+    std::vector<std::string> files = index.libraries_;
+    files.insert(files.end(), models.begin(), models.end());
+    std::vector<LibraryScan> scans(files.size());
+    model::ReadFilesInParallel(files, jobs, progress, [&](size_t i) {
+        // Model files are not kept: each model reads its own file anyway.
+        scans[i] = IndexLibrary(files[i], i < index.libraries_.size() ? keep : nullptr);
         return scans[i].bytes;
     });
-    for (LibraryScan& scan : scans) {
+    for (size_t i = 0; i < scans.size(); ++i) {
+        LibraryScan& scan = scans[i];
+        const bool library = i < index.libraries_.size();
         index.bytesRead_ += scan.bytes;
-        if (!scan.problem.empty())
-            index.problems_.push_back(std::move(scan.problem));
-        else
+        if (library && !scan.problem.empty())
+            index.problems_.push_back(std::move(scan.problem)); // a model file's are the block index's to tell
+        else if (library)
             ++index.indexed_;
+        else if (!scan.materials.empty())
+            ++index.modelFiles_;
         for (auto& [id, material] : scan.materials)
             index.entries_.try_emplace(id, std::move(material));
     }

@@ -2,11 +2,12 @@
 // model's materials resolve without naming their libraries.
 //
 // Every file whose name ends in ".mat" (any letter case) under the folder,
-// at any depth, is read once, several at a time. Libraries are ranked by
-// their path relative to the folder, compared with ASCII letters folded to
-// upper case and then byte by byte; where two libraries define the same
-// material identifier, the first in that order wins, as does the first
-// node within one library. Each entry holds what a scan of that library
+// at any depth, is read once, several at a time, and then the material
+// libraries that model files (".cmp", ".3db") carry inside them, which
+// rank after every ".mat". Files of each kind are ranked by their path
+// relative to the folder, compared with ASCII letters folded to upper case
+// and then byte by byte; where two define the same material identifier,
+// the first in that order wins, as does the first node within one file. Each entry holds what a scan of that library
 // would give the material: its node's name, the library's path, the node's
 // index, and the texture node's name when the library holds the texture
 // that "Dt_name" names.
@@ -48,8 +49,9 @@ public:
     // the fields a library scan sets. Returns how many it resolved.
     int Resolve(TMaterials& materials) const;
 
-    const std::vector<std::string>& Libraries() const { return libraries_; } // found, in rank order
-    size_t IndexedCount() const { return indexed_; } // libraries read, without a problem
+    const std::vector<std::string>& Libraries() const { return libraries_; } // .mat found, in rank order
+    size_t IndexedCount() const { return indexed_; } // .mat read, without a problem
+    size_t ModelFileCount() const { return modelFiles_; } // model files with a material library
     const std::vector<std::string>& Problems() const { return problems_; }
     size_t MaterialCount() const { return entries_.size(); }
     uint64_t BytesRead() const { return bytesRead_; }
@@ -60,6 +62,7 @@ private:
     std::vector<std::string> problems_;
     uint64_t bytesRead_ = 0;
     size_t indexed_ = 0;
+    size_t modelFiles_ = 0;
 };
 
 } // namespace corvane::convert

@@ -120,6 +120,40 @@ TEST(MaterialIndex, FirstByPathWithLettersFoldedToUpperCaseWins)
     EXPECT_EQ(hull->library, (dir.Path() / "a.mat").string());
 }
 
+// Materials that only a model file's own library defines are found too,
+// after every .mat: a .mat's definition wins over a model's, even where the
+// model's path ranks first; between models, the first by path wins.
+TEST(MaterialIndex, ModelFilesOwnLibrariesRankAfterEveryMatFile)
+{
+    test::TempDir dir;
+    auto model = [](const std::vector<Def>& defs) {
+        UtfWriter w;
+        const int materials = w.Folder(0, "Material library");
+        const int textures = w.Folder(0, "Texture library");
+        for (const Def& d : defs) {
+            w.Text(w.Folder(materials, d.material), "Dt_name", d.dtName);
+            w.Data(w.Folder(textures, d.texture), "MIP0", Bytes(8, 1));
+        }
+        return w.Build();
+    };
+    Write(dir.Path() / "a" / "first.cmp", model({{"shared", "a.tga", "a.tga"}, {"own", "own.tga", "own.tga"}}));
+    Write(dir.Path() / "b" / "second.3DB", model({{"own", "b.tga", "b.tga"}, {"inner", "i.tga", "i.tga"}}));
+    Write(dir.Path() / "z" / "last.mat", Library({{"shared", "z.tga", "z.tga"}}));
+    Write(dir.Path() / "c" / "broken.cmp", Bytes{'n', 'o', 't', ' ', 'U', 'T', 'F'});
+    const MaterialIndex index = MaterialIndex::Build(dir.Path().string(), 2);
+    const auto libraryOf = [&](const char* name) {
+        const IndexedMaterial* m = index.Find(generate_crc(name));
+        return m ? std::filesystem::path(m->library).filename().string() + ":" + m->textureName : std::string();
+    };
+    EXPECT_EQ(libraryOf("shared"), "last.mat:z.tga");
+    EXPECT_EQ(libraryOf("own"), "first.cmp:own.tga");
+    EXPECT_EQ(libraryOf("inner"), "second.3DB:i.tga");
+    EXPECT_EQ(index.Libraries().size(), 1u);
+    EXPECT_EQ(index.IndexedCount(), 1u);
+    EXPECT_EQ(index.ModelFileCount(), 2u);
+    EXPECT_TRUE(index.Problems().empty()); // a broken model is the mesh block index's to report
+}
+
 TEST(MaterialIndex, MissingFolderIsAnError)
 {
     test::TempDir dir;
