@@ -1,5 +1,8 @@
 #include "util/crc.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace corvane {
 namespace {
 
@@ -25,8 +28,25 @@ const uint32_t* BuiltInLoader()
     return kTable.data();
 }
 
-CrcTableLoader g_loader = BuiltInLoader;
-const uint32_t* g_cache = nullptr;
+// Any thread may be the first to hash a name (a run's workers start
+// together), so the cache is filled under a lock and read through an
+// atomic: each thread sees either no table or the whole one.
+std::mutex g_fillLock;
+std::atomic<CrcTableLoader> g_loader{BuiltInLoader};
+std::atomic<const uint32_t*> g_cache{nullptr};
+
+const uint32_t* Table()
+{
+    if (const uint32_t* table = g_cache.load(std::memory_order_acquire))
+        return table;
+    std::lock_guard lock(g_fillLock);
+    const uint32_t* table = g_cache.load(std::memory_order_relaxed);
+    if (!table) {
+        table = g_loader.load()(); // may throw; the cache stays empty then
+        g_cache.store(table, std::memory_order_release);
+    }
+    return table;
+}
 
 } // namespace
 
@@ -37,20 +57,20 @@ const CrcTable& BuiltInCrcTable()
 
 void SetCrcTableLoader(CrcTableLoader loader)
 {
+    std::lock_guard lock(g_fillLock);
     g_loader = loader ? loader : BuiltInLoader;
     g_cache = nullptr;
 }
 
 void ResetCrcTableCache()
 {
+    std::lock_guard lock(g_fillLock);
     g_cache = nullptr;
 }
 
 uint32_t generate_crc(std::string_view name)
 {
-    if (!g_cache)
-        g_cache = g_loader(); // may throw; the cache stays empty then
-    const uint32_t* table = g_cache;
+    const uint32_t* table = Table();
 
     uint32_t h = 0xFFFFFFFFu;
     for (char c : name) {

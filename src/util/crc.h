@@ -29,7 +29,9 @@ void SetCrcTableLoader(CrcTableLoader loader);
 // Empties the cache so the next call asks the loader again (for tests).
 void ResetCrcTableCache();
 
-// The identifier of a name. The name ends at its first zero byte.
+// The identifier of a name. The name ends at its first zero byte. Any
+// number of threads may call it at once; the first that needs the table
+// loads it, and the others wait for it.
 uint32_t generate_crc(std::string_view name);
 
 } // namespace corvane

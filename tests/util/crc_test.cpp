@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -81,6 +85,36 @@ TEST(GenerateCrc, FailedTableLookupIsRetriedAndSuccessIsCached)
     EXPECT_EQ(generate_crc("abc"), 0xEBB055C2u);
     EXPECT_EQ(generate_crc("abc"), 0xEBB055C2u);
     EXPECT_EQ(g_loads, 2); // the failure, then one load that is kept
+    SetCrcTableLoader(nullptr);
+}
+
+std::atomic<int> g_countedLoads{0};
+const uint32_t* CountedLoader()
+{
+    ++g_countedLoads;
+    return BuiltInCrcTable().data();
+}
+
+// A run's workers start together, and any of them may be the first to hash
+// a name: the table is loaded once and every thread sees all of it. (The
+// ThreadSanitizer build runs this among the tests labelled threads.)
+TEST(GenerateCrc, ThreadsNeedingTheTableFirstAtOnceShareOneLoad)
+{
+    SetCrcTableLoader(CountedLoader);
+    g_countedLoads = 0;
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::vector<uint32_t> ids(kThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            ids[i] = generate_crc("Li_Elite_LOD0.vms");
+        });
+    threads.clear(); // joins
+    EXPECT_EQ(g_countedLoads.load(), 1);
+    for (const uint32_t id : ids)
+        EXPECT_EQ(id, generate_crc("li_elite_lod0.vms"));
     SetCrcTableLoader(nullptr);
 }
 
