@@ -1,7 +1,8 @@
 #!/bin/bash
 # Configures (once) and builds one of the CMake presets of CMakePresets.json
-# into build/PRESET. Usage: scripts/build.sh native|asan|fuzz|win32|win64 [cmake --build args...]
-# (the fuzz preset builds the fuzzers and their seed program only).
+# into build/PRESET. Usage: scripts/build.sh native|asan|tsan|fuzz|win32|win64 [cmake --build args...]
+# (the fuzz preset builds the fuzzers and their seed program only, tsan the
+# converter and the test programs).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 preset=$1

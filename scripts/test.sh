@@ -2,8 +2,9 @@
 # Builds everything and runs every test, one stage per CMake preset
 # (CMakePresets.json): the native unit tests, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzzer for a short
-# time, and the Windows builds under Wine (64-bit, and the 32-bit product
-# through qemu). A stage passes only when its tests ran: a build that fails,
+# time, the tests that run work on several threads under ThreadSanitizer,
+# and the Windows builds under Wine (64-bit, and the 32-bit product through
+# qemu). A stage passes only when its tests ran: a build that fails,
 # a stage without tests (ctest --no-tests=error), a fuzzer that ran no input
 # or a Windows set-up that failed all fail the run.
 #   FUZZ_SECONDS           seconds per fuzz target (default 20)
@@ -76,6 +77,15 @@ if scripts/build.sh asan -j "$jobs"; then
     run_tests sanitizers ctest --preset asan -j "$jobs"
 else
     record sanitizers 1 "build failed"
+fi
+
+step "thread sanitizer build and the tests labelled threads"
+# The converter's runs with several jobs and the pieces its workers share;
+# a race makes the program halt with ThreadSanitizer's report.
+if scripts/build.sh tsan -j "$jobs"; then
+    run_tests threads ctest --preset tsan -j "$jobs"
+else
+    record threads 1 "build failed"
 fi
 
 step "fuzzers, ${FUZZ_SECONDS}s each"

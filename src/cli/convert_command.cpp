@@ -1,5 +1,6 @@
-// corvane convert | preview: the importer's steps on many models at once,
-// written as standard 3D files through assimp, or drawn to a picture.
+// corvane convert | preview: many models at once, each converted to a
+// scene (convert/) and written as glTF or glb (through tinygltf), OBJ or
+// Collada (through assimp), or drawn into one picture.
 #include "cli/commands.h"
 #include "export/assimp_writer.h"
 
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 
 namespace corvane::cli {
@@ -231,6 +233,9 @@ int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& d
     } catch (const Exception& e) {
         std::cerr << "corvane " << command << ": --game-dir: " << e.Message() << "\n";
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "corvane " << command << ": --game-dir: not enough memory to index " << o.gameDir << "\n";
+        return kExitFailed;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace corvane::cli {
 namespace {
@@ -163,6 +164,12 @@ RunTotals RunJobs(const std::vector<std::string>& labels, unsigned jobs, const s
             JobReport report;
             try {
                 report = work(i);
+            } catch (const std::bad_alloc&) {
+                // One input asking for more than the system gives ends
+                // alone; what the others hold is theirs.
+                report = {};
+                report.outcome = JobReport::Outcome::Failed;
+                report.message = kOutOfMemoryMessage;
             } catch (const std::exception& e) {
                 report.outcome = JobReport::Outcome::Failed;
                 report.message = e.what();

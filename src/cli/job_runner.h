@@ -66,8 +66,13 @@ private:
 // "12.3 MB": a byte count for people.
 std::string FormatBytes(uint64_t bytes);
 
+// What an input's failure says when it ran out of memory.
+inline constexpr const char* kOutOfMemoryMessage =
+    "not enough memory: the system refused an allocation while working on it";
+
 // Runs work(i) for every i below labels.size(). An exception escaping the
-// work is reported as that input's failure. When `stop` becomes set, no new
+// work is reported as that input's failure, an allocation failure with
+// kOutOfMemoryMessage. When `stop` becomes set, no new
 // input is started; inputs not started are counted as such.
 RunTotals RunJobs(const std::vector<std::string>& labels, unsigned jobs,
                   const std::function<JobReport(size_t index)>& work, ProgressDisplay& display,

@@ -12,6 +12,10 @@ namespace corvane {
 // The number of workers for a --jobs value: 0 means one per processor.
 unsigned WorkerCount(unsigned jobs, size_t items);
 
+// Calls work(i) for every i below `count`. An exception that escapes a work
+// item (an allocation failure included) stops the workers taking new items;
+// once every worker has returned, the first such exception is rethrown on
+// the calling thread. Items already under way finish.
 void ParallelFor(size_t count, unsigned jobs, const std::function<void(size_t index)>& work,
                  const std::atomic<bool>* stop = nullptr);
 

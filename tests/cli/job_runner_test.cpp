@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 namespace corvane::cli {
@@ -59,6 +60,28 @@ TEST(RunJobs, OneFailureNeverStopsTheOthersAndEachGetsItsLine)
         EXPECT_NE(text.find("ok      f.cmp -> out/x.glb\n"), std::string::npos) << text;
         EXPECT_NE(text.find("note: a.cmp: 2 materials not found\n"), std::string::npos) << text;
         EXPECT_NE(text.find("[6/6] "), std::string::npos) << text;
+    }
+}
+
+// An input whose work runs out of memory fails with a clear message; the
+// process and the other inputs go on.
+TEST(RunJobs, AnAllocationFailureEndsThatInputAlone)
+{
+    for (unsigned jobs : {1u, 3u}) {
+        SCOPED_TRACE(jobs);
+        std::FILE* out = std::tmpfile();
+        ProgressDisplay display(out, false, "models");
+        const RunTotals totals = RunJobs({"a.cmp", "huge.cmp", "c.cmp"}, jobs, [](size_t i) {
+            if (i == 1)
+                throw std::bad_alloc();
+            return JobReport{};
+        }, display);
+        EXPECT_EQ(totals.done, 2u);
+        EXPECT_EQ(totals.failed, 1u);
+        const std::string text = Contents(out);
+        std::fclose(out);
+        EXPECT_NE(text.find(std::string("FAILED  huge.cmp: ") + kOutOfMemoryMessage + "\n"), std::string::npos)
+            << text;
     }
 }
 
