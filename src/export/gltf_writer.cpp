@@ -5,20 +5,17 @@
 #include "textures/store.h"
 #include "util/utf8_names.h"
 
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
-
-#include <stdlib.h>
 
 namespace corvane::exporter {
 namespace {
@@ -31,8 +28,9 @@ void CheckStop(const std::atomic<bool>* stop)
         throw Interrupted();
 }
 
-// Builds the tinygltf model section by section; every array of bytes goes
-// into the one buffer, each in a view of its own.
+// Builds the tinygltf model section by section. Every array of bytes goes
+// into the one buffer: images each in a view of their own, accessor data in
+// a few views shared by kind (SharedView below).
 class GltfBuilder {
 public:
     GltfBuilder(const scene::Scene& scene, bool embedImages, const std::atomic<bool>* stop)
@@ -458,39 +456,27 @@ private:
     std::vector<int> meshOfNode_;
 };
 
-std::string ReadFile(const fs::path& path)
+// A text glTF's JSON, its buffer kept in the file `binUri` names. tinygltf
+// writes such a buffer only to a file of its own, so the model is written
+// without it, in memory, and the buffer's entry is added to what it wrote,
+// laid out as tinygltf lays out the rest (keys in order, two blanks a level).
+std::string GltfJsonText(tinygltf::Model& model, const std::string& binUri, const std::string& fileName)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in)
-        throw EReadError("could not read back " + path.string());
-    return bytes.str();
-}
-
-// tinygltf writes a text glTF's buffer only to a file of its own, beside
-// the model; it does so here in a private folder that goes away after, and
-// only the JSON is kept (the buffer's bytes are at hand).
-std::string GltfJsonText(tinygltf::Model& model, const std::string& fileName)
-{
-    std::string pattern = (fs::temp_directory_path() / "corvane-gltf-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw EFCreateError("could not make a temporary folder in " + fs::temp_directory_path().string());
-    const fs::path folder = pattern;
-    struct Remove {
-        fs::path folder;
-        ~Remove()
-        {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } remove{folder};
-    const fs::path json = folder / "model.gltf";
+    std::vector<tinygltf::Buffer> buffers = std::move(model.buffers);
+    model.buffers.clear();
+    std::ostringstream out;
     tinygltf::TinyGLTF writer;
     writer.SetImageWriter(nullptr, nullptr); // images are written by the texture store
-    if (!writer.WriteGltfSceneToFile(&model, json.string(), false, false, true, false))
+    const bool written = writer.WriteGltfSceneToStream(&model, out, true, false);
+    model.buffers = std::move(buffers);
+    if (!written)
         throw EFCreateError("glTF writer failed for " + fileName);
-    return ReadFile(json);
+    if (model.buffers.empty())
+        return std::move(out).str();
+    nlohmann::json json = nlohmann::json::parse(std::move(out).str());
+    json["buffers"] = nlohmann::json::array(
+        {{{"byteLength", model.buffers[0].data.size()}, {"uri", binUri}}});
+    return json.dump(2) + "\n";
 }
 
 } // namespace
@@ -511,15 +497,14 @@ std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene
         return files;
     }
     const fs::path file(path);
+    // The buffer's name must be one a URI can say: in UTF-8 even when the
+    // model's file name is not.
+    const std::string binName = Utf8Name(file.stem().string()) + ".bin";
     if (!model.buffers.empty()) {
-        // The buffer's name must be one a URI can say: in UTF-8 even when
-        // the model's file name is not.
-        const std::string binName = Utf8Name(file.stem().string()) + ".bin";
-        model.buffers[0].uri = RelativeUri(binName);
         const auto& data = model.buffers[0].data;
         files.emplace_back((file.parent_path() / binName).string(), std::string(data.begin(), data.end()));
     }
-    files.emplace_back(path, GltfJsonText(model, path));
+    files.emplace_back(path, GltfJsonText(model, RelativeUri(binName), path));
     return files;
 }
 

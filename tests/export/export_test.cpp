@@ -424,6 +424,25 @@ TEST(SceneExport, ExistingOutputIsKeptWithoutOverwrite)
     EXPECT_NE(ReadText(path), "old");
 }
 
+// A text glTF is made in memory: nothing goes to the system's temporary
+// folder, where a killed run would leave it for good. (TMPDIR names a
+// folder that is not there, so any use of that folder fails the write.)
+TEST(GltfWriter, TextGltfUsesNoTemporaryFolder)
+{
+    test::TempDir dir;
+    const char* const was = std::getenv("TMPDIR");
+    const std::string saved = was ? was : "";
+    setenv("TMPDIR", dir.File("no such folder").c_str(), 1);
+    const std::string path = dir.File("ship.gltf");
+    EXPECT_NO_THROW(WriteScene(SampleScene(), ExportFormat::Gltf, path, false));
+    if (was)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ship.bin", "ship.gltf"}));
+    EXPECT_EQ(nlohmann::json::parse(ReadText(path))["buffers"][0]["uri"], "ship.bin");
+}
+
 nlohmann::json GltfJsonOf(const std::string& bytes, bool binary)
 {
     if (!binary)
