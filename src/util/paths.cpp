@@ -1,13 +1,11 @@
 #include "util/paths.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace corvane {
 namespace {
-
 
 char Upper(char c)
 {

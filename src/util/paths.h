@@ -1,5 +1,7 @@
-// Path rules of texture extraction: extensions, the folder separator, file
-// names made safe, and temporary file names.
+// Path rules that every writer shares: the folder separator, extensions,
+// joining and splitting paths, and names taken from files made into safe
+// and distinct file names (texture files; OBJ and Collada names use the
+// same tag rule). Temporary names are util/temp_files.h's.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,8 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 // even when the folder already ends with one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// The folder part of a path, "." when it has none.
+// The folder part of a path: everything before its last path break ("/"
+// for a file in the root folder), or "." when it has none.
 std::string FolderOf(std::string_view path);
 
 // A name taken from a file, made safe to use as one plain file name inside a
