@@ -15,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,10 @@ void PrintSurface(const std::string& path, const std::string& modelPath, bool js
         sur = surface::ReadSurfaceFile(path);
     } catch (const Exception& e) {
         std::cerr << path << ": " << e.KindName() << " - " << e.Message() << "\n";
+        exitCode = kExitFailed;
+        return;
+    } catch (const std::bad_alloc&) {
+        std::cerr << path << ": not enough memory to read the file\n";
         exitCode = kExitFailed;
         return;
     }

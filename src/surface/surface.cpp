@@ -7,7 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <algorithm>
 #include <string_view>
 
 namespace corvane::surface {
@@ -54,6 +54,15 @@ constexpr uint64_t kPointSize = 16;
 // Older layout.
 constexpr uint64_t kOlderHeaderSize = 24;
 constexpr uint32_t kLongestOlderName = 64;
+
+bool TooManyParts(SurfaceFile& out, uint64_t at, const std::string& name)
+{
+    if (out.parts.size() < kMostParts)
+        return false;
+    out.notes.push_back(name + ", offset " + std::to_string(at) + ": more than " + std::to_string(kMostParts) +
+                        " parts, the most a hitbox file may hold here; the rest of the file is not read");
+    return true;
+}
 
 std::string Hex(uint32_t id)
 {
@@ -116,6 +125,11 @@ private:
 // down to the terminal hulls. `base` is the block's offset in the file, for
 // messages. Whatever is whole is kept in `part`; the first fault ends the
 // reading with a note.
+//
+// Work and memory follow the block's size: each node and each hull is read
+// once however many links lead to it (a hull named by many nodes is one
+// hull), and the point array is read once, after the walk has found where
+// it starts.
 class HullBlockReader {
 public:
     HullBlockReader(std::span<const uint8_t> block, uint64_t base, Part& part, std::vector<std::string>& notes,
@@ -139,26 +153,47 @@ public:
         if (root < static_cast<int64_t>(kBlockHeaderSize) || !FitsIn(block_, static_cast<uint64_t>(root), kNodeSize))
             return Note(kRootNodeAt, "its root node offset " + std::to_string(root) + " lies outside the block");
         pointsEnd_ = static_cast<uint64_t>(root);
+        Walk(static_cast<uint64_t>(root));
+        ReadHulls();
+    }
 
-        // Depth first, left (the next node) before right, without recursion;
-        // every node is visited once, so links that loop end.
-        std::vector<uint64_t> pending{static_cast<uint64_t>(root)};
-        std::set<uint64_t> seen;
-        bool revisitNoted = false;
+private:
+    // A terminal hull found by the walk, read once the points are known.
+    struct Found {
+        uint64_t at;
+        uint64_t pointsAt;
+        int16_t faces;
+    };
+
+    void Note(uint64_t at, const std::string& what)
+    {
+        notes_.push_back(where_ + ", offset " + std::to_string(base_ + at) + ": " + what +
+                         "; hulls after it are not read");
+    }
+    void NoteOnce(bool& noted, uint64_t at, const std::string& what)
+    {
+        if (!noted)
+            notes_.push_back(where_ + ", offset " + std::to_string(base_ + at) + ": " + what);
+        noted = true;
+    }
+
+    // Depth first, left (the next node) before right, without recursion.
+    // Every node is visited once, so links that meet or loop end.
+    void Walk(uint64_t root)
+    {
+        std::vector<bool> nodeSeen(block_.size()), hullSeen(block_.size());
+        bool revisitNoted = false, sharedNoted = false;
+        std::vector<uint64_t> pending{root};
         while (!pending.empty()) {
             const uint64_t node = pending.back();
             pending.pop_back();
-            if (!seen.insert(node).second) {
-                // Read each node once: links that meet or loop end here.
-                if (!revisitNoted) {
-                    notes_.push_back(where_ + ", offset " + std::to_string(base_ + node) +
-                                     ": a node link leads to a node already read; it is read once");
-                    revisitNoted = true;
-                }
-                continue;
-            }
             if (node < kBlockHeaderSize || !FitsIn(block_, node, kNodeSize))
                 return Note(node, "a node lies outside the hull block");
+            if (nodeSeen[node]) {
+                NoteOnce(revisitNoted, node, "a node link leads to a node already read; it is read once");
+                continue;
+            }
+            nodeSeen[node] = true;
             ++part_.nodes;
             const uint8_t* n = block_.data() + node;
             const int64_t right = static_cast<int32_t>(ReadLE32(n + kRightChildAt));
@@ -166,8 +201,21 @@ public:
             bool terminal = false;
             if (hull != 0) {
                 const int64_t hullAt = static_cast<int64_t>(node) + hull;
-                if (hullAt < 0 || !ReadHull(static_cast<uint64_t>(hullAt), terminal))
+                if (hullAt < static_cast<int64_t>(kBlockHeaderSize) ||
+                    !FitsIn(block_, static_cast<uint64_t>(hullAt), kHullHeaderSize))
+                    return Note(node, "a hull lies outside the hull block");
+                const uint64_t at = static_cast<uint64_t>(hullAt);
+                if (!CheckHull(at, terminal))
                     return;
+                if (hullSeen[at]) {
+                    NoteOnce(sharedNoted, node, "more than one node names the same hull; it is read once");
+                } else {
+                    hullSeen[at] = true;
+                    if (terminal)
+                        FoundHull(at);
+                    else
+                        ++part_.boundingHulls;
+                }
             }
             if (terminal)
                 continue;
@@ -177,32 +225,20 @@ public:
         }
     }
 
-private:
-    void Note(uint64_t at, const std::string& what)
+    // The hull's type, and for a terminal hull its faces and points offset;
+    // false (with a note) when they cannot be read.
+    bool CheckHull(uint64_t at, bool& terminal)
     {
-        notes_.push_back(where_ + ", offset " + std::to_string(base_ + at) + ": " + what +
-                         "; hulls after it are not read");
-    }
-
-    // Reads the hull at `at`; false (with a note) when it cannot be.
-    bool ReadHull(uint64_t at, bool& terminal)
-    {
-        if (at < kBlockHeaderSize || !FitsIn(block_, at, kHullHeaderSize)) {
-            Note(at, "a hull lies outside the hull block");
-            return false;
-        }
         const uint8_t* h = block_.data() + at;
         const uint8_t type = static_cast<uint8_t>(ReadLE32(h + kHullTypeAt));
-        const int16_t faceCount = static_cast<int16_t>(ReadLE16(h + kFaceCountAt));
-        if (type == kBoundingHull) {
-            ++part_.boundingHulls;
+        if (type == kBoundingHull)
             return true;
-        }
         if (type != kTerminalHull) {
             Note(at, "a hull of type " + std::to_string(type) + " (4 terminal or 5 bounding expected)");
             return false;
         }
         terminal = true;
+        const int16_t faceCount = static_cast<int16_t>(ReadLE16(h + kFaceCountAt));
         if (faceCount < 0 || !FitsIn(block_, at + kHullHeaderSize, uint64_t(faceCount) * kFaceSize)) {
             Note(at, "a hull's " + std::to_string(faceCount) + " faces do not fit the hull block");
             return false;
@@ -212,21 +248,54 @@ private:
             Note(at, "a hull's points offset lies outside the points before the root node");
             return false;
         }
-        if (!LoadPoints(static_cast<uint64_t>(pointsAt), at))
-            return false;
-        const uint64_t first = (static_cast<uint64_t>(pointsAt) - pointsStart_) / kPointSize;
+        return true;
+    }
 
+    void FoundHull(uint64_t at)
+    {
+        const uint8_t* h = block_.data() + at;
+        const auto pointsAt = static_cast<uint64_t>(static_cast<int64_t>(at) + static_cast<int32_t>(ReadLE32(h)));
+        found_.push_back({at, pointsAt, static_cast<int16_t>(ReadLE16(h + kFaceCountAt))});
+    }
+
+    // The part's points run from the lowest points offset of its hulls up
+    // to the root node; every hull's offset lies on that array's grid. They
+    // are read once; then each hull's faces, in the walk's order, up to the
+    // first that cannot be.
+    void ReadHulls()
+    {
+        if (found_.empty())
+            return;
+        uint64_t start = found_.front().pointsAt;
+        for (const Found& f : found_)
+            start = std::min(start, f.pointsAt);
+        part_.points.reserve(static_cast<size_t>((pointsEnd_ - start) / kPointSize));
+        for (uint64_t p = start; p + kPointSize <= pointsEnd_; p += kPointSize) {
+            const uint8_t* q = block_.data() + p;
+            part_.points.push_back({ReadLEFloat(q), ReadLEFloat(q + 4), ReadLEFloat(q + 8)});
+        }
+        for (const Found& f : found_) {
+            if ((f.pointsAt - start) % kPointSize != 0)
+                return Note(f.at, "a hull's points do not lie on the part's point array");
+            if (!ReadFaces(f, (f.pointsAt - start) / kPointSize))
+                return;
+        }
+    }
+
+    bool ReadFaces(const Found& f, uint64_t first)
+    {
+        const uint8_t* h = block_.data() + f.at;
         Hull hull;
         hull.id = ReadLE32(h + kHullIdAt);
-        hull.triangles.reserve(static_cast<size_t>(faceCount));
-        for (int f = 0; f < faceCount; ++f) {
-            const uint8_t* face = h + kHullHeaderSize + kFaceSize * static_cast<uint64_t>(f);
+        hull.triangles.reserve(static_cast<size_t>(f.faces));
+        for (int i = 0; i < f.faces; ++i) {
+            const uint8_t* face = h + kHullHeaderSize + kFaceSize * static_cast<uint64_t>(i);
             std::array<uint32_t, 3> triangle;
             for (int e = 0; e < 3; ++e) {
                 const uint64_t point = first + ReadLE16(face + kFirstEdgeAt + kEdgeSize * e);
                 if (point >= part_.points.size()) {
-                    Note(at,
-                         "face " + std::to_string(f) + " of hull " + Hex(hull.id) +
+                    Note(f.at,
+                         "face " + std::to_string(i) + " of hull " + Hex(hull.id) +
                              " names a point past the part's points");
                     return false;
                 }
@@ -238,46 +307,13 @@ private:
         return true;
     }
 
-    // The part's points run from the lowest points offset of its hulls up
-    // to the root node; every hull's offset lies on that array's grid.
-    bool LoadPoints(uint64_t start, uint64_t hullAt)
-    {
-        if (pointsLoaded_ && start >= pointsStart_ && (start - pointsStart_) % kPointSize == 0)
-            return true;
-        if (pointsLoaded_ && start > pointsStart_) {
-            Note(hullAt, "a hull's points do not lie on the part's point array");
-            return false;
-        }
-        // A first array, or one that starts earlier: the indices of hulls
-        // read so far move up by the points added in front.
-        if (pointsLoaded_ && (pointsStart_ - start) % kPointSize != 0) {
-            Note(hullAt, "a hull's points do not lie on the part's point array");
-            return false;
-        }
-        const uint64_t added = pointsLoaded_ ? (pointsStart_ - start) / kPointSize : 0;
-        std::vector<std::array<float, 3>> points;
-        for (uint64_t p = start; p + kPointSize <= pointsEnd_; p += kPointSize) {
-            const uint8_t* q = block_.data() + p;
-            points.push_back({ReadLEFloat(q), ReadLEFloat(q + 4), ReadLEFloat(q + 8)});
-        }
-        for (Hull& hull : part_.hulls)
-            for (auto& t : hull.triangles)
-                for (uint32_t& i : t)
-                    i += static_cast<uint32_t>(added);
-        part_.points = std::move(points);
-        pointsStart_ = start;
-        pointsLoaded_ = true;
-        return true;
-    }
-
     std::span<const uint8_t> block_;
     uint64_t base_;
     Part& part_;
     std::vector<std::string>& notes_;
     std::string where_;
     uint64_t pointsEnd_ = 0;
-    uint64_t pointsStart_ = 0;
-    bool pointsLoaded_ = false;
+    std::vector<Found> found_;
 };
 
 std::string PartWhere(const std::string& name, const Part& part)
@@ -334,6 +370,8 @@ void ReadCurrentLayout(std::span<const uint8_t> bytes, const std::string& name, 
     }
     while (!in.AtEnd()) {
         const uint64_t partAt = in.Offset();
+        if (TooManyParts(out, partAt, name))
+            return;
         Part part;
         uint32_t declared = 0, read = 0;
         try {
@@ -395,6 +433,8 @@ void ReadOlderLayout(std::span<const uint8_t> bytes, const std::string& name, Su
     out.extents = in.Floats<6>();
     while (!in.AtEnd()) {
         const uint64_t partAt = in.Offset();
+        if (TooManyParts(out, partAt, name))
+            break;
         Part part;
         try {
             const uint32_t length = in.U32();

@@ -68,9 +68,16 @@ struct SurfaceFile {
     std::vector<std::string> notes; // what could not be read, naming the offset
 };
 
+// The most parts a file is read with: the game's files hold a few dozen at
+// most, and each part read costs memory of its own even when the file
+// gives it no bytes beyond its id and chunk count.
+inline constexpr size_t kMostParts = 4096;
+
 // Reads a hitbox file from its bytes; `name` names it in notes. Keeps every
 // part and hull that is whole and notes the rest. Never throws for what the
-// bytes hold.
+// bytes hold. Work and memory grow with the file's size, not with what its
+// links and counts claim: a hull named by many nodes is read once, and
+// claims are checked against the bytes before anything is made for them.
 SurfaceFile ReadSurface(std::span<const uint8_t> bytes, const std::string& name);
 
 // Reads the file at `path`. Throws EFOpenError or EReadError when it cannot
