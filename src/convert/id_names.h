@@ -15,19 +15,24 @@ namespace corvane::convert {
 class IdNames {
 public:
     // The first name with an id wins; parts come before hardpoints.
-    void AddPart(const std::string& name);
-    void AddHardpoint(const std::string& name);
-    void Add(uint32_t id, const std::string& name, bool hardpoint);
+    // `part`: the part (index into the compound's parts) the name is, or
+    // whose hardpoint it is; -1 for none.
+    void AddPart(const std::string& name, int part = -1);
+    void AddHardpoint(const std::string& name, int part = -1);
+    void Add(uint32_t id, const std::string& name, bool hardpoint, int part = -1);
 
     // The name of `id`, or its 8 hexadecimal digits when it has none.
     std::string Name(uint32_t id) const;
     bool IsHardpoint(uint32_t id) const;
     bool Knows(uint32_t id) const { return names_.count(id) != 0; }
+    // The part `id` names or holds as a hardpoint; -1 when none does.
+    int PartOf(uint32_t id) const;
 
 private:
     struct Entry {
         std::string name;
         bool hardpoint = false;
+        int part = -1;
     };
     std::unordered_map<uint32_t, Entry> names_;
 };

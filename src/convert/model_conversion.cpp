@@ -298,22 +298,32 @@ bool HasHardpoints(const ConversionContext& c)
                        [](const model::Hardpoints& h) { return !h.points.empty(); });
 }
 
+// Hitboxes were asked for and the model's hitbox file holds hulls (a ship's
+// shield is a file of hulls and no mesh).
+bool HasHulls(const ModelMotion& motion)
+{
+    return motion.hitboxes && std::any_of(motion.hitboxes->parts.begin(), motion.hitboxes->parts.end(),
+                                          [](const surface::Part& p) { return !p.hulls.empty(); });
+}
+
 // The scene of a file that holds no mesh data but hardpoints (the game has
-// many: mounts, thrusters' attachment points): its part nodes and its
-// hardpoints as empty nodes.
+// many: mounts, thrusters' attachment points) or hitboxes: its part nodes,
+// its hardpoints as empty nodes and its hulls.
 ConvertedLevel HardpointsOnly(ConversionContext& c)
 {
     ConvertedLevel level;
     level.levelName = "Level0";
     level.scene = SceneFromLevels(SceneInput(c), c.out.notes);
     scene::RepairScene(level.scene, c.out.notes);
+    AddModelMotion(level.scene, c.motion, c.file, c.parts, c.settings, &c.out.notes);
     if (c.settings.placement == Placement::Flat)
         scene::BakeWorldSpace(level.scene);
     size_t hardpoints = c.rootHardpoints.points.size();
     for (const model::Hardpoints& h : c.partHardpoints)
         hardpoints += h.points.size();
     c.out.notes.push_back("the file holds no mesh data; its " + std::to_string(hardpoints) +
-                          " hardpoint(s) are written as empty nodes");
+                          " hardpoint(s) are written as empty nodes" +
+                          (level.scene.meshes.empty() ? "" : ", with its hitboxes"));
     return level;
 }
 
@@ -484,7 +494,7 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         // Without references there are no game levels; the plug-in's list
         // still offers the file's blocks.
         if (session.Levels.empty()) {
-            if (!HasHardpoints(context))
+            if (!HasHardpoints(context) && !HasHulls(context.motion))
                 throw Exception(OneLine(opened.message.empty() ? "the file holds no mesh block" : opened.message));
             out.levels.push_back(HardpointsOnly(context));
             return out;

@@ -6,6 +6,7 @@
 #include "support/animated_model.h"
 #include "support/real_data.h"
 #include "support/surface_fixtures.h"
+#include "convert/id_names.h"
 #include "support/temp_dir.h"
 #include "util/crc.h"
 
@@ -298,7 +299,7 @@ TEST(Hitboxes, EachHullAMeshUnderItsPartWithItsOwner)
     root.id = generate_crc("Root");
     root.moves = true;
     root.hardpoints = {generate_crc("HpGun")};
-    root.hulls = {root.id, generate_crc("HpGun"), 0xDEADBEEF};
+    root.hulls = {root.id, generate_crc("HpGun"), 0xDEADBEEF, root.id, 0xDEADBEEF};
     test::SurfacePartSpec door;
     door.id = generate_crc("Door");
     door.hulls = {door.id};
@@ -345,6 +346,10 @@ TEST(Hitboxes, EachHullAMeshUnderItsPartWithItsOwner)
     for (const auto& p : gunBox.positions)
         EXPECT_NEAR(p[0], 2.0f, 0.5f + 1e-6f);
     EXPECT_EQ(text(node("DEADBEEF$hull"), "owner"), "DEADBEEF");
+    // Names repeat no more: an owner's further hulls are numbered.
+    EXPECT_EQ(text(node("DEADBEEF$hull2"), "owner"), "DEADBEEF");
+    EXPECT_EQ(text(node("Root$hull2"), "owner"), "Root");
+    EXPECT_EQ(text(node("Root$hull2"), "sur parts"), "12688F2D");
     const scene::SceneNode& doorHull = node("Door$hull");
     EXPECT_EQ(scene.nodes[static_cast<size_t>(doorHull.parent)].name, "Door");
     EXPECT_FALSE(std::get<bool>(doorHull.extras.at("moves")));
@@ -359,6 +364,10 @@ TEST(Hitboxes, EachHullAMeshUnderItsPartWithItsOwner)
     std::snprintf(ghostId, sizeof ghostId, "%08X", ghost.id); // a name the model does not know
     EXPECT_NE(notes.find("hitbox part " + std::string(ghostId) + ": no such part in the model"), std::string::npos)
         << notes;
+    // An id that names nothing is said once per model, not per hull.
+    const std::string unnamed = "1 hull owner id(s) name no part or hardpoint of the model (DEADBEEF)";
+    EXPECT_NE(notes.find(unnamed), std::string::npos) << notes;
+    EXPECT_EQ(notes.find(unnamed), notes.rfind(unnamed)) << notes;
 
     // The wireframe: four lines between the block's first four vertices.
     const scene::SceneNode& wire = node("Root$wire");
@@ -392,6 +401,72 @@ TEST(Hitboxes, EachHullAMeshUnderItsPartWithItsOwner)
     for (const std::string& n : bare.notes)
         noted = noted || n.find("no hitbox file (.sur) beside the model") != std::string::npos;
     EXPECT_TRUE(noted);
+}
+
+// A fixed part's hulls are held twice: in the root's block (in root
+// coordinates) and in its own. Where its own block's frame is not the
+// part's (the part was moved in the model later), the root's copy places
+// the block; the hull is written once, under the part.
+TEST(Hitboxes, ACopyInAnEnclosingBlockPlacesTheBlockAndIsWrittenOnce)
+{
+    test::SurfacePartSpec root;
+    root.id = generate_crc("Root");
+    root.hulls = {root.id, generate_crc("Still")}; // Still's copy: the box about (2, 0, 0)
+    test::SurfacePartSpec still;
+    still.id = generate_crc("Still");
+    still.hulls = {still.id}; // about its own origin, which the model puts at (0, -3, 0)
+    test::TempDir dir;
+    const std::string model = dir.File("animated.cmp");
+    test::WriteFile(model, test::BuildAnimatedModel({}));
+    test::WriteFile(dir.File("animated.sur"), test::BuildSurface({root, still}));
+    ModelSettings settings;
+    settings.hitboxes = true;
+    const ModelConversion converted = Convert(model, settings);
+    const scene::Scene& scene = converted.levels.at(0).scene;
+    std::vector<const scene::SceneNode*> hulls;
+    for (const scene::SceneNode& n : scene.nodes)
+        if (n.name.starts_with("Still$hull"))
+            hulls.push_back(&n);
+    ASSERT_EQ(hulls.size(), 1u);
+    EXPECT_EQ(scene.nodes.at(static_cast<size_t>(hulls[0]->parent)).name, "Still");
+    EXPECT_EQ(std::get<std::string>(hulls[0]->extras.at("sur parts")), "12688F2D " + IdHex(still.id));
+    for (const auto& p : scene.meshes.at(static_cast<size_t>(hulls[0]->meshes.at(0))).positions) {
+        EXPECT_NEAR(p[0], 2.0f, 0.5f + 1e-5f); // in Still's frame: root's (2, 0, 0) less (0, -3, 0)
+        EXPECT_NEAR(p[1], 3.0f, 0.5f + 1e-5f);
+    }
+    std::string notes;
+    for (const std::string& n : converted.notes)
+        notes += n + "\n";
+    EXPECT_NE(notes.find("hitbox part Still: its hulls lie where its copy of hull Still in an enclosing part's block "
+                         "places them"),
+              std::string::npos)
+        << notes;
+}
+
+// A model of hulls alone (a ship's shield: no mesh, a hitbox file beside
+// it) converts to its hulls; without --hitboxes it has nothing to convert.
+TEST(Hitboxes, AModelWithoutMeshesKeepsItsHulls)
+{
+    test::TempDir dir;
+    test::UtfWriter w;
+    w.Text(0, "Exporter Version", "test");
+    const std::string model = dir.File("ship_shield.3db");
+    test::WriteFile(model, w.Build());
+    test::SurfacePartSpec shield;
+    shield.id = 0;
+    shield.hulls = {0};
+    test::WriteFile(dir.File("ship_shield.sur"), test::BuildSurface({shield}));
+    EXPECT_THROW(Convert(model), Exception);
+    ModelSettings settings;
+    settings.hitboxes = true;
+    const ModelConversion converted = Convert(model, settings);
+    const scene::Scene& scene = converted.levels.at(0).scene;
+    ASSERT_EQ(scene.meshes.size(), 1u);
+    EXPECT_EQ(scene.meshes[0].triangles.size(), 12u);
+    EXPECT_EQ(scene.nodes.at(0).name, "Root$hull");
+    EXPECT_EQ(scene.nodes[0].parent, -1);
+    const auto files = exporter::ExportToMemory(scene, exporter::ExportFormat::Gltf, dir.File("out"));
+    EXPECT_FALSE(files.empty());
 }
 
 // Every script of the real models converts; the measured values hold.
@@ -460,7 +535,7 @@ TEST(HitboxesRealData, CountsPerOwner)
     std::map<std::string, size_t> hulls, faces;
     size_t underRoot = 0, wires = 0, lines = 0, ofHardpoints = 0;
     for (const scene::SceneNode& n : scene.nodes) {
-        if (n.name.ends_with("$hull")) {
+        if (n.name.find("$hull") != std::string::npos) {
             ++hulls[n.name];
             ofHardpoints += n.extras.count("hardpoint");
             faces[n.name] += scene.meshes[static_cast<size_t>(n.meshes.at(0))].triangles.size();
@@ -471,11 +546,14 @@ TEST(HitboxesRealData, CountsPerOwner)
             lines += scene.meshes[static_cast<size_t>(n.meshes.at(0))].lines.size();
         }
     }
-    EXPECT_EQ(underRoot, 20u);
+    // Root's block holds every hull, the fixed parts' in root coordinates;
+    // each is written once, under the part it belongs to.
+    EXPECT_EQ(hulls.size(), 20u);
+    EXPECT_EQ(underRoot, 3u + 5); // its own and its hardpoints'
     size_t total = 0;
     for (const auto& [name, count] : faces)
         total += count;
-    EXPECT_EQ(total, 466u + 48 + 72 + 20 + 28 + 30);
+    EXPECT_EQ(total, 466u);
     EXPECT_GT(ofHardpoints, 0u);
     EXPECT_EQ(wires, 9u);
     EXPECT_EQ(lines, (320u + 8 + 8 + 48 + 74 + 62 + 36 + 64 + 32) / 2);
