@@ -284,8 +284,10 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, const std::vector<
     DressLevelMaterials(c, level, blocks, folder);
     scene::RepairScene(level.scene, c.out.notes);
     AddModelMotion(level.scene, c.motion, c.file, c.parts, settings, c.out.levels.empty() ? &c.out.notes : nullptr);
-    if (settings.placement == Placement::Flat)
+    if (settings.placement == Placement::Flat) {
         scene::BakeWorldSpace(level.scene);
+        scene::RepairBakedScene(level.scene, c.out.notes);
+    }
     if (level.scene.meshes.empty())
         throw Exception(where + ": no triangles to convert");
 }
@@ -316,8 +318,10 @@ ConvertedLevel HardpointsOnly(ConversionContext& c)
     level.scene = SceneFromLevels(SceneInput(c), c.out.notes);
     scene::RepairScene(level.scene, c.out.notes);
     AddModelMotion(level.scene, c.motion, c.file, c.parts, c.settings, &c.out.notes);
-    if (c.settings.placement == Placement::Flat)
+    if (c.settings.placement == Placement::Flat) {
         scene::BakeWorldSpace(level.scene);
+        scene::RepairBakedScene(level.scene, c.out.notes);
+    }
     size_t hardpoints = c.rootHardpoints.points.size();
     for (const model::Hardpoints& h : c.partHardpoints)
         hardpoints += h.points.size();

@@ -1,5 +1,6 @@
 #include "convert/scene_animations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -59,37 +60,59 @@ std::array<float, 3> UnitAxis(const std::array<float, 3>& a)
 }
 
 // Rev keys as rotations; a step of half a turn or more is split into
-// steps of at most a quarter turn.
-NodeChannel RevChannel(const model::AnimationChannel& c, const JointFrame& f)
+// steps of at most a quarter turn. A step of more than kMaxTurnsPerStep
+// whole turns keeps where it ends but turns only that many times on the
+// way (noted), so the keys added stay in proportion to the file's: at most
+// 12 per key.
+constexpr int kMaxTurnsPerStep = 2;
+
+NodeChannel RevChannel(const model::AnimationChannel& c, const JointFrame& f, std::vector<std::string>& cut)
 {
     NodeChannel out;
     out.path = NodeChannel::Path::Rotation;
-    auto add = [&](float time, float angle) {
+    constexpr double kFullTurn = 2 * std::numbers::pi;
+    auto add = [&](float time, double angle) {
+        // Reduced first: a float angle of many turns has lost its fraction.
         out.times.push_back(time);
-        out.values.push_back(scene::QuaternionProduct(scene::AxisAngle(f.axis, angle), f.rotation));
+        out.values.push_back(scene::QuaternionProduct(
+            scene::AxisAngle(f.axis, static_cast<float>(std::remainder(angle, kFullTurn))), f.rotation));
     };
     constexpr double kQuarterTurn = std::numbers::pi / 2;
+    size_t cutSteps = 0;
+    double mostTurns = 0;
     for (size_t k = 0; k < c.keys.size(); ++k) {
         const model::AnimationKey& key = c.keys[k];
         if (k > 0) {
             const model::AnimationKey& before = c.keys[k - 1];
-            const double turn = std::fabs(double{key.value} - before.value);
-            if (turn >= std::numbers::pi) {
-                const int steps = static_cast<int>(std::ceil(turn / kQuarterTurn));
+            double step = double{key.value} - before.value;
+            if (std::fabs(step) > kMaxTurnsPerStep * kFullTurn) {
+                ++cutSteps;
+                mostTurns = std::max(mostTurns, std::fabs(step) / kFullTurn);
+                step = std::copysign(std::fmod(std::fabs(step), kFullTurn) + kMaxTurnsPerStep * kFullTurn, step);
+            }
+            if (std::fabs(step) >= std::numbers::pi) {
+                const int steps = static_cast<int>(std::ceil(std::fabs(step) / kQuarterTurn));
                 for (int s = 1; s < steps; ++s) {
                     const double f = double(s) / steps;
-                    add(static_cast<float>(before.time + (key.time - before.time) * f),
-                        static_cast<float>(before.value + (double{key.value} - before.value) * f));
+                    const float time = static_cast<float>(before.time + (double{key.time} - before.time) * f);
+                    // Keys between times too close for a float to tell
+                    // apart are left out: times must increase.
+                    if (time > out.times.back() && time < key.time)
+                        add(time, before.value + step * f);
                 }
             }
         }
         add(key.time, key.value);
     }
+    if (cutSteps)
+        cut.push_back(std::to_string(cutSteps) + " key step(s) turn more than " + std::to_string(kMaxTurnsPerStep) +
+                      " whole turns (up to " + std::to_string(static_cast<long long>(mostTurns)) +
+                      "); each written as " + std::to_string(kMaxTurnsPerStep) + " turns and the rest");
     return out;
 }
 
 // The channels one map gives its node.
-std::vector<NodeChannel> ChannelsOf(const model::AnimationMap& map, const JointFrame& f)
+std::vector<NodeChannel> ChannelsOf(const model::AnimationMap& map, const JointFrame& f, std::vector<std::string>& cut)
 {
     const model::AnimationChannel& c = map.channel;
     std::vector<NodeChannel> out;
@@ -115,7 +138,7 @@ std::vector<NodeChannel> ChannelsOf(const model::AnimationMap& map, const JointF
             return scene::QuaternionProduct(f.rotation, FromStored(k.rotation));
         });
     } else if (map.joint == model::ConstructKind::Rev) {
-        out.push_back(RevChannel(c, f));
+        out.push_back(RevChannel(c, f, cut));
     } else if (map.joint == model::ConstructKind::Pris) {
         const std::array<float, 3> axis = UnitAxis(f.axis);
         channel(Path::Translation, [&](const model::AnimationKey& k) {
@@ -185,7 +208,10 @@ void AddAnimations(scene::Scene& scene, const model::Compound& compound, const m
             }
             const JointFrame frame = map.objectMap ? FrameOf(scene.nodes[static_cast<size_t>(node)].transform)
                                                    : FrameOf(compound.constructs[static_cast<size_t>(map.construct)]);
-            std::vector<NodeChannel> channels = ChannelsOf(map, frame);
+            std::vector<std::string> cut;
+            std::vector<NodeChannel> channels = ChannelsOf(map, frame, cut);
+            for (const std::string& why : cut)
+                notes.push_back("script '" + script.name + "', " + map.folder + ": " + why);
             bool finite = true;
             for (const NodeChannel& c : channels)
                 for (const auto& v : c.values)

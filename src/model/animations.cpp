@@ -216,6 +216,9 @@ std::string ReadChannel(std::span<const uint8_t> header, std::span<const uint8_t
         }
         out.keys.push_back(key);
     }
+    for (size_t k = 0; k < out.keys.size(); ++k)
+        if (!std::isfinite(out.keys[k].time) || out.keys[k].time < 0)
+            return "its key " + std::to_string(k) + " lies at no time from the start (negative or not finite)";
     for (size_t k = 1; k < out.keys.size(); ++k)
         if (!(out.keys[k].time > out.keys[k - 1].time))
             return "its key times do not increase (key " + std::to_string(k) + ")";

@@ -52,12 +52,33 @@ std::pair<size_t, size_t> RepairMesh(SceneMesh& mesh)
     return {badVertices, before - mesh.triangles.size()};
 }
 
+template <typename Keep> void RemoveMeshesWithout(Scene& scene, Keep keep)
+{
+    // Meshes that lost what they draw go; the nodes' indices follow.
+    std::vector<int> newIndex(scene.meshes.size(), -1);
+    std::vector<SceneMesh> kept;
+    for (size_t m = 0; m < scene.meshes.size(); ++m)
+        if (keep(scene.meshes[m])) {
+            newIndex[m] = static_cast<int>(kept.size());
+            kept.push_back(std::move(scene.meshes[m]));
+        }
+    scene.meshes = std::move(kept);
+    for (SceneNode& node : scene.nodes) {
+        std::vector<int> meshes;
+        for (int m : node.meshes)
+            if (m >= 0 && static_cast<size_t>(m) < newIndex.size() && newIndex[m] >= 0)
+                meshes.push_back(newIndex[m]);
+        node.meshes = std::move(meshes);
+    }
+}
+
+
 } // namespace
 
 void RepairScene(Scene& scene, std::vector<std::string>& notes)
 {
-    if (!scene.rootTransform.IsFinite()) {
-        notes.push_back(scene.name + ": its transform holds a non-finite number; identity used");
+    if (!scene.rootTransform.IsFinite() || !IsTrs(scene.rootTransform)) {
+        notes.push_back(scene.name + ": its transform holds a non-finite number or no rotation; identity used");
         scene.rootTransform = Transform{};
     }
     for (size_t i = 0; i < scene.nodes.size(); ++i) {
@@ -66,6 +87,11 @@ void RepairScene(Scene& scene, std::vector<std::string>& notes)
             notes.push_back("node " + NodePath(scene, static_cast<int>(i)) +
                             ": its placement holds a non-finite number; placed at its parent's origin");
             node.transform = Transform{};
+        } else if (!IsTrs(node.transform)) {
+            notes.push_back("node " + NodePath(scene, static_cast<int>(i)) +
+                            ": its rotation is not one (its axes are not at right angles, or span no volume); "
+                            "its axes set at right angles");
+            node.transform = AsTrs(node.transform);
         }
         for (auto& [key, value] : node.extras) {
             float* numbers = std::get_if<float>(&value);
@@ -89,28 +115,49 @@ void RepairScene(Scene& scene, std::vector<std::string>& notes)
         }
     }
 
-    // Meshes that lost every triangle go; the nodes' indices follow.
-    std::vector<int> newIndex(scene.meshes.size(), -1);
-    std::vector<SceneMesh> kept;
-    for (size_t m = 0; m < scene.meshes.size(); ++m)
-        if (!scene.meshes[m].triangles.empty()) {
-            newIndex[m] = static_cast<int>(kept.size());
-            kept.push_back(std::move(scene.meshes[m]));
-        }
-    scene.meshes = std::move(kept);
-    for (SceneNode& node : scene.nodes) {
-        std::vector<int> meshes;
-        for (int m : node.meshes)
-            if (m >= 0 && static_cast<size_t>(m) < newIndex.size() && newIndex[m] >= 0)
-                meshes.push_back(newIndex[m]);
-        node.meshes = std::move(meshes);
-    }
+    RemoveMeshesWithout(scene, [](const SceneMesh& mesh) { return !mesh.triangles.empty(); });
     KeepUsedMaterials(scene);
     for (SceneMesh& mesh : scene.meshes) {
         CompleteNormals(mesh);
         SeparateBackToBackFaces(mesh);
     }
 }
+
+void RepairBakedScene(Scene& scene, std::vector<std::string>& notes)
+{
+    for (size_t i = 0; i < scene.nodes.size(); ++i) {
+        for (int m : scene.nodes[i].meshes) {
+            SceneMesh& mesh = scene.meshes[m];
+            std::vector<bool> bad(mesh.positions.size(), false);
+            for (size_t v = 0; v < mesh.positions.size(); ++v)
+                bad[v] = !Finite(mesh.positions[v]);
+            const auto [vertices, triangles] = RepairMesh(mesh);
+            const size_t lines = mesh.lines.size();
+            std::erase_if(mesh.lines, [&](const std::array<uint32_t, 2>& l) {
+                return (l[0] < bad.size() && bad[l[0]]) || (l[1] < bad.size() && bad[l[1]]);
+            });
+            if (vertices)
+                notes.push_back("node " + NodePath(scene, static_cast<int>(i)) + ", mesh " + mesh.name + ": " +
+                                std::to_string(vertices) + " vertex(es) placed past the range of numbers; " +
+                                std::to_string(triangles + lines - mesh.lines.size()) +
+                                " triangle(s) or line(s) using them dropped");
+            if (!mesh.triangles.empty())
+                CompleteNormals(mesh);
+        }
+        Transform& t = scene.nodes[i].transform;
+        if (!t.IsFinite()) {
+            notes.push_back("node " + NodePath(scene, static_cast<int>(i)) +
+                            ": its placement is past the range of numbers; placed at the origin");
+            t = Transform{};
+        } else if (!IsTrs(t)) { // a rotation under a scale that differs by axis
+            notes.push_back("node " + NodePath(scene, static_cast<int>(i)) +
+                            ": its placement in model space is skewed; its axes set at right angles");
+            t = AsTrs(t);
+        }
+    }
+    RemoveMeshesWithout(scene, [](const SceneMesh& mesh) { return !mesh.triangles.empty() || !mesh.lines.empty(); });
+}
+
 
 namespace {
 

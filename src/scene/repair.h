@@ -9,7 +9,8 @@
 
 namespace corvane::scene {
 
-// A node transform with a non-finite entry becomes identity, a non-finite
+// A node transform with a non-finite entry becomes identity, one that is no
+// translation, rotation and scale is made one (AsTrs), a non-finite
 // number in a node's extras 0. A vertex with a non-finite coordinate is moved to the
 // origin and the triangles that use it are dropped; non-finite texture
 // coordinates become 0. Each repair is noted, naming the node (and mesh).
@@ -18,6 +19,12 @@ namespace corvane::scene {
 // normals (CompleteNormals) and back-to-back faces vertices of their own
 // (SeparateBackToBackFaces).
 void RepairScene(Scene& scene, std::vector<std::string>& notes);
+
+// After a scene's placements are baked into its vertices (BakeWorldSpace):
+// vertices that left the range of numbers drop the triangles and lines that
+// use them, normals are made unit again, and meshes left with nothing to
+// draw are removed. Each repair is noted.
+void RepairBakedScene(Scene& scene, std::vector<std::string>& notes);
 
 // Drops the materials that no mesh uses (a shared mesh library lists
 // materials for all of its users) and merges materials that are the same

@@ -1,5 +1,6 @@
 #include "scene/transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::scene {
@@ -73,6 +74,84 @@ Transform operator*(const Transform& a, const Transform& b)
     return out;
 }
 
+namespace {
+
+using Column = std::array<double, 3>;
+
+Column ColumnOf(const Transform& t, int c)
+{
+    return {t.at(0, c), t.at(1, c), t.at(2, c)};
+}
+
+double Dot(const Column& a, const Column& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Column Cross(const Column& a, const Column& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// `c` of unit length, or nothing when it has no direction.
+bool Normalise(Column& c)
+{
+    const double length = std::sqrt(Dot(c, c));
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
+    for (double& v : c)
+        v /= length;
+    return true;
+}
+
+// Columns this close to a right angle (the cosine between them) pass: the
+// rounding of rotations stored as 32-bit floats stays far below.
+constexpr double kRightAngleTolerance = 1e-4;
+
+} // namespace
+
+bool IsTrs(const Transform& t)
+{
+    if (t.at(3, 0) != 0 || t.at(3, 1) != 0 || t.at(3, 2) != 0 || t.at(3, 3) != 1)
+        return false;
+    Column c[3];
+    for (int i = 0; i < 3; ++i) {
+        c[i] = ColumnOf(t, i);
+        if (!Normalise(c[i]))
+            return false;
+    }
+    return std::fabs(Dot(c[0], c[1])) < kRightAngleTolerance && std::fabs(Dot(c[0], c[2])) < kRightAngleTolerance &&
+        std::fabs(Dot(c[1], c[2])) < kRightAngleTolerance;
+}
+
+Transform AsTrs(const Transform& t)
+{
+    Transform out;
+    for (int r = 0; r < 3; ++r)
+        out.at(r, 3) = t.at(r, 3);
+    Column c[3], unit[3];
+    double length[3];
+    for (int i = 0; i < 3; ++i) {
+        c[i] = ColumnOf(t, i);
+        length[i] = std::sqrt(Dot(c[i], c[i]));
+    }
+    unit[0] = c[0];
+    if (!Normalise(unit[0]))
+        return out;
+    const double along = Dot(unit[0], c[1]);
+    unit[1] = {c[1][0] - along * unit[0][0], c[1][1] - along * unit[0][1], c[1][2] - along * unit[0][2]};
+    if (!Normalise(unit[1]) || !std::isfinite(length[1]) || !std::isfinite(length[2]) || !(length[2] > 0))
+        return out;
+    unit[2] = Cross(unit[0], unit[1]);
+    if (Dot(unit[2], c[2]) < 0)
+        for (double& v : unit[2])
+            v = -v;
+    for (int i = 0; i < 3; ++i)
+        for (int r = 0; r < 3; ++r)
+            out.at(r, i) = static_cast<float>(unit[i][r] * length[i]);
+    return out;
+}
+
 Transform NormalTransform(const Transform& t)
 {
     // The cofactor matrix is the inverse transpose times the determinant;
@@ -88,10 +167,16 @@ Transform NormalTransform(const Transform& t)
     Transform out;
     if (det == 0.0 || !std::isfinite(det))
         return out;
-    const double sign = det < 0 ? -1.0 : 1.0;
+    // Scaled so that its largest entry is 1: huge placements must not give
+    // entries past the range of a float.
+    double largest = 0;
+    for (const auto& row : cof)
+        for (double v : row)
+            largest = std::max(largest, std::fabs(v));
+    const double scale = (det < 0 ? -1.0 : 1.0) / largest;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            out.at(r, c) = static_cast<float>(cof[r][c] * sign);
+            out.at(r, c) = static_cast<float>(cof[r][c] * scale);
     return out;
 }
 

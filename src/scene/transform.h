@@ -26,6 +26,18 @@ struct Transform {
 
 Transform operator*(const Transform& a, const Transform& b);
 
+// Whether `t` is a translation times a rotation times a scale along the
+// axes (the columns of its linear part at right angles to each other, none
+// zero; last row 0 0 0 1): what glTF requires of a node's matrix.
+bool IsTrs(const Transform& t);
+
+// `t` made a translation, rotation and scale: the columns of its linear
+// part set at right angles in order (the first kept, the second made
+// perpendicular to it, the third to both, on the side it was), each keeping
+// its length. Where the columns span no volume (a zero column, two
+// parallel), the linear part becomes identity.
+Transform AsTrs(const Transform& t);
+
 // The matrix that carries normals along with `t`: the inverse transpose of
 // its linear part (no translation). A singular linear part gives identity.
 Transform NormalTransform(const Transform& t);
