@@ -27,6 +27,7 @@ void AddInfoCommand(CLI::App& app, int& exitCode);     // info
 void AddImportCommand(CLI::App& app, int& exitCode);   // import
 void AddConvertCommands(CLI::App& app, int& exitCode); // convert, preview
 void AddMotionCommands(CLI::App& app, int& exitCode);  // anims, sur
+void AddBuildCommand(CLI::App& app, int& exitCode);    // build
 
 // Removes what killed runs left directly inside `folders` (temporary files
 // and work folders whose process is gone) and says so on standard error:

@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     corvane::cli::AddImportCommand(app, exitCode);
     corvane::cli::AddConvertCommands(app, exitCode);
     corvane::cli::AddMotionCommands(app, exitCode);
+    corvane::cli::AddBuildCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

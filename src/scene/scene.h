@@ -37,6 +37,10 @@ using textures::EncodedTexture;
 
 enum class AlphaMode { Opaque, Mask, Blend };
 
+// A named value a node or material carries into formats that keep them
+// (glTF extras): a flag, a number, a list of numbers, or a text.
+using ExtraValue = std::variant<bool, float, std::vector<float>, std::string>;
+
 struct SceneMaterial {
     std::string name;
     std::array<float, 4> ambient{0.2f, 0.2f, 0.2f, 1.0f};
@@ -57,6 +61,9 @@ struct SceneMaterial {
     // Shown in its own colours (diffuse times texture), whatever the light:
     // the game draws starsphere layers and other effects that way.
     bool unlit = false;
+    // Named values for formats that keep them: the game's own material
+    // fields, so that a scene builds back into the same material.
+    std::map<std::string, ExtraValue> extras;
 };
 
 struct SceneMesh {
@@ -72,10 +79,6 @@ struct SceneMesh {
     // triangles, normals or texture coordinates.
     std::vector<std::array<uint32_t, 2>> lines;
 };
-
-// A named value a node carries into formats that keep them (glTF extras):
-// a flag, a number, a list of numbers, or a text.
-using ExtraValue = std::variant<bool, float, std::vector<float>, std::string>;
 
 struct SceneNode {
     std::string name;
