@@ -79,7 +79,7 @@ void PrintScripts(const std::string& path, bool json, int& exitCode)
                 m["child"] = JsonBytes(map.child);
                 m["joint"] = map.objectMap ? "root" : JointName(map.joint);
                 m["channelType"] = map.channel.type;
-                m["keys"] = map.channel.keys.size();
+                m["keys"] = map.channel.KeyCount();
                 m["duration"] = map.channel.Duration();
                 entry["maps"].push_back(std::move(m));
             }
@@ -97,7 +97,7 @@ void PrintScripts(const std::string& path, bool json, int& exitCode)
                 Number(script.Duration()) + " s\n";
             for (const model::AnimationMap& map : script.maps)
                 out += "  " + Shown(map.parent) + " -> " + Shown(map.child) + "  " +
-                    (map.objectMap ? "root" : JointName(map.joint)) + ", " + std::to_string(map.channel.keys.size()) +
+                    (map.objectMap ? "root" : JointName(map.joint)) + ", " + std::to_string(map.channel.KeyCount()) +
                     " key(s), " + Number(map.channel.Duration()) + " s\n";
         }
         for (const std::string& skipped : scripts.skipped)

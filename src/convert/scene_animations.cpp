@@ -70,6 +70,8 @@ NodeChannel RevChannel(const model::AnimationChannel& c, const JointFrame& f, st
 {
     NodeChannel out;
     out.path = NodeChannel::Path::Rotation;
+    out.times.reserve(c.KeyCount()); // keys added between are rare
+    out.values.reserve(c.KeyCount());
     constexpr double kFullTurn = 2 * std::numbers::pi;
     auto add = [&](float time, double angle) {
         // Reduced first: a float angle of many turns has lost its fraction.
@@ -80,10 +82,10 @@ NodeChannel RevChannel(const model::AnimationChannel& c, const JointFrame& f, st
     constexpr double kQuarterTurn = std::numbers::pi / 2;
     size_t cutSteps = 0;
     double mostTurns = 0;
-    for (size_t k = 0; k < c.keys.size(); ++k) {
-        const model::AnimationKey& key = c.keys[k];
+    for (size_t k = 0; k < c.KeyCount(); ++k) {
+        const model::AnimationKey key = c.Key(k);
         if (k > 0) {
-            const model::AnimationKey& before = c.keys[k - 1];
+            const model::AnimationKey before = c.Key(k - 1);
             double step = double{key.value} - before.value;
             if (std::fabs(step) > kMaxTurnsPerStep * kFullTurn) {
                 ++cutSteps;
@@ -119,7 +121,10 @@ std::vector<NodeChannel> ChannelsOf(const model::AnimationMap& map, const JointF
     auto channel = [&](NodeChannel::Path path, auto value) {
         NodeChannel n;
         n.path = path;
-        for (const model::AnimationKey& key : c.keys) {
+        n.times.reserve(c.KeyCount());
+        n.values.reserve(c.KeyCount());
+        for (size_t k = 0; k < c.KeyCount(); ++k) {
+            const model::AnimationKey key = c.Key(k);
             n.times.push_back(key.time);
             n.values.push_back(value(key));
         }

@@ -85,6 +85,10 @@ private:
 
     void AddSharedViews()
     {
+        size_t total = model_.buffers[0].data.size();
+        for (const auto& [key, shared] : sharedViews_)
+            total += shared.bytes.size() + 3;
+        model_.buffers[0].data.reserve(total); // grown once: the buffer can be most of the model
         for (auto& [key, shared] : sharedViews_) {
             const int view = AddBufferView(shared.bytes.data(), shared.bytes.size(), shared.target);
             model_.bufferViews[view].byteStride = shared.stride;
@@ -117,20 +121,26 @@ private:
     int AddFloatAccessor(const std::vector<std::array<float, N>>& values, int type,
                          int target = TINYGLTF_TARGET_ARRAY_BUFFER)
     {
+        return AddFloatAccessor(values.empty() ? nullptr : values[0].data(), values.size(), N, type, target);
+    }
+
+    // `count` elements of `n` floats each, back to back at `data`.
+    int AddFloatAccessor(const float* data, size_t count, size_t n, int type, int target)
+    {
         tinygltf::Accessor accessor;
         const int index = static_cast<int>(model_.accessors.size());
         // Only vertex attributes have a stride.
-        const int stride = target == TINYGLTF_TARGET_ARRAY_BUFFER ? static_cast<int>(sizeof(values[0])) : 0;
-        accessor.byteOffset = AddToSharedView(values.data(), values.size() * sizeof(values[0]), target, stride, index);
+        const int stride = target == TINYGLTF_TARGET_ARRAY_BUFFER ? static_cast<int>(n * sizeof(float)) : 0;
+        accessor.byteOffset = AddToSharedView(data, count * n * sizeof(float), target, stride, index);
         accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
         accessor.type = type;
-        accessor.count = values.size();
-        accessor.minValues.assign(N, std::numeric_limits<double>::infinity());
-        accessor.maxValues.assign(N, -std::numeric_limits<double>::infinity());
-        for (const auto& v : values)
-            for (size_t c = 0; c < N; ++c) {
-                accessor.minValues[c] = std::min<double>(accessor.minValues[c], v[c]);
-                accessor.maxValues[c] = std::max<double>(accessor.maxValues[c], v[c]);
+        accessor.count = count;
+        accessor.minValues.assign(n, std::numeric_limits<double>::infinity());
+        accessor.maxValues.assign(n, -std::numeric_limits<double>::infinity());
+        for (size_t i = 0; i < count; ++i)
+            for (size_t c = 0; c < n; ++c) {
+                accessor.minValues[c] = std::min<double>(accessor.minValues[c], data[i * n + c]);
+                accessor.maxValues[c] = std::max<double>(accessor.maxValues[c], data[i * n + c]);
             }
         model_.accessors.push_back(std::move(accessor));
         return static_cast<int>(model_.accessors.size() - 1);
@@ -383,11 +393,8 @@ private:
         for (const scene::NodeChannel& c : a.channels) {
             if (!IsWritten(c))
                 continue;
-            std::vector<std::array<float, 1>> times;
-            for (float t : c.times)
-                times.push_back({t});
             tinygltf::AnimationSampler sampler;
-            sampler.input = AddFloatAccessor(times, TINYGLTF_TYPE_SCALAR, 0);
+            sampler.input = AddFloatAccessor(c.times.data(), c.times.size(), 1, TINYGLTF_TYPE_SCALAR, 0);
             sampler.interpolation = "LINEAR";
             tinygltf::AnimationChannel channel;
             if (c.path == scene::NodeChannel::Path::Translation) {
@@ -456,11 +463,55 @@ private:
     std::vector<int> meshOfNode_;
 };
 
+std::string GltfJson(tinygltf::Model& model, const std::string& binUri, const std::string& fileName, int indent);
+
 // A text glTF's JSON, its buffer kept in the file `binUri` names. tinygltf
 // writes such a buffer only to a file of its own, so the model is written
 // without it, in memory, and the buffer's entry is added to what it wrote,
 // laid out as tinygltf lays out the rest (keys in order, two blanks a level).
 std::string GltfJsonText(tinygltf::Model& model, const std::string& binUri, const std::string& fileName)
+{
+    return GltfJson(model, binUri, fileName, 2) + "\n";
+}
+
+// A glb file: its JSON, then the buffer as the binary chunk, put together
+// here rather than by tinygltf, which would hold a copy of the buffer (the
+// largest part of a model) while it writes.
+std::string GlbBytes(tinygltf::Model& model, const std::string& fileName)
+{
+    std::string json = GltfJson(model, "", fileName, -1);
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    const std::vector<unsigned char> none;
+    const std::vector<unsigned char>& bin = model.buffers.empty() ? none : model.buffers[0].data;
+    const size_t binPadded = (bin.size() + 3) / 4 * 4;
+    const uint64_t total = 12 + 8 + json.size() + (bin.empty() ? 0 : 8 + binPadded);
+    if (total > 0xFFFFFFFFu)
+        throw EFCreateError(fileName + ": a glb file holds at most 4 GiB; this model needs " +
+                            std::to_string(total) + " bytes (write it as .gltf)");
+    std::string out;
+    out.reserve(total);
+    auto put32 = [&](uint64_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    out += "glTF";
+    put32(2);
+    put32(total);
+    put32(json.size());
+    put32(0x4E4F534A); // "JSON"
+    out += json;
+    if (!bin.empty()) {
+        put32(binPadded);
+        put32(0x004E4942); // "BIN"
+        out.append(reinterpret_cast<const char*>(bin.data()), bin.size());
+        out.resize(total, '\0');
+    }
+    return out;
+}
+
+// The model's JSON as tinygltf writes it (`indent` -1: on one line), its one
+// buffer named by `binUri` (none: a glb's own).
+std::string GltfJson(tinygltf::Model& model, const std::string& binUri, const std::string& fileName, int indent)
 {
     std::vector<tinygltf::Buffer> buffers = std::move(model.buffers);
     model.buffers.clear();
@@ -471,12 +522,14 @@ std::string GltfJsonText(tinygltf::Model& model, const std::string& binUri, cons
     model.buffers = std::move(buffers);
     if (!written)
         throw EFCreateError("glTF writer failed for " + fileName);
-    if (model.buffers.empty())
-        return std::move(out).str();
     nlohmann::json json = nlohmann::json::parse(std::move(out).str());
-    json["buffers"] = nlohmann::json::array(
-        {{{"byteLength", model.buffers[0].data.size()}, {"uri", binUri}}});
-    return json.dump(2) + "\n";
+    if (!model.buffers.empty()) {
+        nlohmann::json buffer = {{"byteLength", model.buffers[0].data.size()}};
+        if (!binUri.empty())
+            buffer["uri"] = binUri;
+        json["buffers"] = nlohmann::json::array({buffer});
+    }
+    return json.dump(indent);
 }
 
 } // namespace
@@ -488,12 +541,7 @@ std::vector<std::pair<std::string, std::string>> GltfToMemory(const scene::Scene
     CheckStop(stop);
     std::vector<std::pair<std::string, std::string>> files;
     if (binary) {
-        std::ostringstream out;
-        tinygltf::TinyGLTF writer;
-        writer.SetImageWriter(nullptr, nullptr); // images are in the buffer already
-        if (!writer.WriteGltfSceneToStream(&model, out, false, true))
-            throw EFCreateError("glTF writer failed for " + path);
-        files.emplace_back(path, std::move(out).str());
+        files.emplace_back(path, GlbBytes(model, path));
         return files;
     }
     const fs::path file(path);

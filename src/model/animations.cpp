@@ -186,43 +186,60 @@ std::string ReadChannel(std::span<const uint8_t> header, std::span<const uint8_t
         return "its channel declares " + std::to_string(out.keyCount) + " keys of " + std::to_string(keySize) +
             " bytes (" + std::to_string(needed) + ") but Frames holds " + std::to_string(frames.size());
 
-    out.keys.reserve(out.keyCount);
-    for (uint32_t k = 0; k < out.keyCount; ++k) {
-        const uint8_t* p = frames.data() + keySize * k;
-        AnimationKey key;
-        if (timed) {
-            key.time = ReadLEFloat(p);
-            p += 4;
-        } else {
-            key.time = static_cast<float>(k * static_cast<double>(out.interval));
-        }
-        if (out.type & channel_bits::kAngle) {
-            key.value = ReadLEFloat(p);
-            p += 4;
-        }
-        if (out.type & channel_bits::kPosition) {
-            for (int i = 0; i < 3; ++i)
-                key.position[i] = ReadLEFloat(p + 4 * i);
-            p += 12;
-        }
-        if (out.type & channel_bits::kQuaternion) {
-            for (int i = 0; i < 4; ++i)
-                key.rotation[i] = ReadLEFloat(p + 4 * i);
-            p += 16;
-        }
-        if (out.type & (channel_bits::kQuantisedA | channel_bits::kQuantisedB)) {
-            key.rotation = QuantisedRotation(p);
-            p += 6;
-        }
-        out.keys.push_back(key);
+    // Each field is read in a pass of its own, so only the fields the type
+    // has take memory.
+    const uint8_t* base = frames.data();
+    uint64_t at = timed ? 4 : 0;
+    if (timed) {
+        out.times.resize(out.keyCount);
+        for (uint32_t k = 0; k < out.keyCount; ++k)
+            out.times[k] = ReadLEFloat(base + keySize * k);
     }
-    for (size_t k = 0; k < out.keys.size(); ++k)
-        if (!std::isfinite(out.keys[k].time) || out.keys[k].time < 0)
+    if (out.type & channel_bits::kAngle) {
+        out.values.resize(out.keyCount);
+        for (uint32_t k = 0; k < out.keyCount; ++k)
+            out.values[k] = ReadLEFloat(base + keySize * k + at);
+        at += 4;
+    }
+    if (out.type & channel_bits::kPosition) {
+        out.positions.resize(out.keyCount);
+        for (uint32_t k = 0; k < out.keyCount; ++k)
+            for (int i = 0; i < 3; ++i)
+                out.positions[k][i] = ReadLEFloat(base + keySize * k + at + 4 * i);
+        at += 12;
+    }
+    if (out.type & (channel_bits::kQuaternion | channel_bits::kQuantisedA | channel_bits::kQuantisedB))
+        out.rotations.resize(out.keyCount);
+    if (out.type & channel_bits::kQuaternion) {
+        for (uint32_t k = 0; k < out.keyCount; ++k)
+            for (int i = 0; i < 4; ++i)
+                out.rotations[k][i] = ReadLEFloat(base + keySize * k + at + 4 * i);
+        at += 16;
+    }
+    if (out.type & (channel_bits::kQuantisedA | channel_bits::kQuantisedB))
+        for (uint32_t k = 0; k < out.keyCount; ++k)
+            out.rotations[k] = QuantisedRotation(base + keySize * k + at);
+
+    for (size_t k = 0; k < out.keyCount; ++k)
+        if (const float t = out.Time(k); !std::isfinite(t) || t < 0)
             return "its key " + std::to_string(k) + " lies at no time from the start (negative or not finite)";
-    for (size_t k = 1; k < out.keys.size(); ++k)
-        if (!(out.keys[k].time > out.keys[k - 1].time))
+    for (size_t k = 1; k < out.keyCount; ++k)
+        if (!(out.Time(k) > out.Time(k - 1)))
             return "its key times do not increase (key " + std::to_string(k) + ")";
     return {};
+}
+
+AnimationKey AnimationChannel::Key(size_t k) const
+{
+    AnimationKey key;
+    key.time = Time(k);
+    if (k < values.size())
+        key.value = values[k];
+    if (k < positions.size())
+        key.position = positions[k];
+    if (k < rotations.size())
+        key.rotation = rotations[k];
+    return key;
 }
 
 float AnimationScript::Duration() const

@@ -25,6 +25,7 @@
 #include "model/parts.h"
 #include "utf/utf_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,7 @@ inline constexpr uint32_t kQuantisedB = 0x80;
 inline constexpr uint32_t kKnown = 0xF7;
 } // namespace channel_bits
 
+// One key as a whole; channels store their keys by field (below).
 struct AnimationKey {
     float time = 0.0f;                            // seconds
     float value = 0.0f;                           // angle (radians) or distance: bit 0x01
@@ -50,11 +52,18 @@ struct AnimationKey {
     std::array<float, 4> rotation{1.0f, 0, 0, 0}; // w, x, y, z: bits 0x04, 0x40, 0x80
 };
 
+// A channel's keys are kept by field, each field only where the channel's
+// type holds it and times only where the file stores them, so a key costs
+// about what it takes in the file (a quantised rotation, 6 bytes, is kept
+// as its 16-byte quaternion).
 struct AnimationChannel {
     uint32_t keyCount = 0;
     float interval = 0.0f; // negative: times stored per key
     uint32_t type = 0;
-    std::vector<AnimationKey> keys;
+    std::vector<float> times;                   // per key where the interval is negative
+    std::vector<float> values;                  // per key where HasValue
+    std::vector<std::array<float, 3>> positions; // per key where HasPosition
+    std::vector<std::array<float, 4>> rotations; // per key where HasRotation: w, x, y, z
 
     bool HasValue() const { return (type & channel_bits::kAngle) != 0; }
     bool HasPosition() const { return (type & channel_bits::kPosition) != 0; }
@@ -62,8 +71,15 @@ struct AnimationChannel {
     {
         return (type & (channel_bits::kQuaternion | channel_bits::kQuantisedA | channel_bits::kQuantisedB)) != 0;
     }
+    // The keys read (keyCount once read whole).
+    size_t KeyCount() const { return std::max({times.size(), values.size(), positions.size(), rotations.size()}); }
+    float Time(size_t k) const
+    {
+        return interval < 0 ? times[k] : static_cast<float>(static_cast<double>(k) * interval);
+    }
+    AnimationKey Key(size_t k) const;
     // The time of the last key: the channel's length in seconds.
-    float Duration() const { return keys.empty() ? 0.0f : keys.back().time; }
+    float Duration() const { return KeyCount() == 0 ? 0.0f : Time(KeyCount() - 1); }
 };
 
 struct AnimationMap {

@@ -72,10 +72,10 @@ TEST(AnimationScripts, ReadsEveryChannelKindOnItsJoint)
         const AnimationMap& m = l.scripts.scripts[0].maps[0];
         EXPECT_EQ(m.joint, c.joint);
         EXPECT_EQ(l.compound.parts[static_cast<size_t>(m.part)].objectName, *c.map.child);
-        ASSERT_EQ(m.channel.keys.size(), c.times.size());
+        ASSERT_EQ(m.channel.KeyCount(), c.times.size());
         for (size_t k = 0; k < c.times.size(); ++k)
-            EXPECT_FLOAT_EQ(m.channel.keys[k].time, c.times[k]);
-        const AnimationKey& last = m.channel.keys.back();
+            EXPECT_FLOAT_EQ(m.channel.Key(k).time, c.times[k]);
+        const AnimationKey last = m.channel.Key(m.channel.KeyCount() - 1);
         EXPECT_FLOAT_EQ(last.value, c.last.value);
         EXPECT_EQ(last.position, c.last.position);
         EXPECT_EQ(last.rotation, c.last.rotation);
@@ -95,8 +95,8 @@ TEST(AnimationScripts, QuantisedRotationImpliesItsW)
     test::PutU16(frames, static_cast<uint16_t>(0.6 * 32767 + 0.5));
     test::PutU16(frames, 0);
     ASSERT_EQ(ReadChannel(header, frames, channel), "");
-    EXPECT_NEAR(channel.keys[0].rotation[0], 0.8f, 1e-4f);
-    EXPECT_NEAR(channel.keys[0].rotation[2], 0.6f, 1e-4f);
+    EXPECT_NEAR(channel.Key(0).rotation[0], 0.8f, 1e-4f);
+    EXPECT_NEAR(channel.Key(0).rotation[2], 0.6f, 1e-4f);
 }
 
 TEST(AnimationScripts, ObjectMapMovesTheRootAndMapNumbersMeanNothing)
@@ -110,7 +110,7 @@ TEST(AnimationScripts, ObjectMapMovesTheRootAndMapNumbersMeanNothing)
     const AnimationMap& m = l.scripts.scripts[0].maps[0];
     EXPECT_TRUE(m.objectMap);
     EXPECT_EQ(m.part, 0);
-    EXPECT_EQ(m.channel.keys[1].position, (std::array<float, 3>{0, 0, 5}));
+    EXPECT_EQ(m.channel.Key(1).position, (std::array<float, 3>{0, 0, 5}));
 }
 
 TEST(AnimationScripts, SkipsMapsThatCannotBeFollowedAndNamesThem)
@@ -187,17 +187,17 @@ TEST(AnimationScriptsRealData, MeasuredValues)
     const AnimationMap& door1 = bay.maps[1];
     EXPECT_EQ(door1.child, "baydoor01_lod1");
     EXPECT_EQ(door1.joint, ConstructKind::Rev);
-    EXPECT_FLOAT_EQ(door1.channel.keys[0].value, 0.0f);
-    EXPECT_NEAR(door1.channel.keys[1].value, 2.0071f, 1e-4f);
+    EXPECT_FLOAT_EQ(door1.channel.Key(0).value, 0.0f);
+    EXPECT_NEAR(door1.channel.Key(1).value, 2.0071f, 1e-4f);
     EXPECT_FLOAT_EQ(bay.Duration(), 0.5f);
-    EXPECT_EQ(script(elite, "Sc_end anim").maps[0].channel.keys.size(), 1u); // a pose
+    EXPECT_EQ(script(elite, "Sc_end anim").maps[0].channel.KeyCount(), 1u); // a pose
 
     Loaded base;
     read("miningbase_small_ice.cmp", base);
     const AnimationMap& dockA = script(base, "Sc_open dockA").maps.at(0);
     EXPECT_EQ(dockA.joint, ConstructKind::Pris);
-    EXPECT_NEAR(dockA.channel.keys[1].value, 43.69f, 1e-2f);
-    EXPECT_NEAR(dockA.channel.keys[1].time, 3.333f, 1e-3f);
+    EXPECT_NEAR(dockA.channel.Key(1).value, 43.69f, 1e-2f);
+    EXPECT_NEAR(dockA.channel.Key(1).time, 3.333f, 1e-3f);
 
     Loaded mining;
     read("mining.cmp", mining);
@@ -207,7 +207,7 @@ TEST(AnimationScriptsRealData, MeasuredValues)
     for (const AnimationMap& m : loop.maps)
         if (m.joint == ConstructKind::Sphere) {
             ++spheres;
-            EXPECT_EQ(m.channel.keys.size(), 31u);
+            EXPECT_EQ(m.channel.KeyCount(), 31u);
         }
     EXPECT_EQ(spheres, 1u);
 
