@@ -5,7 +5,10 @@
 // meshes converts against importing it (time, peak memory, file size), how
 // a model of many parts converts to glb against OBJ, how soon Ctrl-C stops
 // a long conversion, and how indexing a folder of generated material
-// libraries compares with reading the same bytes. Each figure is the
+// libraries compares with reading the same bytes, and how the time a mesh
+// adds grows with the meshes of its part. With CORVANE_BASELINE naming an
+// earlier build's corvane, the real models and the many-mesh model (time
+// and peak memory) are converted by both, side by side. Each figure is the
 // fastest of a few runs; the ratios are what to compare.
 //   usage: corvane_bench_convert [CORVANE [REAL-MODELS-FOLDER [large|motion|jobs]]]
 //   (defaults: the corvane built beside it, the folder of real game files;
@@ -13,6 +16,7 @@
 //   the animations, hitboxes and wireframes against none, "jobs" only the
 //   real and generated models with one job and with two)
 #include "convert/material_index.h"
+#include "convert/model_conversion.h"
 #include "child_process.h"
 #include "timing.h"
 #include "support/images.h"
@@ -31,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace corvane;
@@ -74,12 +79,13 @@ Bytes GridModel(int side, int seed)
     return w.Build();
 }
 
-// A .3db of 21,845 meshes of one triangle each (65,535 vertices, as many
-// as a block can number), all in one material.
-Bytes ManyMeshModel()
+// A .3db of `meshes` meshes of one triangle each, all in one material, so
+// that the converter merges them into one mesh; 21,845 (65,535 vertices)
+// is as many as a block can number.
+Bytes ManyMeshModel(int meshes = 21845)
 {
     BlockSpec block;
-    for (int m = 0; m < 21845; ++m) {
+    for (int m = 0; m < meshes; ++m) {
         const float x = float(m % 150), z = float(m / 150);
         const auto first = static_cast<uint16_t>(block.vertices.size());
         block.vertices.push_back({x, 0, z, 0, 1, 0, 0, 0});
@@ -216,6 +222,94 @@ void ManyMeshes(const std::string& corvane, const fs::path& work)
                 glbKb / 1024.0, double(glbKb) / importKb, glbBytes / 1048576.0);
     Row("convert to obj", obj, import, "");
     std::printf("    peak memory %.0f MB\n\n", objKb / 1024.0);
+}
+
+// One part of N one-triangle meshes in one material (the many-mesh model
+// at a quarter, a half and all of its meshes), made into its scene in this
+// process (no file written, no program started): merging the meshes into
+// one is linear when the time per mesh stays the same.
+void MeshesPerPart(const fs::path& work)
+{
+    std::printf("one part of N one-triangle meshes in one material, made into a scene (merged into one mesh):\n");
+    double perMesh[3] = {0, 0, 0};
+    const int counts[3] = {5461, 10922, 21845};
+    for (int i = 0; i < 3; ++i) {
+        const std::string model = (work / ("meshes" + std::to_string(counts[i]) + ".3db")).string();
+        WriteFile(model, ManyMeshModel(counts[i]));
+        convert::ModelSettings settings;
+        settings.textures = textures::TextureChoice::None;
+        const double seconds = FastestSeconds(5, [&] {
+            convert::ConvertModel(model, settings, [](int, const std::string&) { return std::string(); }, nullptr);
+        });
+        perMesh[i] = seconds / counts[i];
+        std::printf("  %5d meshes %7.2f ms, %.2f us per mesh\n", counts[i], seconds * 1e3, perMesh[i] * 1e6);
+    }
+    std::printf("  time per mesh at %d meshes against %d: %.2fx (1 is linear, 4 quadratic)\n\n", counts[2], counts[0],
+                perMesh[2] / perMesh[0]);
+}
+
+// This build against an earlier one (CORVANE_BASELINE names its corvane),
+// in turn and on the same load: the real models to glb with textures and the
+// game folder, and the 21,845-mesh model to glb with its peak memory.
+void BeforeAndAfter(const std::string& corvane, const std::string& baseline, const fs::path& real,
+                    const fs::path& work)
+{
+    std::printf("this corvane against CORVANE_BASELINE=%s (the fastest of seven runs each, in turn):\n",
+                baseline.c_str());
+    const std::vector<std::string> files =
+        real.empty() || !fs::exists(real) ? std::vector<std::string>() : ModelsIn(real);
+    fs::create_directories(work / "models");
+    for (const std::string& f : files)
+        fs::copy_file(f, work / "models" / fs::path(f).filename(), fs::copy_options::overwrite_existing);
+    const std::string many = (work / "many.3db").string();
+    WriteFile(many, ManyMeshModel());
+    struct Figures {
+        double real = 1e30, realCpu = 1e30, many = 1e30;
+        long manyKb = 0;
+    } before, after;
+    auto measure = [&](const std::string& program, Figures& f) {
+        f.real = std::min(f.real, FastestSeconds(1, [&] {
+                              fs::remove_all(work / "out");
+                              Run({program, "convert", (work / "models").string(), "-o", (work / "out").string(),
+                                   "--game-dir", real.string(), "--jobs", "1"});
+                              f.realCpu = std::min(f.realCpu, childCpuSeconds);
+                          }));
+        f.many = std::min(f.many, FastestSeconds(1, [&] {
+                              fs::remove_all(work / "out");
+                              Run({program, "convert", many, "-o", (work / "out").string(), "--format", "glb"});
+                          }));
+        f.manyKb = f.manyKb == 0 ? childPeakKb : std::min(f.manyKb, childPeakKb);
+    };
+    for (int round = 0; round < 7; ++round) {
+        measure(baseline, before);
+        measure(corvane, after);
+    }
+    std::printf("  %-52s %10s %10s\n", "", "before", "after");
+    if (!files.empty())
+        std::printf("  %-52s %7.1f ms %7.1f ms   %.2fx\n",
+                    ("the " + std::to_string(files.size()) + " real models to glb, --game-dir, textures").c_str(),
+                    before.real * 1e3, after.real * 1e3, after.real / before.real);
+    if (!files.empty())
+        std::printf("  %-52s %7.1f ms %7.1f ms   %.2fx\n", "  its processor time (steadier on a busy machine)",
+                    before.realCpu * 1e3, after.realCpu * 1e3, after.realCpu / before.realCpu);
+    std::printf("  %-52s %7.1f ms %7.1f ms   %.2fx\n", "the 21,845-mesh model to glb", before.many * 1e3,
+                after.many * 1e3, after.many / before.many);
+    std::printf("  %-52s %7.0f MB %7.0f MB   %.2fx\n", "  its peak memory", before.manyKb / 1024.0,
+                after.manyKb / 1024.0, double(after.manyKb) / before.manyKb);
+    // A quarter of its meshes: how the time grows with the meshes of a part.
+    const std::string quarter = (work / "quarter.3db").string();
+    WriteFile(quarter, ManyMeshModel(5461));
+    double quarterBefore = 1e30, quarterAfter = 1e30;
+    for (int round = 0; round < 5; ++round)
+        for (auto [program, best] : {std::pair{&baseline, &quarterBefore}, std::pair{&corvane, &quarterAfter}})
+            *best = std::min(*best, FastestSeconds(1, [&] {
+                                 fs::remove_all(work / "out");
+                                 Run({*program, "convert", quarter, "-o", (work / "out").string(), "--format", "glb"});
+                             }));
+    std::printf("  %-52s %7.1f ms %7.1f ms   %.2fx\n", "the same with a quarter of its meshes (5,461)",
+                quarterBefore * 1e3, quarterAfter * 1e3, quarterAfter / quarterBefore);
+    std::printf("  four times the meshes take %.1fx the time before, %.1fx after (the program's start included)\n\n",
+                before.many / quarterBefore, after.many / quarterAfter);
 }
 
 // Models of many parts to glb and OBJ; glb should take at most twice OBJ's
@@ -448,6 +542,12 @@ int main(int argc, char** argv)
     }
     if (!onlyJobs) {
         fs::create_directories(dir.Path() / "large");
+        if (const char* baseline = std::getenv("CORVANE_BASELINE"); baseline && *baseline) {
+            BeforeAndAfter(corvane, baseline, real, dir.Path() / "large");
+        } else {
+            std::printf("(set CORVANE_BASELINE to an earlier build's corvane to see the two side by side)\n\n");
+        }
+        MeshesPerPart(dir.Path() / "large");
         ManyMeshes(corvane, dir.Path() / "large");
         ManyParts(corvane, dir.Path() / "large");
     }

@@ -1,6 +1,6 @@
 // A host model held in memory, built through the same 30 operations as the
 // host's own model library: the stand-in that tests, the stand-in
-// msModelLib.dll and the converter use.
+// msModelLib.dll and `corvane import` use in place of the host.
 //
 // It behaves as a host does: materials and meshes get consecutive indices
 // from 0, a mesh numbers its vertices, normals and triangles from 0, and
@@ -13,72 +13,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <deque>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 namespace corvane::host {
-
-// A list whose elements never move, so a handle to one stays valid as the
-// list grows. Elements live in blocks of 64, 64, 128, 256, ... elements: a
-// few allocations for any length, and an index is found with one bit scan.
-template <typename T> class StableList {
-    static_assert(std::is_trivially_destructible_v<T>, "blocks are released without running destructors");
-
-public:
-    using value_type = T;
-
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T& operator[](size_t i) { return Slot(i); }
-    const T& operator[](size_t i) const { return const_cast<StableList*>(this)->Slot(i); }
-
-    // Appends a default element and returns it.
-    T& emplace_back()
-    {
-        if (size_ == capacity_)
-            Grow();
-        return *new (&Slot(size_++)) T{};
-    }
-    // Drops the elements from `n` on (a list never grows this way).
-    void resize(size_t n)
-    {
-        if (n < size_)
-            size_ = n;
-    }
-
-private:
-    static constexpr size_t kFirstBlock = 64;
-    static constexpr size_t kBlocks = 28; // room for far more elements than 32-bit indices reach
-
-    T& Slot(size_t i)
-    {
-        const size_t q = i / kFirstBlock;
-        if (q == 0)
-            return blocks_[0].get()[i];
-        const auto block = static_cast<size_t>(std::bit_width(q)); // block k holds [64 * 2^(k-1), 64 * 2^k)
-        return blocks_[block].get()[i - (kFirstBlock << (block - 1))];
-    }
-    void Grow()
-    {
-        const size_t n = used_ == 0 ? kFirstBlock : kFirstBlock << (used_ - 1);
-        blocks_[used_++].reset(static_cast<T*>(::operator new(n * sizeof(T)))); // made as they are added
-        capacity_ += n;
-    }
-
-    struct Release {
-        void operator()(T* block) const { ::operator delete(block); }
-    };
-    std::array<std::unique_ptr<T, Release>, kBlocks> blocks_;
-    size_t used_ = 0; // blocks allocated
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-};
 
 struct MemoryMaterial {
     std::string name;
@@ -105,16 +45,17 @@ struct MemoryTriangle {
 struct MemoryMesh {
     std::string name;
     int32_t materialIndex = -1;
-    StableList<MemoryVertex> vertices;
-    StableList<std::array<float, 3>> normals;
-    StableList<MemoryTriangle> triangles;
+    // Deques: their elements never move as they grow, so handles stay valid.
+    std::deque<MemoryVertex> vertices;
+    std::deque<std::array<float, 3>> normals;
+    std::deque<MemoryTriangle> triangles;
 };
 
 class MemoryModel {
 public:
     int32_t totalFrames = 0;
     int32_t frame = 0;
-    std::deque<MemoryMaterial> materials; // deques too: their elements never move
+    std::deque<MemoryMaterial> materials;
     std::deque<MemoryMesh> meshes;
 
     // The handle to pass to an import; it stays valid while the model lives.

@@ -1,7 +1,7 @@
 // The host's model library: the 30 operations through which an import
 // builds the host's model. Two bindings implement it: the host's own
 // msModelLib.dll on Windows, and the in-memory model (memory_model.h) that
-// tests, the stand-in library and the converter use.
+// tests, the stand-in library and `corvane import` use.
 //
 // Handles are opaque: the model handle comes with the import call, every
 // other handle from a GetAt operation. An Add operation returns the index of
