@@ -151,9 +151,8 @@ int main()
 
     std::printf("building the host model (baseline: parsing the same block)\n");
     std::printf(" the largest block above, as one \"Root\" group, into the in-memory model\n");
-    ImportSession session;
-    ParseInto(session.VMesh, block);
-    AddRootGroupIfNone(session); // as resolving the level gives it
+    ImportSession session([&](ImportSession::State& state) { ParseInto(state.VMesh, block); });
+    session.AddRootGroupIfNone(); // as resolving the level gives it
     host::MemoryModelLibrary library;
     const double build = FastestSeconds(15, [&] {
         host::MemoryModel model;

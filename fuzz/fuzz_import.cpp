@@ -21,25 +21,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.data = std::make_unique<uint8_t[]>(size ? size : 1);
     if (size)
         std::memcpy(bytes.data.get(), data, size);
-    ImportSession session;
-    if (!session.UTFFile.LoadFromBytes(std::move(bytes)))
+    bool loaded = false;
+    ImportSession session([&](ImportSession::State& state) {
+        loaded = state.UTFFile.LoadFromBytes(std::move(bytes));
+        if (loaded)
+            for (const LevelOfDetail& level : ListLevelsOfDetail(state.UTFFile))
+                state.Levels.push_back({level.name, level.node});
+    });
+    if (!loaded)
         return 0;
-    for (const LevelOfDetail& level : ListLevelsOfDetail(session.UTFFile))
-        session.Levels.push_back({level.name, level.node});
 
     size_t sink = 0;
     try {
         // The model file is its own first material library.
-        sink += model::ReadMaterialLibrary(session.UTFFile).size();
+        sink += model::ReadMaterialLibrary(session.File()).size();
     } catch (const Exception&) {
     }
-    for (size_t i = 0; i < session.Levels.size(); ++i) {
-        session.SelectedLevel = static_cast<int32_t>(i);
+    for (size_t i = 0; i < session.Levels().size(); ++i) {
         try {
-            ResolveLevel(session); // the model file's path is empty: its scan finds no file
+            session.SelectLevel(static_cast<int32_t>(i)); // the model file's path is empty: its scan finds no file
         } catch (const Exception&) {
         }
-        sink += model::Validate(session.VMesh).size();
+        sink += model::Validate(session.Block()).size();
         host::MemoryModel memory;
         host::MemoryModelLibrary library;
         try {

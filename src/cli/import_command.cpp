@@ -102,9 +102,9 @@ int RunImport(const ImportArgs& args)
     const int stepsResult = RunImporterSteps(args.steps, *session);
     if (stepsResult != 0)
         return stepsResult;
-    if (session->SelectedLevel < 0 && session->Levels.size() > 1)
+    if (session->SelectedLevel() < 0 && session->Levels().size() > 1)
         std::cerr
-            << args.steps.model << ": " << session->Levels.size()
+            << args.steps.model << ": " << session->Levels().size()
             << " levels of detail and none chosen, so there are no meshes; choose one with --block or --block-index\n";
 
     host::MemoryModel model;

@@ -4,7 +4,6 @@
 #include "import/error_text.h"
 #include "import/material_scan.h"
 #include "import/open_model.h"
-#include "import/resolve_level.h"
 
 #include <iostream>
 
@@ -15,7 +14,7 @@ namespace {
 // the list does not have.
 std::optional<int32_t> ChosenLevel(const ImporterArgs& args, const ImportSession& session, std::string& error)
 {
-    const auto& levels = session.Levels;
+    const auto& levels = session.Levels();
     if (args.lodIndex) {
         if (static_cast<size_t>(*args.lodIndex) < levels.size())
             return *args.lodIndex;
@@ -33,7 +32,7 @@ std::optional<int32_t> ChosenLevel(const ImporterArgs& args, const ImportSession
 
 int RunImporterSteps(const ImporterArgs& args, ImportSession& session)
 {
-    const ModelOpenOutcome opened = LoadModelFile(session, args.model);
+    const ModelOpenOutcome opened = session.Open(args.model);
     if (opened.kind == ModelOpenOutcome::Kind::NoFile) {
         std::cerr << args.model << ": no file at this path\n";
         return kExitFailed;
@@ -49,18 +48,17 @@ int RunImporterSteps(const ImporterArgs& args, ImportSession& session)
             std::cerr << error << "\n";
             return kExitUsage;
         }
-        session.SelectedLevel = *level;
         try {
-            ResolveLevel(session);
+            session.SelectLevel(*level);
         } catch (const Exception& e) {
             std::cerr << HandlerErrorText(e) << "\n";
             return kExitFailed;
         }
-        for (const std::string& note : session.Notes)
+        for (const std::string& note : session.Notes())
             std::cerr << args.model << ": note: " << note << "\n";
     }
     for (const std::string& library : args.libraries) {
-        const LibraryScanOutcome scan = ScanLibrary(session, library);
+        const LibraryScanOutcome scan = session.Scan(library);
         if (scan.kind == LibraryScanOutcome::Kind::NotContainer)
             std::cerr << library << ": skipped, not a UTF container: " << scan.problem << "\n";
         else if (scan.kind == LibraryScanOutcome::Kind::Failed)

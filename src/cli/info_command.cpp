@@ -69,16 +69,16 @@ Json LevelJson(const ListItem& item)
 
 const ListItem* SelectedItem(const ImportSession& session)
 {
-    const int32_t selected = session.SelectedLevel;
-    return selected >= 0 && static_cast<size_t>(selected) < session.Levels.size() ? &session.Levels[selected] : nullptr;
+    const int32_t selected = session.SelectedLevel();
+    return selected >= 0 && static_cast<size_t>(selected) < session.Levels().size() ? &session.Levels()[selected] : nullptr;
 }
 
 std::string DescribeJson(const ImportSession& session)
 {
-    const TVMesh& mesh = session.VMesh;
+    const TVMesh& mesh = session.Block();
     Json lods = Json::array(), groups = Json::array(), materials = Json::array(), texts = Json::array(),
          colours = Json::array(), steps = Json::array();
-    for (const ListItem& item : session.Levels)
+    for (const ListItem& item : session.Levels())
         lods.push_back(LevelJson(item));
     for (const TMeshGroup& g : mesh.Groups) {
         Json group;
@@ -129,13 +129,13 @@ std::string DescribeJson(const ImportSession& session)
 
 std::string DescribeText(const ImportSession& session)
 {
-    const TVMesh& mesh = session.VMesh;
+    const TVMesh& mesh = session.Block();
     std::ostringstream out;
-    out << "Model: " << EscapeForDisplay(session.ModelFileName) << "\n";
-    out << "Levels of detail (" << session.Levels.size() << "):\n";
-    for (size_t i = 0; i < session.Levels.size(); ++i)
-        out << (static_cast<int32_t>(i) == session.SelectedLevel ? "  * " : "    ") << EscapeForDisplay(session.Levels[i].text)
-            << "  (node " << session.Levels[i].value << ")\n";
+    out << "Model: " << EscapeForDisplay(session.ModelFileName()) << "\n";
+    out << "Levels of detail (" << session.Levels().size() << "):\n";
+    for (size_t i = 0; i < session.Levels().size(); ++i)
+        out << (static_cast<int32_t>(i) == session.SelectedLevel() ? "  * " : "    ") << EscapeForDisplay(session.Levels()[i].text)
+            << "  (node " << session.Levels()[i].value << ")\n";
     const ListItem* selected = SelectedItem(session);
     out << "Selected: " << (selected ? EscapeForDisplay(selected->text) : std::string("none")) << "\n";
     out << "Mesh data: " << mesh.Meshes.Count() << " meshes, " << mesh.Triangles.Count() << " triangles, "

@@ -10,7 +10,6 @@
 #include "convert/scene_materials.h"
 #include "import/imported_level.h"
 #include "import/open_model.h"
-#include "import/resolve_level.h"
 #include "import/material_scan.h"
 #include "util/errors.h"
 
@@ -42,9 +41,9 @@ std::string WithoutAffixes(std::string text, const std::string& prefix, const st
 // The block the plug-in's list shows at the chosen place or name.
 int ChosenBlock(const ImportSession& session, const LevelChoice& choice)
 {
-    const int count = static_cast<int>(session.Levels.size());
+    const int count = static_cast<int>(session.Levels().size());
     std::string names;
-    for (const ListItem& item : session.Levels)
+    for (const ListItem& item : session.Levels())
         names += (names.empty() ? "" : ", ") + item.text;
     if (choice.kind == LevelChoice::Kind::BlockName) {
         if (const int32_t found = FindListedLevel(session, choice.name); found >= 0)
@@ -181,21 +180,23 @@ struct BuiltBlock {
 // imported level of `level`. Only the materials of the meshes drawn count
 // (a shared mesh library names many that one model never uses); the others
 // are kept unfound, so that no texture is written for them. The session's
-// block moves into the imported level.
+// block moves into the imported level, with what the game folder's index
+// resolved.
 BuiltBlock ImportBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
                        MaterialTally& tally)
 {
-    ScanLibrary(session, c.file, c.modelPath); // materials the model file defines itself
+    session.Scan(c.file, c.modelPath); // materials the model file defines itself
     for (const std::string& library : c.settings.libraries) {
-        const LibraryScanOutcome scan = ScanLibrary(session, c.inputs.Library(library), library);
+        const LibraryScanOutcome scan = session.Scan(c.inputs.Library(library), library);
         if (scan.kind != LibraryScanOutcome::Kind::Scanned && c.out.levels.empty())
             c.out.notes.push_back("material library " + library + ": " + OneLine(scan.problem));
     }
+    auto block = std::make_shared<TVMesh>(session.TakeBlock());
     if (c.settings.index)
-        c.settings.index->Resolve(session.VMesh.Materials);
-    const std::set<uint32_t> used = UsedMaterials(session.VMesh);
+        c.settings.index->Resolve(block->Materials);
+    const std::set<uint32_t> used = UsedMaterials(*block);
     BuiltBlock built;
-    built.materials = session.VMesh.Materials;
+    built.materials = block->Materials;
     for (TMaterial& m : built.materials) {
         if (!used.count(m.Id)) {
             m.Found = false;
@@ -214,14 +215,13 @@ BuiltBlock ImportBlock(ConversionContext& c, ImportSession& session, const std::
     // Only the plug-in's placement adds the parts' offsets to the vertices;
     // otherwise the part nodes place them.
     options.GroupOffsets = c.settings.placement == Placement::Plugin;
-    const ImportedLevel& imported =
-        level.imported.emplace_back(ImportLevel(session, std::make_shared<const TVMesh>(std::move(session.VMesh)), options));
+    const ImportedLevel& imported = level.imported.emplace_back(ImportLevel(session, std::move(block), options));
     try {
         imported.ThrowIfFailed();
     } catch (const Exception& e) {
         throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
     }
-    for (const std::string& note : session.Notes)
+    for (const std::string& note : session.Notes())
         c.out.notes.push_back(where + ": " + note);
     return built;
 }
@@ -336,19 +336,18 @@ ConvertedLevel HardpointsOnly(ConversionContext& c)
 ConvertedLevel ConvertBlock(ConversionContext& c, ImportSession& session, const LevelChoice& choice,
                             const TextureFolderFor& textureFolderFor)
 {
-    c.out.levelCount = session.Levels.size();
+    c.out.levelCount = session.Levels().size();
     const int chosen = ChosenBlock(session, choice);
     ConvertedLevel level;
-    level.levelName = session.Levels[chosen].text;
+    level.levelName = session.Levels()[chosen].text;
     level.levelIndex = chosen;
     const std::string where = "mesh block " + std::to_string(chosen) + " (" + level.levelName + ")";
-    session.SelectedLevel = chosen;
     try {
-        ResolveLevel(session);
+        session.SelectLevel(chosen);
     } catch (const Exception& e) {
         throw Exception(where + ": " + e.KindName() + " - " + OneLine(e.Message()));
     }
-    if (!session.VMesh.HasGeometry())
+    if (!session.Block().HasGeometry())
         throw Exception(where + ": the mesh block holds no triangle list to convert");
     MaterialTally tally;
     std::vector<BuiltBlock> blocks;
@@ -400,12 +399,13 @@ ConvertedLevel ConvertGameLevel(ConversionContext& c, const GameObjects& objects
     std::vector<BuiltBlock> blocks;
     MaterialTally tally;
     for (LevelBlock& resolvedBlock : resolved) {
-        ImportSession blockSession;
-        blockSession.ModelFileName = c.modelPath;
-        blockSession.VMesh = std::move(resolvedBlock.mesh);
         const bool plugin = c.settings.placement == Placement::Plugin;
-        if (plugin)
-            SetPartOffsets(c.parts, resolvedBlock.parts, blockSession.VMesh);
+        ImportSession blockSession([&](ImportSession::State& state) {
+            state.ModelFileName = c.modelPath;
+            state.VMesh = std::move(resolvedBlock.mesh);
+            if (plugin)
+                SetPartOffsets(c.parts, resolvedBlock.parts, state.VMesh);
+        });
         const std::string blockWhere = where + ", mesh block " + resolvedBlock.name;
         BuiltBlock& block = blocks.emplace_back(ImportBlock(c, blockSession, blockWhere, level, tally));
         // The import keeps the groups in their order, one each.
@@ -449,11 +449,11 @@ bool ChoosesBlock(const LevelChoice& choice)
 // its game levels can still be resolved.
 ModelOpenOutcome OpenForConversion(ImportSession& session, const std::string& modelPath, const LevelChoice& choice)
 {
-    const ModelOpenOutcome opened = LoadModelFile(session, modelPath);
+    const ModelOpenOutcome opened = session.Open(modelPath);
     if (opened.kind == ModelOpenOutcome::Kind::NoFile)
         throw EFOpenError("no model file at " + modelPath);
-    const bool blocksElsewhere = opened.kind == ModelOpenOutcome::Kind::Failed && session.Levels.empty() &&
-        session.UTFFile.NodeCount() > 0 && opened.message.find(kNoMeshDataMessage) != std::string::npos;
+    const bool blocksElsewhere = opened.kind == ModelOpenOutcome::Kind::Failed && session.Levels().empty() &&
+        session.File().NodeCount() > 0 && opened.message.find(kNoMeshDataMessage) != std::string::npos;
     if (opened.kind == ModelOpenOutcome::Kind::Failed && (ChoosesBlock(choice) || !blocksElsewhere))
         throw Exception(OneLine(opened.message));
     return opened;
@@ -482,29 +482,29 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
 
     ImportSession session;
     const ModelOpenOutcome opened = OpenForConversion(session, modelPath, settings.level);
-    const model::Compound parts = ReadParts(session.UTFFile, out.notes);
-    ModelInputs inputs(modelPath, session.UTFFile, settings.sharedFiles);
-    ConversionContext context{session.UTFFile, modelPath, inputs, settings, parts, store, out, {}, {}, {}};
+    const model::Compound parts = ReadParts(session.File(), out.notes);
+    ModelInputs inputs(modelPath, session.File(), settings.sharedFiles);
+    ConversionContext context{session.File(), modelPath, inputs, settings, parts, store, out, {}, {}, {}};
     ReadSceneHardpoints(context);
-    context.motion = ReadModelMotion(session.UTFFile, modelPath, parts, settings, out.notes);
+    context.motion = ReadModelMotion(session.File(), modelPath, parts, settings, out.notes);
     context.motion.files = BlockFiles(settings.sharedFiles);
 
     const bool byBlock = ChoosesBlock(settings.level);
-    const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.UTFFile, parts);
+    const GameObjects objects = byBlock ? GameObjects{} : ReadGameObjects(session.File(), parts);
     out.notes.insert(out.notes.end(), objects.problems.begin(), objects.problems.end());
     if (byBlock) {
         out.levels.push_back(ConvertBlock(context, session, settings.level, textureFolderFor));
     } else if (objects.LevelCount() == 0) {
         // Without references there are no game levels; the plug-in's list
         // still offers the file's blocks.
-        if (session.Levels.empty()) {
+        if (session.Levels().empty()) {
             if (!HasHardpoints(context) && !HasHulls(context.motion))
                 throw Exception(OneLine(opened.message.empty() ? "the file holds no mesh block" : opened.message));
             out.levels.push_back(HardpointsOnly(context));
             return out;
         }
         out.notes.push_back("no part refers to a mesh block; converted the first block of the file (" +
-                            session.Levels.front().text + ")");
+                            session.Levels().front().text + ")");
         out.levels.push_back(ConvertBlock(context, session, {LevelChoice::Kind::BlockIndex, "", 0}, textureFolderFor));
     } else {
         out.levelCount = static_cast<size_t>(objects.LevelCount());

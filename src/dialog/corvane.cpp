@@ -9,7 +9,6 @@
 #include "import/host_import.h"
 #include "import/material_scan.h"
 #include "import/open_model.h"
-#include "import/resolve_level.h"
 #include "app/application.h"
 #include "app/frame_text.h"
 #include "util/errors.h"
@@ -456,7 +455,7 @@ std::vector<std::string> TCorvane::AskForFiles(bool materialLibraries)
 
 void TCorvane::OpenModel(const std::string& path)
 {
-    const ModelOpenOutcome outcome = LoadModelFile(Session, path);
+    const ModelOpenOutcome outcome = Session.Open(path);
     ShowSession();
     if (outcome.kind == ModelOpenOutcome::Kind::Failed)
         MessageBoxA(Handle, outcome.message.c_str(), "Error", MB_OK | MB_ICONERROR);
@@ -466,9 +465,8 @@ void TCorvane::OpenModel(const std::string& path)
 void TCorvane::lbLODClick()
 {
     const LRESULT selected = SendMessageA(lbLOD, LB_GETCURSEL, 0, 0);
-    Session.SelectedLevel = selected == LB_ERR ? -1 : static_cast<int32_t>(selected);
     try {
-        ResolveLevel(Session);
+        Session.SelectLevel(selected == LB_ERR ? -1 : static_cast<int32_t>(selected));
     } catch (...) {
         // The lists must never point at materials that are gone, and the
         // status shows what is loaded now.
@@ -482,7 +480,7 @@ void TCorvane::lbLODClick()
 
 void TCorvane::ScanMaterialLibrary(const std::string& path)
 {
-    ScanLibrary(Session, path); // reports nothing: a library that fails is passed over
+    Session.Scan(path); // reports nothing: a library that fails is passed over
     ShowSession();
     UpdateStatus();
 }
@@ -551,11 +549,11 @@ void TCorvane::UpdateStatus()
     ShowSteps();
 
     std::vector<std::string> levels;
-    for (const ListItem& item : Session.Levels)
+    for (const ListItem& item : Session.Levels())
         levels.push_back(item.text);
     SendMessageA(lbLOD, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(ListBoxExtent(levels, lbLOD)), 0);
 
-    status_ = DescribeStatus(Session.VMesh);
+    status_ = DescribeStatus(Session.Block());
     for (int i = 0; i < 4; ++i) {
         panelTexts_[i] = status_.texts[i];
         SendMessageA(StatusBar, SB_SETTEXTA, static_cast<WPARAM>(i) | SBT_OWNERDRAW,
@@ -609,9 +607,9 @@ void TCorvane::ShowPaths()
 
 void TCorvane::ShowSession()
 {
-    if (Session.ModelFileName != shownModelFile_ || Session.MaterialLibraryFileName != shownLibraryFile_) {
-        shownModelFile_ = Session.ModelFileName;
-        shownLibraryFile_ = Session.MaterialLibraryFileName;
+    if (Session.ModelFileName() != shownModelFile_ || Session.MaterialLibraryFileName() != shownLibraryFile_) {
+        shownModelFile_ = Session.ModelFileName();
+        shownLibraryFile_ = Session.MaterialLibraryFileName();
         ShowPaths();
     }
 
@@ -623,18 +621,18 @@ void TCorvane::ShowSession()
                 return false;
         return true;
     };
-    if (!sameItems(Session.Levels, shownLevels_)) {
+    if (!sameItems(Session.Levels(), shownLevels_)) {
         SendMessageA(lbLOD, LB_RESETCONTENT, 0, 0);
-        for (const ListItem& item : Session.Levels) {
+        for (const ListItem& item : Session.Levels()) {
             const LRESULT at = SendMessageA(lbLOD, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
             SendMessageA(lbLOD, LB_SETITEMDATA, static_cast<WPARAM>(at), item.value);
         }
-        shownLevels_ = Session.Levels;
+        shownLevels_ = Session.Levels();
     }
-    SendMessageA(lbLOD, LB_SETCURSEL, static_cast<WPARAM>(Session.SelectedLevel), 0);
+    SendMessageA(lbLOD, LB_SETCURSEL, static_cast<WPARAM>(Session.SelectedLevel()), 0);
 
     // A scan renames items in place: the list keeps its selection and scroll.
-    const std::vector<ListItem>& materials = Session.MaterialItems;
+    const std::vector<ListItem>& materials = Session.MaterialItems();
     bool rebuild = materials.size() != shownMaterials_.size();
     for (size_t i = 0; !rebuild && i < materials.size(); ++i)
         rebuild = materials[i].value != shownMaterials_[i].value;

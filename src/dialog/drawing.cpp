@@ -55,7 +55,7 @@ void TCorvane::lbMaterialsDrawItem(const DRAWITEMSTRUCT& item)
         ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 
         const auto index = static_cast<int32_t>(item.itemData);
-        const TMaterials& materials = Session.VMesh.Materials;
+        const TMaterials& materials = Session.Block().Materials;
         const bool found = index >= 0 && index < materials.Count() && materials.Items(index).Found;
         ImageList_Draw(ImageList, found ? 1 : 0, dc, r.left, r.top - 1, ILD_TRANSPARENT);
 

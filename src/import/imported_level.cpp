@@ -176,7 +176,7 @@ void ImportedLevel::ThrowIfFailed() const
 
 ImportedLevel ImportLevel(const ImportSession& session, const ImportOptions& options, const ImportServices& services)
 {
-    return ImportLevel(session, std::make_shared<const TVMesh>(session.VMesh), options, services);
+    return ImportLevel(session, std::make_shared<const TVMesh>(session.Block()), options, services);
 }
 
 ImportedLevel ImportLevel(const ImportSession& session, std::shared_ptr<const TVMesh> block,

@@ -5,7 +5,7 @@ namespace {
 
 // `kept` is `library` when the session may keep it, else null (a tree the
 // caller owns, such as the open model file).
-void ResolveMaterials(ImportSession& session, const TUTFFile& library, const std::shared_ptr<const TUTFFile>& kept,
+void ResolveMaterials(ImportSession::State& session, const TUTFFile& library, const std::shared_ptr<const TUTFFile>& kept,
                       const std::string& path)
 {
     for (const model::MaterialEntry& entry : model::ReadMaterialLibrary(library)) {
@@ -23,7 +23,7 @@ void ResolveMaterials(ImportSession& session, const TUTFFile& library, const std
     }
 }
 
-LibraryScanOutcome Scan(ImportSession& session, const TUTFFile& library, const std::shared_ptr<const TUTFFile>& kept,
+LibraryScanOutcome Scan(ImportSession::State& session, const TUTFFile& library, const std::shared_ptr<const TUTFFile>& kept,
                         const std::string& path)
 {
     try {
@@ -37,12 +37,12 @@ LibraryScanOutcome Scan(ImportSession& session, const TUTFFile& library, const s
 
 } // namespace
 
-LibraryScanOutcome ScanLibrary(ImportSession& session, const std::string& path)
+LibraryScanOutcome ScanLibrary(ImportSession::State& session, const std::string& path)
 {
     return ScanLibrary(session, model::ReadLibraryFile(path), path);
 }
 
-LibraryScanOutcome ScanLibrary(ImportSession& session, const model::LibraryFile& library, const std::string& path)
+LibraryScanOutcome ScanLibrary(ImportSession::State& session, const model::LibraryFile& library, const std::string& path)
 {
     switch (library.status) {
     case model::LibraryFile::Status::Read:
@@ -55,7 +55,7 @@ LibraryScanOutcome ScanLibrary(ImportSession& session, const model::LibraryFile&
     return Scan(session, *library.tree, library.tree, path);
 }
 
-LibraryScanOutcome ScanLibrary(ImportSession& session, const TUTFFile& library, const std::string& path)
+LibraryScanOutcome ScanLibrary(ImportSession::State& session, const TUTFFile& library, const std::string& path)
 {
     return Scan(session, library, nullptr, path);
 }
@@ -64,10 +64,11 @@ const TUTFFile* ScannedLibraryOf(const ImportSession& session, const TMaterial& 
 {
     if (!material.Found)
         return nullptr;
-    if (const auto kept = session.ScannedLibraries.find(material.Id); kept != session.ScannedLibraries.end())
+    const auto& scanned = session.ScannedLibraries();
+    if (const auto kept = scanned.find(material.Id); kept != scanned.end())
         return kept->second.get();
-    if (material.LibraryFile == session.ModelFileName)
-        return &session.UTFFile;
+    if (material.LibraryFile == session.ModelFileName())
+        return &session.File();
     return nullptr;
 }
 

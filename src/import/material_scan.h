@@ -29,14 +29,14 @@ struct LibraryScanOutcome {
 // wins. Renames the material's list item, and
 // records the path as the library loaded last. Never throws for a problem
 // of the file: the outcome tells what happened.
-LibraryScanOutcome ScanLibrary(ImportSession& session, const std::string& path);
+LibraryScanOutcome ScanLibrary(ImportSession::State& session, const std::string& path);
 
 // The same for the library at `path` read already (model::ReadLibraryFile),
 // so that one read serves several scans.
-LibraryScanOutcome ScanLibrary(ImportSession& session, const model::LibraryFile& library, const std::string& path);
+LibraryScanOutcome ScanLibrary(ImportSession::State& session, const model::LibraryFile& library, const std::string& path);
 
 // The same for a container in memory, such as the open model file.
-LibraryScanOutcome ScanLibrary(ImportSession& session, const TUTFFile& library, const std::string& path);
+LibraryScanOutcome ScanLibrary(ImportSession::State& session, const TUTFFile& library, const std::string& path);
 
 // The tree `material` was resolved from, as its scan read it: the scanned
 // library's (ImportSession::ScannedLibraries), or the open model file for

@@ -26,7 +26,7 @@ bool IsFile(const std::string& path)
     return (st.st_mode & S_IFMT) != S_IFDIR;
 }
 
-void Open(ImportSession& session, const std::string& path)
+void Open(ImportSession::State& session, const std::string& path)
 {
     if (!session.UTFFile.LoadFromFile(path))
         throw EFOpenError(kNotAModelMessage);
@@ -45,7 +45,7 @@ void Open(ImportSession& session, const std::string& path)
 
 } // namespace
 
-ModelOpenOutcome LoadModelFile(ImportSession& session, const std::string& path)
+ModelOpenOutcome LoadModelFile(ImportSession::State& session, const std::string& path)
 {
     if (!IsFile(path))
         return {ModelOpenOutcome::Kind::NoFile, {}};

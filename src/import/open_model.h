@@ -34,6 +34,6 @@ struct ModelOpenOutcome {
 // container without VMeshData nodes is the open file with an empty list;
 // an error while resolving the only level leaves it selected and the mesh
 // data model as far as resolving got.
-ModelOpenOutcome LoadModelFile(ImportSession& session, const std::string& path);
+ModelOpenOutcome LoadModelFile(ImportSession::State& session, const std::string& path);
 
 } // namespace corvane

@@ -15,7 +15,7 @@ namespace {
 // The group of a level without parts that use its block: the run the file's
 // own "\VMeshPart\VMeshRef" gives when it is well signed, names the block
 // and fits it; else every mesh of the block, each by its own vertex base.
-void AddRootGroup(ImportSession& session, std::optional<uint32_t> blockId)
+void AddRootGroup(ImportSession::State& session, std::optional<uint32_t> blockId)
 {
     TVMesh& mesh = session.VMesh;
     if (!mesh.Groups.Empty() || mesh.Meshes.Empty())
@@ -43,14 +43,14 @@ void AddRootGroup(ImportSession& session, std::optional<uint32_t> blockId)
     mesh.Groups.Add("Root", 0, mesh.Meshes.Count(), model::kOwnVertexBase, 0, 0, 0, 0.0f, 0.0f, 0.0f);
 }
 
-void AddGroups(ImportSession& session, uint32_t blockId)
+void AddGroups(ImportSession::State& session, uint32_t blockId)
 {
     const model::Compound compound = model::ReadCompound(session.UTFFile);
     AddPartGroups(compound, blockId, session.VMesh.Groups, session.Notes);
     ApplyConstructOffsets(compound, session.VMesh.Groups);
 }
 
-void LoadBlock(ImportSession& session, const ListItem& level)
+void LoadBlock(ImportSession::State& session, const ListItem& level)
 {
     const uint32_t blockId = generate_crc(level.text);
     session.VMesh.Clear();
@@ -78,7 +78,7 @@ void LoadBlock(ImportSession& session, const ListItem& level)
 
 } // namespace
 
-void AddRootGroupIfNone(ImportSession& session)
+void AddRootGroupIfNone(ImportSession::State& session)
 {
     const int32_t selected = session.SelectedLevel;
     if (selected >= 0 && static_cast<size_t>(selected) < session.Levels.size())
@@ -87,7 +87,7 @@ void AddRootGroupIfNone(ImportSession& session)
         AddRootGroup(session, std::nullopt);
 }
 
-void ResolveLevel(ImportSession& session)
+void ResolveLevel(ImportSession::State& session)
 {
     const int32_t selected = session.SelectedLevel;
     if (selected >= 0 && static_cast<size_t>(selected) < session.Levels.size())

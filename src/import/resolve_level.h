@@ -22,10 +22,10 @@ namespace corvane {
 // counts, the wrong-signature Exception of a mesh reference, or a
 // name-hash error. What was done before the error stays, and the model
 // file is not scanned.
-void ResolveLevel(ImportSession& session);
+void ResolveLevel(ImportSession::State& session);
 
 // The "Root" group rule on its own, for the selected level: adds that
 // group when the mesh data model has meshes but no group.
-void AddRootGroupIfNone(ImportSession& session);
+void AddRootGroupIfNone(ImportSession::State& session);
 
 } // namespace corvane

@@ -61,8 +61,8 @@ void SetStep(StepStates& states, uint8_t step, uint8_t state)
 StepStates DecideSteps(const ImportSession& session)
 {
     StepStates states;
-    const TVMesh& mesh = session.VMesh;
-    if (session.UTFFile.NodeCount() == 0 || session.Levels.empty()) {
+    const TVMesh& mesh = session.Block();
+    if (session.File().NodeCount() == 0 || session.Levels().empty()) {
         SetStep(states, 0, ssCurrent);
     } else if (!mesh.HasGeometry()) {
         SetStep(states, 1, ssCurrent);

@@ -41,15 +41,14 @@ std::unique_ptr<Imported> Import(const std::string& path, int level, const std::
 {
     auto out = std::make_unique<Imported>();
     ImportSession session;
-    if (LoadModelFile(session, path).kind != ModelOpenOutcome::Kind::Opened) {
+    if (session.Open(path).kind != ModelOpenOutcome::Kind::Opened) {
         out->error = "not opened";
         return out;
     }
-    session.SelectedLevel = level;
     try {
-        ResolveLevel(session);
+        session.SelectLevel(level);
         for (const std::string& library : libraries)
-            ScanLibrary(session, library);
+            session.Scan(library);
         host::MemoryModelLibrary library;
         out->report = BuildHostModel(session, ImportOptions{}, library, out->model.Handle());
     } catch (const Exception& e) {
@@ -71,11 +70,11 @@ void ExpectAgreement(const std::string& path, const std::string& folder)
     SCOPED_TRACE(path);
     const MaterialIndex index = MaterialIndex::Build(folder, 1);
     ImportSession probe;
-    ASSERT_EQ(LoadModelFile(probe, path).kind, ModelOpenOutcome::Kind::Opened);
-    const model::Compound compound = model::ReadCompound(probe.UTFFile);
+    ASSERT_EQ(probe.Open(path).kind, ModelOpenOutcome::Kind::Opened);
+    const model::Compound compound = model::ReadCompound(probe.File());
 
-    for (int level = 0; level < static_cast<int>(probe.Levels.size()); ++level) {
-        SCOPED_TRACE("level " + probe.Levels[level].text);
+    for (int level = 0; level < static_cast<int>(probe.Levels().size()); ++level) {
+        SCOPED_TRACE("level " + probe.Levels()[level].text);
         const std::unique_ptr<Imported> imported = Import(path, level, index.Libraries());
 
         ModelSettings settings;
@@ -157,7 +156,7 @@ TEST(ImporterAndConverterRealData, AgreeOnEveryFile)
     size_t models = 0;
     for (const fs::path& path : test::RealFiles({".cmp", ".3db"})) {
         ImportSession probe;
-        if (LoadModelFile(probe, path.string()).kind != ModelOpenOutcome::Kind::Opened)
+        if (probe.Open(path.string()).kind != ModelOpenOutcome::Kind::Opened)
             continue; // a file without mesh data: neither side has anything to compare
         ExpectAgreement(path.string(), real.string());
         ++models;

@@ -27,7 +27,7 @@ TVertex V(float x, float y, float z, float u = 0.25f, float v = 0.75f)
 // gets its "Root" group as resolving would give it.
 ImportReport Build(ImportSession& session, MemoryModel& model, const ImportOptions& options = {})
 {
-    AddRootGroupIfNone(session);
+    session.AddRootGroupIfNone();
     MemoryModelLibrary lib;
     return BuildHostModel(session, options, lib, model.Handle());
 }
@@ -38,7 +38,7 @@ TEST(HostImport, NothingLoadedGivesOnlyTheFrames)
     MemoryModel model;
     Build(session, model);
     EXPECT_EQ(model.Dump(), "frames total 30 current 1\n");
-    EXPECT_TRUE(session.VMesh.Groups.Empty());
+    EXPECT_TRUE(session.Block().Groups.Empty());
 }
 
 // Two meshes with no group: a "Root" group over both. The second mesh starts
@@ -46,23 +46,24 @@ TEST(HostImport, NothingLoadedGivesOnlyTheFrames)
 // The host held two materials already, so this import's start at 2.
 TEST(HostImport, RootGroupMaterialsAndMeshesAsAWhole)
 {
-    ImportSession session;
-    TVMesh& vm = session.VMesh;
-    vm.Materials.Add(0xABC, "00000ABC", "", "", -1, false);
-    vm.Materials.Add(5, "Hull", "ship.mat", "Hull.tga", 3, true);
-    vm.Meshes.Add(0xABC, 0, 2, 3);
-    vm.Meshes.Add(5, 0, 3, 6);
-    vm.Triangles.Add(0, 1, 2);
-    vm.Triangles.Add(0, 1, 3);
-    vm.Triangles.Add(3, 2, 4); // 4 lies outside the second mesh's four vertices: left out
-    for (int i = 0; i < 7; ++i)
-        vm.Vertices.Add(V(float(i), -0.5f, 0.125f * i));
+    ImportSession session([](ImportSession::State& state) {
+        TVMesh& vm = state.VMesh;
+        vm.Materials.Add(0xABC, "00000ABC", "", "", -1, false);
+        vm.Materials.Add(5, "Hull", "ship.mat", "Hull.tga", 3, true);
+        vm.Meshes.Add(0xABC, 0, 2, 3);
+        vm.Meshes.Add(5, 0, 3, 6);
+        vm.Triangles.Add(0, 1, 2);
+        vm.Triangles.Add(0, 1, 3);
+        vm.Triangles.Add(3, 2, 4); // 4 lies outside the second mesh's four vertices: left out
+        for (int i = 0; i < 7; ++i)
+            vm.Vertices.Add(V(float(i), -0.5f, 0.125f * i));
+    });
 
     MemoryModel model;
     model.materials.resize(2);
     Build(session, model);
-    ASSERT_EQ(session.VMesh.Groups.Count(), 1);
-    EXPECT_EQ(session.VMesh.Groups.Items(0).Name, "Root");
+    ASSERT_EQ(session.Block().Groups.Count(), 1);
+    EXPECT_EQ(session.Block().Groups.Items(0).Name, "Root");
     model.materials.pop_front();
     model.materials.pop_front();
     EXPECT_EQ(model.Dump(),
@@ -97,9 +98,10 @@ TEST(HostImport, RootGroupMaterialsAndMeshesAsAWhole)
 
 TEST(HostImport, TextureNamesWithoutExtraction)
 {
-    ImportSession session;
-    session.VMesh.Materials.Add(1, "Hull", "ship.mat", "Hull.TGA", 3, true);
-    session.VMesh.Materials.Add(2, "Plain", "ship.mat", "", 4, true);
+    ImportSession session([](ImportSession::State& state) {
+        state.VMesh.Materials.Add(1, "Hull", "ship.mat", "Hull.TGA", 3, true);
+        state.VMesh.Materials.Add(2, "Plain", "ship.mat", "", 4, true);
+    });
     MemoryModel model;
     Build(session, model);
     ASSERT_EQ(model.materials.size(), 2u);
@@ -111,17 +113,18 @@ TEST(HostImport, TextureNamesWithoutExtraction)
 // scaled 200/100/50 % with the part's offset 0.5 on x.
 TEST(HostImport, GroupRunOffsetAndScale)
 {
-    ImportSession session;
-    TVMesh& vm = session.VMesh;
-    vm.Materials.Add(7, "M", "", "", -1, false);
-    for (int i = 0; i < 3; ++i)
-        vm.Meshes.Add(7, 0, 0, 0);
-    vm.Meshes.Add(7, 2, 2, 3); // mesh 3: the part's vertex 2, block vertex 12
-    vm.Meshes.Add(7, 3, 2, 1); // mesh 4: no vertices, too few indices for a triangle
-    vm.Triangles.Add(0, 0, 0);
-    for (int i = 0; i < 14; ++i)
-        vm.Vertices.Add(i == 12 ? V(1, 1, 1, -2.0f, 3.5f) : V(99, 99, 99));
-    vm.Groups.Add("Turret", 3, 2, 10, 4, 0, 3, 0.5f, 0.0f, 0.0f);
+    ImportSession session([](ImportSession::State& state) {
+        TVMesh& vm = state.VMesh;
+        vm.Materials.Add(7, "M", "", "", -1, false);
+        for (int i = 0; i < 3; ++i)
+            vm.Meshes.Add(7, 0, 0, 0);
+        vm.Meshes.Add(7, 2, 2, 3); // mesh 3: the part's vertex 2, block vertex 12
+        vm.Meshes.Add(7, 3, 2, 1); // mesh 4: no vertices, too few indices for a triangle
+        vm.Triangles.Add(0, 0, 0);
+        for (int i = 0; i < 14; ++i)
+            vm.Vertices.Add(i == 12 ? V(1, 1, 1, -2.0f, 3.5f) : V(99, 99, 99));
+        vm.Groups.Add("Turret", 3, 2, 10, 4, 0, 3, 0.5f, 0.0f, 0.0f);
+    });
 
     const struct {
         bool scale;
@@ -171,7 +174,6 @@ TEST(HostImport, SpinFieldText)
 TEST(HostImport, RootGroupFromTheFilesOwnMeshReference)
 {
     const auto session = [](uint32_t blockId, uint32_t refSize) {
-        auto s = std::make_unique<ImportSession>();
         test::UtfWriter w;
         const int lib = w.Folder(0, "VMeshLibrary");
         w.Data(w.Folder(lib, "part.lod0.vms"), "VMeshData", test::Bytes(16, 0));
@@ -182,18 +184,19 @@ TEST(HostImport, RootGroupFromTheFilesOwnMeshReference)
         ref.vertexCount = 7;
         ref.meshCount = 2;
         w.Data(w.Folder(0, "VMeshPart"), "VMeshRef", test::BuildMeshRef(ref));
-        EXPECT_TRUE(test::LoadBytes(s->UTFFile, w.Build()));
-        s->Levels = {{"part.lod0.vms", 3}};
-        s->SelectedLevel = 0;
-        TVMesh& vm = s->VMesh;
-        vm.Materials.Add(1, "M", "", "", -1, false);
-        vm.Meshes.Add(1, 4, 6, 3); // vertices 4..6
-        vm.Meshes.Add(1, 0, 3, 3); // vertices 0..3
-        vm.Triangles.Add(0, 1, 2);
-        vm.Triangles.Add(1, 2, 3);
-        for (int i = 0; i < 7; ++i)
-            vm.Vertices.Add(V(float(i), 0, 0));
-        return s;
+        return std::make_unique<ImportSession>([&](ImportSession::State& s) {
+            EXPECT_TRUE(test::LoadBytes(s.UTFFile, w.Build()));
+            s.Levels = {{"part.lod0.vms", 3}};
+            s.SelectedLevel = 0;
+            TVMesh& vm = s.VMesh;
+            vm.Materials.Add(1, "M", "", "", -1, false);
+            vm.Meshes.Add(1, 4, 6, 3); // vertices 4..6
+            vm.Meshes.Add(1, 0, 3, 3); // vertices 0..3
+            vm.Triangles.Add(0, 1, 2);
+            vm.Triangles.Add(1, 2, 3);
+            for (int i = 0; i < 7; ++i)
+                vm.Vertices.Add(V(float(i), 0, 0));
+        });
     };
 
     auto named = session(generate_crc("part.lod0.vms"), 60);
@@ -203,7 +206,7 @@ TEST(HostImport, RootGroupFromTheFilesOwnMeshReference)
     EXPECT_EQ(model.meshes[0].vertices[0].position[0], 4.0f);
     EXPECT_EQ(model.meshes[1].vertices.size(), 4u);
     EXPECT_EQ(model.meshes[1].vertices[0].position[0], 0.0f);
-    EXPECT_EQ(named->VMesh.Groups.Items(0).MeshCount, 2);
+    EXPECT_EQ(named->Block().Groups.Items(0).MeshCount, 2);
 
     // A reference to another block, or one with a wrong signature, does not
     // count: the block's own rule puts the second mesh past the vertices, so
@@ -237,17 +240,18 @@ TEST(HostImport, RangesOutsideTheirListsStopBeforeTheGroupsHostCalls)
         {"triangles past the end", 1, 1, 0, 0, 2, 6, "List index out of bounds (2)"},
     };
     for (const auto& c : cases) {
-        ImportSession session;
-        TVMesh& vm = session.VMesh;
-        vm.Materials.Add(1, "M", "", "", -1, false);
-        vm.Meshes.Add(1, 0, 0, 3);
-        vm.Meshes.Add(1, c.meshStart, c.meshEnd, c.indexCount);
-        vm.Triangles.Add(0, 0, 0);
-        vm.Triangles.Add(0, 1, 2);
-        for (int i = 0; i < 4; ++i)
-            vm.Vertices.Add(V(0, 0, 0));
-        vm.Groups.Add("Good", 0, 1, 0, 1, 0, 3, 0, 0, 0);
-        vm.Groups.Add("Bad", c.startMesh, c.meshCount, c.startVertex, 3, 0, 3, 0, 0, 0);
+        ImportSession session([&](ImportSession::State& state) {
+            TVMesh& vm = state.VMesh;
+            vm.Materials.Add(1, "M", "", "", -1, false);
+            vm.Meshes.Add(1, 0, 0, 3);
+            vm.Meshes.Add(1, c.meshStart, c.meshEnd, c.indexCount);
+            vm.Triangles.Add(0, 0, 0);
+            vm.Triangles.Add(0, 1, 2);
+            for (int i = 0; i < 4; ++i)
+                vm.Vertices.Add(V(0, 0, 0));
+            vm.Groups.Add("Good", 0, 1, 0, 1, 0, 3, 0, 0, 0);
+            vm.Groups.Add("Bad", c.startMesh, c.meshCount, c.startVertex, 3, 0, 3, 0, 0, 0);
+        });
         MemoryModel model;
         try {
             Build(session, model);
@@ -273,24 +277,23 @@ TEST(HostImportRealData, EveryLevelImportsEveryTriangle)
     int levels = 0;
     for (const auto& path : models) {
         ImportSession probe;
-        if (LoadModelFile(probe, path.string()).kind != ModelOpenOutcome::Kind::Opened)
+        if (probe.Open(path.string()).kind != ModelOpenOutcome::Kind::Opened)
             continue; // such as a part that holds only hardpoints
-        for (size_t level = 0; level < probe.Levels.size(); ++level) {
+        for (size_t level = 0; level < probe.Levels().size(); ++level) {
             ImportSession session;
-            LoadModelFile(session, path.string());
-            session.SelectedLevel = static_cast<int32_t>(level);
-            ResolveLevel(session);
+            session.Open(path.string());
+            session.SelectLevel(static_cast<int32_t>(level));
             MemoryModel model;
             ASSERT_NO_THROW(Build(session, model)) << path << " level " << level;
             size_t triangles = 0;
             for (const host::MemoryMesh& m : model.meshes)
                 triangles += m.triangles.size();
-            EXPECT_EQ(triangles, static_cast<size_t>(session.VMesh.Triangles.Count())) << path << " level " << level;
+            EXPECT_EQ(triangles, static_cast<size_t>(session.Block().Triangles.Count())) << path << " level " << level;
             ++levels;
             if (path.filename() == "trade_turret01.cmp") {
-                const TMeshGroup& gun = session.VMesh.Groups.Items(1);
+                const TMeshGroup& gun = session.Block().Groups.Items(1);
                 ASSERT_EQ(gun.StartVertex, 181);
-                const TVertex& first = session.VMesh.Vertices.Items(181);
+                const TVertex& first = session.Block().Vertices.Items(181);
                 EXPECT_EQ(model.meshes[3].vertices[0].position,
                           (std::array<float, 3>{first.X + gun.OffsetX, first.Y + gun.OffsetY, first.Z + gun.OffsetZ}));
             }

@@ -27,11 +27,10 @@ TEST(ImportRealData, GroupsCoverEveryMeshOnce)
     for (const char* name : {"br_fighter.cmp", "li_elite.cmp", "mining.cmp", "miningbase_small_ice.cmp",
                              "rh_fighter.cmp", "ship_ticket.cmp", "trade_turret01.cmp"}) {
         ImportSession session;
-        ASSERT_NE(LoadModelFile(session, RealFile(name)).kind, ModelOpenOutcome::Kind::Failed) << name;
-        for (size_t level = 0; level < session.Levels.size(); ++level) {
-            session.SelectedLevel = static_cast<int32_t>(level);
-            ASSERT_NO_THROW(ResolveLevel(session)) << name;
-            const TVMesh& mesh = session.VMesh;
+        ASSERT_NE(session.Open(RealFile(name)).kind, ModelOpenOutcome::Kind::Failed) << name;
+        for (size_t level = 0; level < session.Levels().size(); ++level) {
+            ASSERT_NO_THROW(session.SelectLevel(static_cast<int32_t>(level))) << name;
+            const TVMesh& mesh = session.Block();
             std::vector<int> uses(mesh.Meshes.Count(), 0);
             for (const TMeshGroup& g : mesh.Groups)
                 for (int32_t m = g.StartMesh; m < g.StartMesh + g.MeshCount; ++m) {
@@ -49,12 +48,11 @@ TEST(ImportRealData, ModelWithItsLibraryIsComplete)
 {
     REQUIRE_REAL_DATA();
     ImportSession session;
-    ASSERT_EQ(LoadModelFile(session, RealFile("br_fighter.cmp")).kind, ModelOpenOutcome::Kind::Opened);
-    session.SelectedLevel = 0;
-    ResolveLevel(session);
+    ASSERT_EQ(session.Open(RealFile("br_fighter.cmp")).kind, ModelOpenOutcome::Kind::Opened);
+    session.SelectLevel(0);
     EXPECT_EQ(DecideSteps(session).CurrentStep(), 2);
-    EXPECT_EQ(ScanLibrary(session, RealFile("br_playerships.mat")).kind, LibraryScanOutcome::Kind::Scanned);
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), session.VMesh.Materials.Count());
+    EXPECT_EQ(session.Scan(RealFile("br_playerships.mat")).kind, LibraryScanOutcome::Kind::Scanned);
+    EXPECT_EQ(session.Block().Materials.FoundCount(), session.Block().Materials.Count());
     EXPECT_EQ(DecideSteps(session).CurrentStep(), -1);
 }
 

@@ -5,34 +5,38 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace corvane {
 namespace {
 
 using test::Bytes;
 using Kind = LibraryScanOutcome::Kind;
 
-// A session whose level names the given materials, none found yet, listed
-// as the materials list shows them.
-void LoadMaterials(ImportSession& session, const std::vector<std::string>& names)
+// Sets up a session whose level names the given materials, none found yet,
+// listed as the materials list shows them.
+std::function<void(ImportSession::State&)> WithMaterials(const std::vector<std::string>& names)
 {
-    for (const std::string& name : names) {
-        const uint32_t id = generate_crc(name);
-        session.VMesh.Materials.Add(id, MaterialIdName(id), "", "", -1, false);
-    }
-    for (int32_t i = 0; i < session.VMesh.Materials.Count(); ++i)
-        session.MaterialItems.push_back({session.VMesh.Materials.Items(i).Name, i});
+    return [names](ImportSession::State& session) {
+        for (const std::string& name : names) {
+            const uint32_t id = generate_crc(name);
+            session.VMesh.Materials.Add(id, MaterialIdName(id), "", "", -1, false);
+        }
+        for (int32_t i = 0; i < session.VMesh.Materials.Count(); ++i)
+            session.MaterialItems.push_back({session.VMesh.Materials.Items(i).Name, i});
+    };
 }
 
 const TMaterial& Material(const ImportSession& session, const std::string& name)
 {
-    return session.VMesh.Materials.Items(session.VMesh.Materials.FindById(generate_crc(name)));
+    return session.Block().Materials.Items(session.Block().Materials.FindById(generate_crc(name)));
 }
 
 using MaterialScanTest = test::ImporterTest;
 
 TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
 {
-    LoadMaterials(session, {"hull_red", "glass", "engine", "blank", "unused"});
+    ImportSession session(WithMaterials({"hull_red", "glass", "engine", "blank", "unused"}));
     const std::string path =
         Write("ship.mat",
               test::BuildLibrary({{"Hull_Red", "hull.tga"},
@@ -41,8 +45,8 @@ TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
                                      {"blank", ""},            // an empty name names no texture, not the folder
                                      {"not_in_model", "hull.tga"}},
                                     {"Hull.TGA"}));
-    EXPECT_EQ(ScanLibrary(session, path).kind, Kind::Scanned);
-    EXPECT_EQ(session.MaterialLibraryFileName, path);
+    EXPECT_EQ(session.Scan(path).kind, Kind::Scanned);
+    EXPECT_EQ(session.MaterialLibraryFileName(), path);
 
     const struct {
         const char* material;
@@ -57,12 +61,12 @@ TEST_F(MaterialScanTest, ResolvesByNameHashWithTheTextureAsItsNodeSpellsIt)
         EXPECT_EQ(m.LibraryFile, path);
         EXPECT_EQ(m.TextureName, e.texture) << e.material;
         EXPECT_GT(m.NodeIndex, 0);
-        const int32_t d = session.VMesh.Materials.FindById(m.Id);
-        EXPECT_EQ(session.MaterialItems[d].text, e.name);
-        EXPECT_EQ(session.MaterialItems[d].value, d);
+        const int32_t d = session.Block().Materials.FindById(m.Id);
+        EXPECT_EQ(session.MaterialItems()[d].text, e.name);
+        EXPECT_EQ(session.MaterialItems()[d].value, d);
     }
     EXPECT_FALSE(Material(session, "unused").Found);
-    EXPECT_EQ(session.VMesh.Materials.Count(), 5);
+    EXPECT_EQ(session.Block().Materials.Count(), 5);
 }
 
 TEST_F(MaterialScanTest, FirstLibraryWinsInEitherOrder)
@@ -70,40 +74,39 @@ TEST_F(MaterialScanTest, FirstLibraryWinsInEitherOrder)
     const std::string one = Write("one.mat", test::BuildLibrary({{"hull", "one.tga"}}, {"one.tga"}));
     const std::string two = Write("two.mat", test::BuildLibrary({{"HULL", "two.tga"}}, {"two.tga"}));
     for (const auto& [first, second] : {std::pair{one, two}, std::pair{two, one}}) {
-        ImportSession s;
-        LoadMaterials(s, {"hull"});
-        ScanLibrary(s, first);
-        ScanLibrary(s, second);
-        ScanLibrary(s, second);
-        EXPECT_EQ(s.VMesh.Materials.Items(0).LibraryFile, first);
-        EXPECT_EQ(s.VMesh.Materials.Items(0).Name, first == one ? "hull" : "HULL");
-        EXPECT_EQ(s.VMesh.Materials.Items(0).TextureName, first == one ? "one.tga" : "two.tga");
-        EXPECT_EQ(s.MaterialLibraryFileName, second);
+        ImportSession s(WithMaterials({"hull"}));
+        s.Scan(first);
+        s.Scan(second);
+        s.Scan(second);
+        EXPECT_EQ(s.Block().Materials.Items(0).LibraryFile, first);
+        EXPECT_EQ(s.Block().Materials.Items(0).Name, first == one ? "hull" : "HULL");
+        EXPECT_EQ(s.Block().Materials.Items(0).TextureName, first == one ? "one.tga" : "two.tga");
+        EXPECT_EQ(s.MaterialLibraryFileName(), second);
     }
 }
 
 TEST_F(MaterialScanTest, FilesInARowGoOnPastOnesThatFail)
 {
-    LoadMaterials(session, {"hull", "glass"});
+    ImportSession session(WithMaterials({"hull", "glass"}));
     const std::string hull = Write("hull.mat", test::BuildLibrary({{"hull", {}}}));
     const std::string text = Write("text.mat", Bytes{'n', 'o', 'p', 'e'});
     const std::string none = Write("none.mat", test::BuildLibrary({}));
     const std::string glass = Write("glass.mat", test::BuildLibrary({{"glass", {}}}));
 
-    EXPECT_EQ(ScanLibrary(session, hull).kind, Kind::Scanned);
-    const LibraryScanOutcome notContainer = ScanLibrary(session, text);
+    EXPECT_EQ(session.Scan(hull).kind, Kind::Scanned);
+    const LibraryScanOutcome notContainer = session.Scan(text);
     EXPECT_EQ(notContainer.kind, Kind::NotContainer);
     EXPECT_NE(notContainer.problem, "");
-    EXPECT_EQ(session.MaterialLibraryFileName, hull); // the field keeps what it showed
-    const LibraryScanOutcome missing = ScanLibrary(session, dir.File("missing.mat"));
+    EXPECT_EQ(session.MaterialLibraryFileName(), hull); // the field keeps what it showed
+    const LibraryScanOutcome missing = session.Scan(dir.File("missing.mat"));
     EXPECT_EQ(missing.kind, Kind::Failed);
     EXPECT_EQ(missing.problem.rfind("EFOpenError - ", 0), 0u) << missing.problem;
-    EXPECT_EQ(session.MaterialLibraryFileName, hull);
-    EXPECT_EQ(ScanLibrary(session, none).kind, Kind::Scanned); // nothing to resolve, but it was loaded
-    EXPECT_EQ(session.MaterialLibraryFileName, none);
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 1);
-    EXPECT_EQ(ScanLibrary(session, glass).kind, Kind::Scanned);
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 2);
+    EXPECT_EQ(session.MaterialLibraryFileName(), hull);
+    EXPECT_EQ(session.Scan(none).kind, Kind::Scanned); // nothing to resolve, but it was loaded
+    EXPECT_EQ(session.MaterialLibraryFileName(), none);
+    EXPECT_EQ(session.Block().Materials.FoundCount(), 1);
+    EXPECT_EQ(session.Scan(glass).kind, Kind::Scanned);
+    EXPECT_EQ(session.Block().Materials.FoundCount(), 2);
 }
 
 } // namespace

@@ -83,16 +83,15 @@ protected:
     void Open(const Bytes& model, const std::string& name = "model.cmp")
     {
         modelPath = Write(name, model);
-        ASSERT_EQ(LoadModelFile(session, modelPath).kind, ModelOpenOutcome::Kind::Opened);
+        ASSERT_EQ(session.Open(modelPath).kind, ModelOpenOutcome::Kind::Opened);
     }
 
     // Selects the level of that name and resolves it.
     void Choose(const std::string& level)
     {
-        for (size_t i = 0; i < session.Levels.size(); ++i)
-            if (session.Levels[i].text == level)
-                session.SelectedLevel = static_cast<int32_t>(i);
-        ResolveLevel(session);
+        for (size_t i = 0; i < session.Levels().size(); ++i)
+            if (session.Levels()[i].text == level)
+                session.SelectLevel(static_cast<int32_t>(i));
     }
 
     std::string modelPath;
@@ -126,12 +125,12 @@ TEST_F(ResolveLevelTest, EachPartTakesTheFirstOfItsReferencesThatNamesTheBlock)
     Open(w.Build());
 
     Choose("a.vms");
-    EXPECT_EQ(GroupsOf(session.VMesh),
+    EXPECT_EQ(GroupsOf(session.Block()),
               (std::vector<GroupValues>{Group("SecondLevel", second), Group("BothLevels", first),
                                         Group("NoLevelsFolder", second)}));
 
     Choose("b.vms");
-    EXPECT_EQ(GroupsOf(session.VMesh),
+    EXPECT_EQ(GroupsOf(session.Block()),
               (std::vector<GroupValues>{Group("SecondLevel", Ref(kBlockB)), Group("OtherBlock", Ref(kBlockB))}));
 }
 
@@ -148,7 +147,7 @@ TEST_F(ResolveLevelTest, MultiLevelDataNodeLeavesThePartItsOwnReference)
     w.Data(w.Folder(root, "VMeshPart"), "VMeshRef", test::BuildMeshRef(Ref(kBlockA)));
     Open(w.Build());
     Choose("a.vms");
-    EXPECT_EQ(GroupsOf(session.VMesh), (std::vector<GroupValues>{Group("Flat", Ref(kBlockA))}));
+    EXPECT_EQ(GroupsOf(session.Block()), (std::vector<GroupValues>{Group("Flat", Ref(kBlockA))}));
 }
 
 TEST_F(ResolveLevelTest, WrongSignatureStopsAtTheFaultyPartEvenForAnotherBlock)
@@ -162,9 +161,8 @@ TEST_F(ResolveLevelTest, WrongSignatureStopsAtTheFaultyPartEvenForAnotherBlock)
     test::AddMaterialLibrary(w, {{"mat_a", {}}}, {}); // would be resolved by the model file's scan
     Open(w.Build());
 
-    session.SelectedLevel = 0;
     try {
-        ResolveLevel(session);
+        session.SelectLevel(0);
         FAIL() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.KindName(), "Exception");
@@ -172,10 +170,10 @@ TEST_F(ResolveLevelTest, WrongSignatureStopsAtTheFaultyPartEvenForAnotherBlock)
                   "Error:  VMeshRef data has wrong signature.  The model .cmp file\r\n"
                   "may have corrupted data in it.");
     }
-    EXPECT_EQ(GroupsOf(session.VMesh), (std::vector<GroupValues>{Group("Good", Ref(kBlockA))})); // no offset
-    EXPECT_EQ(session.VMesh.Meshes.Count(), 2);
-    ASSERT_EQ(session.MaterialItems.size(), 2u);
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 0); // the model file was not scanned
+    EXPECT_EQ(GroupsOf(session.Block()), (std::vector<GroupValues>{Group("Good", Ref(kBlockA))})); // no offset
+    EXPECT_EQ(session.Block().Meshes.Count(), 2);
+    ASSERT_EQ(session.MaterialItems().size(), 2u);
+    EXPECT_EQ(session.Block().Materials.FoundCount(), 0); // the model file was not scanned
 }
 
 TEST(ConstructRecordLength, KnownKindsByNameOthersByDivisibility)
@@ -237,7 +235,7 @@ TEST_F(ResolveLevelTest, ConstructOffsetsReachGroupsByExactName)
     Choose("a.vms");
     const MeshRef r = Ref(kBlockA);
     EXPECT_EQ(
-        GroupsOf(session.VMesh),
+        GroupsOf(session.Block()),
         (std::vector<GroupValues>{Group("Wing", r, 5, 5, 5), Group("Turret", r, 0, 2, 0), Group("Gun", r, 0, 0, 3),
                                   Group("Tail", r, 4, 0, 0), Group(longName, r, 7, 8, 9)}));
 }
@@ -257,12 +255,12 @@ TEST_F(ResolveLevelTest, BlockIsReadToItsAllocatedSize)
     w.Data(w.Folder(w.Folder(0, "VMeshLibrary"), "only.vms"), "VMeshData", block, full);
     Open(w.Build()); // one level: resolved at once
 
-    EXPECT_EQ(session.SelectedLevel, 0);
-    EXPECT_EQ(session.VMesh.Vertices.Count(), 3);
-    EXPECT_EQ(session.VMesh.Triangles.Count(), 1);
-    ASSERT_EQ(session.VMesh.Groups.Count(), 1); // no "\Cmpnd": one group over the block
-    EXPECT_EQ(session.VMesh.Groups.Items(0).Name, "Root");
-    EXPECT_EQ(session.VMesh.Groups.Items(0).MeshCount, 1);
+    EXPECT_EQ(session.SelectedLevel(), 0);
+    EXPECT_EQ(session.Block().Vertices.Count(), 3);
+    EXPECT_EQ(session.Block().Triangles.Count(), 1);
+    ASSERT_EQ(session.Block().Groups.Count(), 1); // no "\Cmpnd": one group over the block
+    EXPECT_EQ(session.Block().Groups.Items(0).Name, "Root");
+    EXPECT_EQ(session.Block().Groups.Items(0).MeshCount, 1);
 }
 
 TEST_F(ResolveLevelTest, ShortBlockStopsWithStreamReadError)
@@ -274,7 +272,7 @@ TEST_F(ResolveLevelTest, ShortBlockStopsWithStreamReadError)
     test::AddParts(w, {{"Part", "part.3db", {Ref(generate_crc("short.vms"))}}});
     Open(w.Build());
     Choose("a.vms");
-    ASSERT_EQ(session.MaterialItems.size(), 2u);
+    ASSERT_EQ(session.MaterialItems().size(), 2u);
 
     try {
         Choose("short.vms");
@@ -283,10 +281,10 @@ TEST_F(ResolveLevelTest, ShortBlockStopsWithStreamReadError)
         EXPECT_EQ(e.KindName(), "EReadError");
         EXPECT_EQ(HandlerErrorText(e), "Stream read error.");
     }
-    EXPECT_EQ(session.VMesh.Meshes.Count(), 2);
-    EXPECT_EQ(session.VMesh.Materials.Count(), 2);
-    EXPECT_TRUE(session.MaterialItems.empty());
-    EXPECT_TRUE(session.VMesh.Groups.Empty());
+    EXPECT_EQ(session.Block().Meshes.Count(), 2);
+    EXPECT_EQ(session.Block().Materials.Count(), 2);
+    EXPECT_TRUE(session.MaterialItems().empty());
+    EXPECT_TRUE(session.Block().Groups.Empty());
 }
 
 // A file without parts: its own mesh reference gives the "Root" group when
@@ -311,10 +309,10 @@ TEST_F(ResolveLevelTest, RootGroupFromTheFilesOwnReferenceOnlyWhenItFits)
         w.Data(w.Folder(0, "VMeshPart"), "VMeshRef", test::BuildMeshRef(c.ref));
         Open(w.Build(), std::string(c.what) + ".3db");
         Choose("a.vms");
-        EXPECT_EQ(GroupsOf(session.VMesh), std::vector<GroupValues>{c.group});
-        ASSERT_EQ(session.Notes.size(), c.note ? 1u : 0u);
+        EXPECT_EQ(GroupsOf(session.Block()), std::vector<GroupValues>{c.group});
+        ASSERT_EQ(session.Notes().size(), c.note ? 1u : 0u);
         if (c.note) {
-            EXPECT_NE(session.Notes[0].find("does not fit the block"), std::string::npos) << session.Notes[0];
+            EXPECT_NE(session.Notes()[0].find("does not fit the block"), std::string::npos) << session.Notes()[0];
         }
 
         host::MemoryModel model;
@@ -339,13 +337,13 @@ TEST_F(ResolveLevelTest, DirectReferenceWithWrongSignatureSkipsItsPart)
                        {"After", "after.3db", {Ref(kBlockA, 1, 1)}, false}});
     Open(w.Build());
     Choose("a.vms");
-    EXPECT_EQ(GroupsOf(session.VMesh),
+    EXPECT_EQ(GroupsOf(session.Block()),
               (std::vector<GroupValues>{Group("Good", Ref(kBlockA, 0, 1)), Group("After", Ref(kBlockA, 1, 1))}));
-    ASSERT_EQ(session.Notes.size(), 1u);
-    EXPECT_NE(session.Notes[0].find("part 'Bad' skipped"), std::string::npos) << session.Notes[0];
-    EXPECT_NE(session.Notes[0].find("size word 61"), std::string::npos) << session.Notes[0];
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 0); // the model file was scanned, with nothing to find
-    EXPECT_EQ(session.MaterialLibraryFileName, modelPath);
+    ASSERT_EQ(session.Notes().size(), 1u);
+    EXPECT_NE(session.Notes()[0].find("part 'Bad' skipped"), std::string::npos) << session.Notes()[0];
+    EXPECT_NE(session.Notes()[0].find("size word 61"), std::string::npos) << session.Notes()[0];
+    EXPECT_EQ(session.Block().Materials.FoundCount(), 0); // the model file was scanned, with nothing to find
+    EXPECT_EQ(session.MaterialLibraryFileName(), modelPath);
 }
 
 TEST(HandlerErrorText, AddsAFullStopAfterCharactersThatSortAfterIt)
@@ -370,49 +368,49 @@ TEST_F(ResolveLevelTest, AnotherLevelKeepsOnlyWhatTheModelFileDefines)
     const std::string library = Write("other.mat", test::BuildLibrary({{"mat_b", {}}}));
 
     Choose("a.vms");
-    ASSERT_EQ(session.VMesh.Materials.Count(), 2);
-    const TMaterial& a = session.VMesh.Materials.Items(session.VMesh.Materials.FindById(kMatA));
+    ASSERT_EQ(session.Block().Materials.Count(), 2);
+    const TMaterial& a = session.Block().Materials.Items(session.Block().Materials.FindById(kMatA));
     EXPECT_TRUE(a.Found);
     EXPECT_EQ(a.Name, "MAT_A");
     EXPECT_EQ(a.LibraryFile, modelPath);
     EXPECT_EQ(a.TextureName, "A.TGA");
-    EXPECT_EQ(session.MaterialLibraryFileName, modelPath);
-    EXPECT_EQ(ScanLibrary(session, library).kind, LibraryScanOutcome::Kind::Scanned);
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 2);
+    EXPECT_EQ(session.MaterialLibraryFileName(), modelPath);
+    EXPECT_EQ(session.Scan(library).kind, LibraryScanOutcome::Kind::Scanned);
+    EXPECT_EQ(session.Block().Materials.FoundCount(), 2);
     // Each material's textures are looked up in the tree that resolved it.
-    const TMaterials& materials = session.VMesh.Materials;
-    EXPECT_EQ(ScannedLibraryOf(session, materials.Items(materials.FindById(kMatA))), &session.UTFFile);
+    const TMaterials& materials = session.Block().Materials;
+    EXPECT_EQ(ScannedLibraryOf(session, materials.Items(materials.FindById(kMatA))), &session.File());
     const TUTFFile* other = ScannedLibraryOf(session, materials.Items(materials.FindById(kMatB)));
     ASSERT_NE(other, nullptr);
-    EXPECT_NE(other, &session.UTFFile);
+    EXPECT_NE(other, &session.File());
     EXPECT_GE(other->FindNode("\\material library\\mat_b"), 0);
 
     Choose("a.vms"); // again: the mesh data model starts afresh, and lets the scanned trees go
-    EXPECT_TRUE(session.ScannedLibraries.empty());
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 1);
-    const int32_t b = session.VMesh.Materials.FindById(kMatB);
-    EXPECT_FALSE(session.VMesh.Materials.Items(b).Found);
-    EXPECT_EQ(session.MaterialItems[b].text, MaterialIdName(kMatB));
-    EXPECT_EQ(session.MaterialItems[session.VMesh.Materials.FindById(kMatA)].text, "MAT_A");
+    EXPECT_TRUE(session.ScannedLibraries().empty());
+    EXPECT_EQ(session.Block().Materials.FoundCount(), 1);
+    const int32_t b = session.Block().Materials.FindById(kMatB);
+    EXPECT_FALSE(session.Block().Materials.Items(b).Found);
+    EXPECT_EQ(session.MaterialItems()[b].text, MaterialIdName(kMatB));
+    EXPECT_EQ(session.MaterialItems()[session.Block().Materials.FindById(kMatA)].text, "MAT_A");
 }
 
 TEST_F(ResolveLevelTest, WithoutSelectionOnlyTheModelFileIsScanned)
 {
     Open(TwoLevelModel().Build(), "first.cmp");
     Choose("a.vms");
-    EXPECT_EQ(session.VMesh.Materials.FoundCount(), 0);
+    EXPECT_EQ(session.Block().Materials.FoundCount(), 0);
 
     // A second model with two levels that defines material B itself.
     UtfWriter second = TwoLevelModel();
     test::AddMaterialLibrary(second, {{"mat_b", {}}}, {});
     Open(second.Build(), "second.cmp");
-    ASSERT_EQ(session.SelectedLevel, -1);
-    ResolveLevel(session);
-    EXPECT_EQ(session.VMesh.Meshes.Count(), 2); // the first file's level stays
-    const int32_t b = session.VMesh.Materials.FindById(kMatB);
-    EXPECT_TRUE(session.VMesh.Materials.Items(b).Found);
-    EXPECT_EQ(session.VMesh.Materials.Items(b).LibraryFile, modelPath);
-    EXPECT_EQ(session.MaterialItems[b].text, "mat_b");
+    ASSERT_EQ(session.SelectedLevel(), -1);
+    session.SelectLevel(-1);
+    EXPECT_EQ(session.Block().Meshes.Count(), 2); // the first file's level stays
+    const int32_t b = session.Block().Materials.FindById(kMatB);
+    EXPECT_TRUE(session.Block().Materials.Items(b).Found);
+    EXPECT_EQ(session.Block().Materials.Items(b).LibraryFile, modelPath);
+    EXPECT_EQ(session.MaterialItems()[b].text, "mat_b");
 }
 
 } // namespace

@@ -125,13 +125,14 @@ TEST(StepStates, DecidedFromTheLoadedData)
         {"no materials at all", true, true, {0, 0, 1, 1, 3}, {ssEnabled, ssEnabled, ssEnabled}},
     };
     for (const auto& c : cases) {
-        ImportSession session;
-        if (c.tree) {
-            ASSERT_TRUE(test::LoadBytes(session.UTFFile, tree));
-        }
-        if (c.levels)
-            session.Levels.push_back({"level", 1});
-        Fill(session.VMesh, c.counts[0], c.counts[1], c.counts[2], c.counts[3], c.counts[4]);
+        ImportSession session([&](ImportSession::State& state) {
+            if (c.tree) {
+                ASSERT_TRUE(test::LoadBytes(state.UTFFile, tree));
+            }
+            if (c.levels)
+                state.Levels.push_back({"level", 1});
+            Fill(state.VMesh, c.counts[0], c.counts[1], c.counts[2], c.counts[3], c.counts[4]);
+        });
         const StepStates s = DecideSteps(session);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(s.StateOf(i), c.steps[i]) << c.what << ", step " << i + 1;

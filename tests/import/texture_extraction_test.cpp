@@ -320,12 +320,13 @@ TEST(TextureExtraction, ImagesThatCannotBeLoaded)
 
     // JPEG output: the import stops with the error, after the materials made
     // before it and before any mesh; the temporary files are gone.
-    ImportSession session;
-    session.VMesh.Materials.Add(1, "first", library, "", -1, true);
-    session.VMesh.Materials.Add(2, "bad", library, "Bad.tga", -1, true);
-    session.VMesh.Materials.Add(3, "after", library, "", -1, true);
-    session.VMesh.Meshes.Add(1, 0, 0, 0);
-    session.VMesh.Vertices.Add({});
+    ImportSession session([&](ImportSession::State& state) {
+        state.VMesh.Materials.Add(1, "first", library, "", -1, true);
+        state.VMesh.Materials.Add(2, "bad", library, "Bad.tga", -1, true);
+        state.VMesh.Materials.Add(3, "after", library, "", -1, true);
+        state.VMesh.Meshes.Add(1, 0, 0, 0);
+        state.VMesh.Vertices.Add({});
+    });
     ImportOptions options;
     options.Extract = true;
     options.Extraction = folders.Options(TextureFormat::Jpeg);
@@ -576,9 +577,9 @@ TEST(TextureExtraction, AnImportReadsEachFileOnce)
 
         const test::ReadCount reads;
         ImportSession session;
-        ASSERT_EQ(LoadModelFile(session, model).kind, ModelOpenOutcome::Kind::Opened); // one level: resolved
-        ASSERT_EQ(ScanLibrary(session, library).kind, LibraryScanOutcome::Kind::Scanned);
-        ASSERT_EQ(session.VMesh.Materials.FoundCount(), 2);
+        ASSERT_EQ(session.Open(model).kind, ModelOpenOutcome::Kind::Opened); // one level: resolved
+        ASSERT_EQ(session.Scan(library).kind, LibraryScanOutcome::Kind::Scanned);
+        ASSERT_EQ(session.Block().Materials.FoundCount(), 2);
         if (c.removeLibrary)
             fs::remove(library);
         if (c.replaceFiles) {
@@ -650,11 +651,10 @@ TEST(TextureExtraction, SampleImportInEveryFormat)
         Folders folders;
         test::WriteSample(folders.dir.Path().string());
         ImportSession session;
-        ASSERT_EQ(LoadModelFile(session, folders.dir.File(test::kSampleModelName)).kind,
+        ASSERT_EQ(session.Open(folders.dir.File(test::kSampleModelName)).kind,
                   ModelOpenOutcome::Kind::Opened);
-        session.SelectedLevel = 0;
-        ResolveLevel(session);
-        ASSERT_EQ(ScanLibrary(session, folders.dir.File(test::kSampleLibraryName)).kind,
+        session.SelectLevel(0);
+        ASSERT_EQ(session.Scan(folders.dir.File(test::kSampleLibraryName)).kind,
                   LibraryScanOutcome::Kind::Scanned);
 
         ImportOptions options;

@@ -456,11 +456,10 @@ std::string ExpectedDump(const std::string& model, int level, const std::vector<
                          const ImportOptions& options, const std::string& pluginFolder)
 {
     ImportSession session;
-    LoadModelFile(session, model);
-    session.SelectedLevel = level;
-    ResolveLevel(session);
+    session.Open(model);
+    session.SelectLevel(level);
     for (const std::string& library : libraries)
-        ScanLibrary(session, library);
+        session.Scan(library);
     host::MemoryModel memory;
     host::MemoryModelLibrary library;
     WindowsFileServices files;
