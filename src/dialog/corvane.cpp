@@ -122,6 +122,23 @@ void TCorvane::Run(msModel* model)
 
 void TCorvane::CreateControls()
 {
+    SetUpForm();
+    pnlClient = controls::CreatePanel(Handle, idClient, Box(0, 0, kClientWidth, kClientHeight - kStatusHeight),
+                                      {controls::BevelCut::Raised, controls::BevelCut::None, 3});
+    const RECT client = controls::ContentRect(pnlClient);
+    // Created in this order: the tab order runs through the steps, then the
+    // buttons, then the options.
+    CreateFileStep(client);
+    CreateLevelStep(client);
+    CreateMaterialStep(client);
+    CreateButtons(client);
+    CreateOptions(client);
+    CreateStatusBar();
+    SetGlyphsAndFonts();
+}
+
+void TCorvane::SetUpForm()
+{
     font_ = controls::CreateDialogFont(false);
     boldFont_ = controls::CreateDialogFont(true);
     windowBrush_ = GetSysColorBrush(COLOR_WINDOW);
@@ -133,14 +150,11 @@ void TCorvane::CreateControls()
     SetWindowTextA(Handle, kDialogCaption);
     SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     SetWindowContextHelpId(Handle, 1);
+}
 
-    using controls::BevelCut;
-    pnlClient = controls::CreatePanel(Handle, idClient, Box(0, 0, kClientWidth, kClientHeight - kStatusHeight),
-                                      {BevelCut::Raised, BevelCut::None, 3});
-    const RECT client = controls::ContentRect(pnlClient);
+void TCorvane::CreateFileStep(const RECT& client)
+{
     const int innerWidth = client.right - client.left;
-
-    // Step 1
     pnlFile = controls::CreateGroupBox(pnlClient, idFileGroup, Box(client.left, client.top, innerWidth, 65),
                                        "Step 1: Select File to Import");
     edtFileName =
@@ -148,8 +162,12 @@ void TCorvane::CreateControls()
     btnOpen = Make("BUTTON", "...", BS_PUSHBUTTON, 0, pnlFile, idOpen, Box(330, 24, 23, 22));
     controls::SetBevel(edtFileName, BevelKind::Soft);
     SetHelpContext({pnlFile, edtFileName, btnOpen}, 2);
+}
 
-    // Step 2
+void TCorvane::CreateLevelStep(const RECT& client)
+{
+    using controls::BevelCut;
+    const int innerWidth = client.right - client.left;
     pnlLOD = controls::CreateGroupBox(pnlClient, idLODGroup, Box(client.left, client.top + 65, innerWidth, 108),
                                       "Step 2: Select LOD to Import");
     lblLODPanelCaptionHighlight = controls::CreateLabel(pnlLOD, idLODCaptionHighlight, Box(9, 1, 136, 13),
@@ -168,8 +186,12 @@ void TCorvane::CreateControls()
     SendMessageA(lbLOD, LB_SETITEMHEIGHT, 0, 13);
     controls::SetBevel(lbLOD, BevelKind::Flat);
     SetHelpContext({pnlLOD, pnlLODClient, lbLOD}, 3);
+}
 
-    // Step 3 fills what the options and buttons leave free.
+// Step 3 fills what the options and buttons leave free.
+void TCorvane::CreateMaterialStep(const RECT& client)
+{
+    const int innerWidth = client.right - client.left;
     const int materialsTop = client.top + 65 + 108;
     const int materialsHeight = client.bottom - 44 - 81 - materialsTop;
     pnlMaterials = controls::CreateGroupBox(pnlClient, idMaterialsGroup,
@@ -192,15 +214,23 @@ void TCorvane::CreateControls()
     controls::SetBevel(lbMaterials, BevelKind::Flat);
     controls::SetBevel(edtMaterialLibrary, BevelKind::Flat);
     SetHelpContext({btnScan, lbMaterials, edtMaterialLibrary}, 4);
+}
 
-    // Buttons, then options: the tab order runs through them in this order.
+void TCorvane::CreateButtons(const RECT& client)
+{
+    using controls::BevelCut;
+    const int innerWidth = client.right - client.left;
     pnlButtons = controls::CreatePanel(pnlClient, idButtons, Box(client.left, client.bottom - 44, innerWidth, 44),
                                        {BevelCut::Lowered, BevelCut::Raised, 0});
     btnOK = Make("BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, pnlButtons, idOK, Box(120, 10, 75, 25));
     btnCancel = Make("BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, pnlButtons, idCancel, Box(200, 10, 75, 25));
     btnHelp = Make("BUTTON", "&Help", WS_TABSTOP | BS_PUSHBUTTON, 0, pnlButtons, idHelp, Box(278, 10, 75, 25));
     SetHelpContext({btnHelp}, 1);
+}
 
+void TCorvane::CreateOptions(const RECT& client)
+{
+    const int innerWidth = client.right - client.left;
     gbOptions = controls::CreateGroupBox(pnlClient, idOptions,
                                          Box(client.left, client.bottom - 44 - 81, innerWidth, 81), "Options");
     checkExtract = Make("BUTTON", "Extract Textures", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, gbOptions, idExtract,
@@ -229,12 +259,19 @@ void TCorvane::CreateControls()
     SetHelpContext({gbOptions, checkExtract, radioTarga, radioJPEG, radioBMP, checkLeaveDDS, checkScale, lblScaleX,
                     spinX, lblScaleY, spinY, lblScaleZ, spinZ},
                    5);
+}
 
+void TCorvane::CreateStatusBar()
+{
     StatusBar = Make(STATUSCLASSNAMEA, "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0, Handle, idStatusBar,
                      Box(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight));
     const int edges[4] = {kPanelWidth, 2 * kPanelWidth, 3 * kPanelWidth, -1};
     SendMessageA(StatusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+}
 
+// The buttons' glyphs, and the dialog font on every control.
+void TCorvane::SetGlyphsAndFonts()
+{
     ImageList = controls::LoadImageList(Application::Module(), {"CROSS", "TICK"});
     glyphs_ = controls::LoadImageList(Application::Module(), {"TICK", "CROSS", "HELPGLYPH"});
     controls::SetGlyph(btnOK, glyphs_, 0);

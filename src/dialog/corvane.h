@@ -72,7 +72,17 @@ private:
     static LRESULT CALLBACK MaterialsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static TCorvane* Of(HWND window);
 
+    // The controls, in the order of their parts: the form, the three steps,
+    // the buttons, the options, the status bar, then glyphs and fonts.
     void CreateControls();
+    void SetUpForm();
+    void CreateFileStep(const RECT& client);
+    void CreateLevelStep(const RECT& client);
+    void CreateMaterialStep(const RECT& client);
+    void CreateButtons(const RECT& client);
+    void CreateOptions(const RECT& client);
+    void CreateStatusBar();
+    void SetGlyphsAndFonts();
     void PrepareDialog();
     void FormActivate();
 
