@@ -176,14 +176,9 @@ struct BuiltBlock {
     TMaterials materials;
 };
 
-// Resolves the materials of a parsed block and imports it into a new
-// imported level of `level`. Only the materials of the meshes drawn count
-// (a shared mesh library names many that one model never uses); the others
-// are kept unfound, so that no texture is written for them. The session's
-// block moves into the imported level, with what the game folder's index
-// resolved.
-BuiltBlock ImportBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
-                       MaterialTally& tally)
+// Scans the model file, then each named library in order, for the
+// session's block.
+void ScanLibraries(ConversionContext& c, ImportSession& session)
 {
     session.Scan(c.file, c.modelPath); // materials the model file defines itself
     for (const std::string& library : c.settings.libraries) {
@@ -191,13 +186,17 @@ BuiltBlock ImportBlock(ConversionContext& c, ImportSession& session, const std::
         if (scan.kind != LibraryScanOutcome::Kind::Scanned && c.out.levels.empty())
             c.out.notes.push_back("material library " + library + ": " + OneLine(scan.problem));
     }
-    auto block = std::make_shared<TVMesh>(session.TakeBlock());
-    if (c.settings.index)
-        c.settings.index->Resolve(block->Materials);
-    const std::set<uint32_t> used = UsedMaterials(*block);
-    BuiltBlock built;
-    built.materials = block->Materials;
-    for (TMaterial& m : built.materials) {
+}
+
+// The block's materials for dressing the scene, counted into the level's.
+// Only the materials of the meshes drawn count (a shared mesh library names
+// many that one model never uses); the others are kept unfound, so that no
+// texture is written for them.
+TMaterials TallyMaterials(const TVMesh& block, ConvertedLevel& level, MaterialTally& tally)
+{
+    const std::set<uint32_t> used = UsedMaterials(block);
+    TMaterials materials = block.Materials;
+    for (TMaterial& m : materials) {
         if (!used.count(m.Id)) {
             m.Found = false;
             continue;
@@ -210,6 +209,21 @@ BuiltBlock ImportBlock(ConversionContext& c, ImportSession& session, const std::
         else
             tally.missing += (tally.missing.empty() ? "" : ", ") + m.Name;
     }
+    return materials;
+}
+
+// Resolves the materials of a parsed block and imports it into a new
+// imported level of `level`. The session's block moves into the imported
+// level, with what the game folder's index resolved.
+BuiltBlock ImportBlock(ConversionContext& c, ImportSession& session, const std::string& where, ConvertedLevel& level,
+                       MaterialTally& tally)
+{
+    ScanLibraries(c, session);
+    auto block = std::make_shared<TVMesh>(session.TakeBlock());
+    if (c.settings.index)
+        c.settings.index->Resolve(block->Materials);
+    BuiltBlock built;
+    built.materials = TallyMaterials(*block, level, tally);
 
     ImportOptions options;
     // Only the plug-in's placement adds the parts' offsets to the vertices;
