@@ -5,6 +5,7 @@
 #include "export/assimp_writer.h"
 
 #include "export/scene_writer.h"
+#include "convert/build_conventions.h"
 #include "convert/material_index.h"
 #include "convert/model_conversion.h"
 #include "preview/preview.h"
@@ -39,6 +40,7 @@ struct CommonOptions {
     std::vector<std::string> inputs;
     int level = 0;
     bool allLevels = false;
+    bool levelsInOne = false; // convert: every level into one scene
     std::string blockName;
     int blockIndex = -1;
     std::vector<std::string> libraries;
@@ -127,7 +129,7 @@ std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptio
         s.level = {LevelChoice::Kind::BlockName, o.blockName, 0};
     else if (o.blockIndex >= 0)
         s.level = {LevelChoice::Kind::BlockIndex, "", o.blockIndex};
-    else if (o.allLevels)
+    else if (o.allLevels || o.levelsInOne)
         s.level = {LevelChoice::Kind::AllGame, "", 0};
     else
         s.level = {LevelChoice::Kind::Game, "", o.level};
@@ -334,7 +336,7 @@ int RunConvert(const ConvertOptions& o)
                 report.message = problem;
                 return report;
             }
-            const bool many = settings.level.kind == LevelChoice::Kind::AllGame;
+            const bool many = settings.level.kind == LevelChoice::Kind::AllGame && !o.levelsInOne;
             if (!many && !o.overwrite && fs::exists(outputFor(i, 0, false))) {
                 report.outcome = cli::JobReport::Outcome::Skipped;
                 report.message = outputFor(i, 0, false) + " exists (use --overwrite to replace it)";
@@ -348,6 +350,13 @@ int RunConvert(const ConvertOptions& o)
                 &store);
             report.bytesRead = model.bytesRead;
             report.notes = std::move(model.notes);
+            if (o.levelsInOne && model.levels.size() > 1) {
+                std::vector<scene::Scene> scenes;
+                for (ConvertedLevel& level : model.levels)
+                    scenes.push_back(std::move(level.scene));
+                model.levels.front().scene = LevelsInOneScene(std::move(scenes));
+                model.levels.erase(model.levels.begin() + 1, model.levels.end());
+            }
             std::vector<std::string> written, skipped;
             for (const ConvertedLevel& level : model.levels) {
                 if (!gltf && !level.scene.animations.empty() && &level == &model.levels.front())
@@ -561,6 +570,13 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
     auto* all =
         c->add_flag("--all-levels", convert->allLevels, "every level, each to a file of its own (NAME.lodN.EXT)");
     all->excludes("--level")->excludes("--block")->excludes("--block-index");
+    c->add_flag("--all-levels-in-one", convert->levelsInOne,
+                "every level in one scene (NAME.EXT): level N of each part on a child node PART$lodN, as "
+                "`corvane build` reads them back")
+        ->excludes(all)
+        ->excludes("--level")
+        ->excludes("--block")
+        ->excludes("--block-index");
     c->add_option("-o,--out", convert->out, "output folder; input folders are mirrored under it (default: .)");
     using exporter::ExportFormat;
     AddChoice(*c, "--format", convert->format,

@@ -1,5 +1,6 @@
 #include "convert/model_conversion.h"
 
+#include "convert/build_conventions.h"
 #include "convert/game_level.h"
 #include "convert/level_scene.h"
 #include "convert/model_inputs.h"
@@ -258,6 +259,7 @@ void DressLevelMaterials(ConversionContext& c, ConvertedLevel& level, const std:
         slice.materials.assign(std::make_move_iterator(materials.begin() + base),
                                std::make_move_iterator(materials.begin() + base + count));
         DressMaterials(slice, blocks[b].materials, dressing, c.out.notes);
+        AddMaterialConventions(slice, blocks[b].materials, c.inputs);
         std::move(slice.materials.begin(), slice.materials.end(), materials.begin() + base);
         base += count;
     }
@@ -296,6 +298,8 @@ void FinishLevel(ConversionContext& c, ConvertedLevel& level, const std::vector<
     level.scene = SceneFromLevels(input, c.out.notes);
 
     DressLevelMaterials(c, level, blocks, folder);
+    if (settings.placement == Placement::Tree)
+        AddPartConventions(level.scene, c.file, c.parts);
     scene::RepairScene(level.scene, c.out.notes);
     AddModelMotion(level.scene, c.motion, c.file, c.parts, settings, c.out.levels.empty() ? &c.out.notes : nullptr);
     if (settings.placement == Placement::Flat) {
@@ -330,6 +334,8 @@ ConvertedLevel HardpointsOnly(ConversionContext& c)
     ConvertedLevel level;
     level.levelName = "Level0";
     level.scene = SceneFromLevels(SceneInput(c), c.out.notes);
+    if (c.settings.placement == Placement::Tree)
+        AddPartConventions(level.scene, c.file, c.parts);
     scene::RepairScene(level.scene, c.out.notes);
     AddModelMotion(level.scene, c.motion, c.file, c.parts, c.settings, &c.out.notes);
     if (c.settings.placement == Placement::Flat) {

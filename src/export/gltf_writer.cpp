@@ -213,6 +213,8 @@ private:
             if (s.alphaMode == scene::AlphaMode::Mask)
                 m.alphaCutoff = s.alphaCutoff;
             m.doubleSided = s.doubleSided;
+            if (!s.extras.empty())
+                m.extras = Extras(s.extras);
             if (s.unlit) {
                 m.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
                 UseExtension("KHR_materials_unlit");

@@ -61,9 +61,10 @@ struct GameModel {
     std::vector<GameMaterial> materials;
     std::vector<GameTexture> textures;
     std::vector<std::string> notes;
+    bool compound = false; // the scene asks for a .cmp even with one part
 
-    // A model of one part without joints is a .3db, any other a .cmp.
-    bool IsCompound() const { return parts.size() > 1; }
+    // A model of one part is a .3db unless it asks to be compound; any other a .cmp.
+    bool IsCompound() const { return compound || parts.size() > 1; }
     size_t LevelCount() const;
 };
 

@@ -128,7 +128,7 @@ private:
             info.baseName = WithoutCopySuffix(n.name);
             const std::string tag = TagOf(info.baseName);
             const bool meshes = !n.meshes.empty();
-            if (tag == "hull" || Extra(n, "owner")) {
+            if (tag.rfind("hull", 0) == 0 || Extra(n, "owner")) {
                 info.role = Role::Hull;
             } else if (tag == "wire") {
                 info.role = Role::Wire;
@@ -136,8 +136,7 @@ private:
                        tag.find_first_not_of("0123456789", 3) == std::string::npos && tag.size() < 6) {
                 info.role = Role::Level;
                 info.level = std::stoi(tag.substr(3));
-            } else if (const scene::ExtraValue* hp = Extra(n, "hardpoint"); hp && std::get_if<bool>(hp) &&
-                       *std::get_if<bool>(hp)) {
+            } else if (Extra(n, "hardpoint_type")) {
                 info.role = Role::Hardpoint;
             } else if (!meshes && !Extra(n, "joint") &&
                        (StartsWithNoCase(info.baseName, "hp") || StartsWithNoCase(info.baseName, "dp") ||
@@ -236,6 +235,8 @@ private:
             const bool isRoot = model_.parts.empty();
             part.parent = isRoot ? -1 : ancestor >= 0 ? partOf_.at(ancestor) : 0;
             const Affine chain = ChainBelow(n, ancestor);
+            if (const scene::ExtraValue* c = Extra(scene_.nodes[n], "compound"); c && std::get_if<bool>(c))
+                model_.compound = model_.compound || *std::get_if<bool>(c);
             if (isRoot) {
                 // The root part has no joint: its whole place goes into its vertices.
                 residual_.push_back(chain);
@@ -368,9 +369,13 @@ private:
         hp.orientation = rigid.Rows();
         if (!Finite(hp.position))
             Fail(node, "its transform holds a number that is not finite");
-        if (const auto axis = ListExtra(n, "axis", 3)) {
+        const scene::ExtraValue* type = Extra(n, "hardpoint_type");
+        const std::string* typeText = type ? std::get_if<std::string>(type) : nullptr;
+        const auto axis = ListExtra(n, "axis", 3);
+        if (axis || (typeText && *typeText == "revolute")) {
             hp.revolute = true;
-            hp.axis = {(*axis)[0], (*axis)[1], (*axis)[2]};
+            if (axis)
+                hp.axis = {(*axis)[0], (*axis)[1], (*axis)[2]};
             hp.min = NumberExtra(n, "min").value_or(0.0f);
             hp.max = NumberExtra(n, "max").value_or(0.0f);
         }
