@@ -1,9 +1,11 @@
 #include "convert/game_level.h"
 
+#include "util/errors.h"
 #include "vmesh/buffer_stream.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace corvane::convert {
 namespace {
@@ -45,8 +47,19 @@ GameObjects ReadGameObjects(const TUTFFile& file, const model::Compound& compoun
 const TUTFFile* BlockFiles::Load(const std::string& path, std::string& problem)
 {
     SharedLibraryFile& slot = files_[path];
-    if (!slot)
+    if (!slot) {
+        // Judged by the file's size before it is read: what is read is held.
+        std::error_code ec;
+        const uint64_t size = std::filesystem::file_size(path, ec);
+        if (!ec && held_ + size > budget_) {
+            files_.erase(path);
+            throw Exception("the model draws mesh blocks from files of more than " + std::to_string(budget_ >> 20) +
+                            " MiB together, the most one model may (" + path + " would bring them to " +
+                            std::to_string((held_ + size) >> 20) + " MiB)");
+        }
         slot = ReadLibraryThrough(shared_, path);
+        held_ += slot->tree ? slot->tree->ByteCount() : 0;
+    }
     switch (slot->status) {
     case model::LibraryFile::Status::Read:
         return slot->tree.get();

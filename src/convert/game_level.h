@@ -44,20 +44,30 @@ struct LevelBlock {
     std::vector<int> parts; // per group: its part, -1 for the file's root
 };
 
+// What one model may draw from files other than its own, together: each
+// such file is held whole while the model is converted.
+inline constexpr uint64_t kModelBlockFileBytes = 512ull << 20;
+
 // Files other than the model that blocks were found in, loaded once per
 // model, and once per run when a run's cache (which must outlive this) is
 // given.
 class BlockFiles {
 public:
     BlockFiles() = default;
-    explicit BlockFiles(LibraryCache* shared) : shared_(shared) { }
+    explicit BlockFiles(LibraryCache* shared, uint64_t byteBudget = kModelBlockFileBytes)
+        : shared_(shared), budget_(byteBudget)
+    {
+    }
 
     // The file at `path`; null, with `problem` saying why, when it cannot be
-    // read or is not a container.
+    // read or is not a container. Throws when the files held would then
+    // pass the budget together (the model then needs more than is allowed).
     const TUTFFile* Load(const std::string& path, std::string& problem);
 
 private:
     LibraryCache* shared_ = nullptr;
+    uint64_t budget_ = kModelBlockFileBytes;
+    uint64_t held_ = 0;
     std::map<std::string, SharedLibraryFile> files_;
 };
 
