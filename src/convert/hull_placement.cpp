@@ -1,5 +1,6 @@
 #include "convert/hull_placement.h"
 
+#include "surface/vector_math.h"
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -7,20 +8,11 @@
 namespace corvane::convert {
 namespace {
 
-using Vec = std::array<double, 3>;
+using surface::Cross;
+using surface::Dot;
+using surface::Sub;
+using surface::Vec;
 
-Vec Sub(const Point& a, const Point& b)
-{
-    return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
-}
-double Dot(const Vec& a, const Vec& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-Vec Cross(const Vec& a, const Vec& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 Vec Scaled(const Vec& a, double s)
 {
     return {a[0] * s, a[1] * s, a[2] * s};
@@ -187,16 +179,7 @@ std::optional<scene::Transform> RigidFit(const std::vector<Point>& from, const s
 
 float HalfDiagonal(const std::vector<Point>& points)
 {
-    if (points.empty())
-        return 0.0f;
-    Point lo = points[0], hi = points[0];
-    for (const Point& p : points)
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], p[i]);
-            hi[i] = std::max(hi[i], p[i]);
-        }
-    const Vec d = Sub(hi, lo);
-    return static_cast<float>(std::sqrt(Dot(d, d)) / 2);
+    return static_cast<float>(surface::BoxDiagonal(points) / 2);
 }
 
 } // namespace corvane::convert
