@@ -623,6 +623,8 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
 void CleanUpAfterEndedRuns(const std::vector<std::string>& folders)
 {
     const exporter::LeftoverCleanup cleanup = exporter::RemoveLeftoversOfEndedRuns(folders);
+    if (cleanup.finished)
+        std::cerr << "moved " << Plural(cleanup.finished, "file") << " that ended runs had left part way into place\n";
     if (cleanup.removed)
         std::cerr << "removed " << Plural(cleanup.removed, "leftover") << " of ended runs\n";
     for (const std::string& problem : cleanup.problems)

@@ -6,7 +6,6 @@
 #include "util/temp_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,24 +22,17 @@ void CreateFolderOf(const fs::path& target)
         fs::create_directories(target.parent_path(), ec);
 }
 
-std::string FolderPathOf(const fs::path& target)
-{
-    return target.parent_path().empty() ? std::string(".") : target.parent_path().string();
-}
-
 bool Running(pid_t pid)
 {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// Whether the entry at `path` (not followed if a link) is a plain file or a
-// folder, as `folder` says, owned by this user.
-bool OwnEntryOfKind(const std::string& path, bool folder)
+// Whether the entry at `path` is a folder itself (not a link to one) owned
+// by this user.
+bool OwnFolder(const std::string& path)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid())
-        return false;
-    return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -53,16 +45,15 @@ LeftoverCleanup RemoveLeftoversOfEndedRuns(const std::vector<std::string>& folde
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             const std::optional<TempEntryName> parsed = ParseTempEntryName(name);
-            if (!parsed || parsed->owner == ProcessId() || Running(static_cast<pid_t>(parsed->owner)))
+            if (!parsed || !parsed->folder || parsed->owner == ProcessId() ||
+                Running(static_cast<pid_t>(parsed->owner)))
                 continue;
             const std::string path = it->path().string();
-            if (!OwnEntryOfKind(path, parsed->folder) || (parsed->folder && !IsMarkedWorkFolder(path)))
+            if (!OwnFolder(path) || !IsMarkedWorkFolder(path))
                 continue;
+            cleanup.finished += FinishStagedMoves(path);
             std::error_code removeError;
-            if (parsed->folder)
-                fs::remove_all(it->path(), removeError);
-            else
-                fs::remove(it->path(), removeError);
+            fs::remove_all(it->path(), removeError);
             if (removeError)
                 cleanup.problems.push_back(path + ": " + removeError.message());
             else
@@ -74,60 +65,36 @@ LeftoverCleanup RemoveLeftoversOfEndedRuns(const std::vector<std::string>& folde
     return cleanup;
 }
 
-StagedOutput::~StagedOutput()
-{
-    for (size_t i = published_; i < temporaries_.size(); ++i)
-        std::remove(temporaries_[i].c_str());
-    for (const std::string& folder : workFolders_)
-        RemoveWorkFolder(folder);
-}
-
 std::string StagedOutput::NewTemporary(const std::string& finalPath)
 {
-    const fs::path target(finalPath);
-    CreateFolderOf(target);
-    int error = 0;
-    const std::string work = CreateWorkFolder(FolderPathOf(target), error);
-    if (work.empty())
-        throw EFCreateError(WriteFailureText(finalPath, {FileWriteStatus::CreateFailed, error}));
-    workFolders_.push_back(work); // removed on every path from here on
-    temporaries_.push_back(JoinPath(work, "output" + std::string(ExtensionOf(finalPath))));
-    finals_.push_back(finalPath);
-    return temporaries_.back();
+    CreateFolderOf(fs::path(finalPath));
+    FileWriteResult result;
+    std::string path = files_.Reserve(finalPath, result);
+    if (path.empty())
+        throw EFCreateError(WriteFailureText(finalPath, result));
+    return path;
 }
 
 void StagedOutput::Add(const std::string& finalPath, std::string_view bytes)
 {
-    const fs::path target(finalPath);
-    CreateFolderOf(target);
-    std::string temporary;
-    const FileWriteResult written =
-        WriteNewTempFile(FolderPathOf(target), ExtensionOf(finalPath), bytes.data(), bytes.size(), temporary);
-    if (!written)
+    CreateFolderOf(fs::path(finalPath));
+    if (const FileWriteResult written = files_.Add(finalPath, bytes.data(), bytes.size()); !written)
         throw EFCreateError(WriteFailureText(finalPath, written));
-    temporaries_.push_back(temporary);
-    finals_.push_back(finalPath);
 }
 
 void StagedOutput::Publish(const std::atomic<bool>* stop)
 {
-    // Existence is checked without following links: a link at a final name
-    // counts as a file there.
-    if (!overwrite_)
-        for (const std::string& path : finals_)
-            if (fs::exists(fs::symlink_status(path)))
-                throw OutputExists(path);
-    // Renaming is quick: once begun, the whole set goes into place. A rename
-    // replaces a link at the final name; it never writes through it.
+    if (const std::string inTheWay = files_.FileInTheWay(); !inTheWay.empty())
+        throw OutputExists(inTheWay);
+    // Moving is quick: once begun, the whole set goes into place.
     if (stop && stop->load())
         throw Interrupted();
-    for (; published_ < temporaries_.size(); ++published_) {
-        std::error_code ec;
-        fs::rename(temporaries_[published_], finals_[published_], ec);
-        if (ec)
-            throw EFCreateError("Cannot rename " + temporaries_[published_] + " to " + finals_[published_] + ": " +
-                                ec.message());
-    }
+    const StagedFiles::PublishResult published = files_.Publish();
+    if (published.status == StagedFiles::PublishStatus::Exists)
+        throw OutputExists(published.path);
+    if (!published)
+        throw EFCreateError("Cannot rename " + published.staged + " to " + published.path + ": " +
+                            ErrorText(published.error));
 }
 
 } // namespace corvane::exporter

@@ -1,7 +1,6 @@
 #include "util/file_io.h"
 
 #include "util/paths.h"
-#include "util/temp_files.h"
 
 #include <atomic>
 #include <algorithm>
@@ -200,37 +199,20 @@ FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t s
 
 bool ReplaceFile(const std::string& from, const std::string& to, int& error)
 {
+#ifdef _WIN32
+    // In the ANSI code page, as every other file call here names files.
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = 0;
+        return true;
+    }
+    error = ErrnoFromWindowsError(GetLastError());
+    return false;
+#else
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(from), std::filesystem::path(to), ec);
     error = ec.value();
     return !ec;
-}
-
-FileWriteResult WriteNewTempFile(std::string_view folder, std::string_view extension, const void* data, size_t size,
-                                 std::string& path)
-{
-    FileWriteResult result;
-    // A clash of random names is all but impossible: one more try is plenty.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        path = MakeTempFileName(folder, extension);
-        result = WriteNewFile(path, data, size);
-        if (result.status != FileWriteStatus::CreateFailed || result.error != EEXIST)
-            break;
-    }
-    return result;
-}
-
-FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data, size_t size)
-{
-    std::string staging;
-    FileWriteResult result = WriteNewTempFile(FolderOf(path), ExtensionOf(path), data, size, staging);
-    if (!result)
-        return result;
-    if (!ReplaceFile(staging, path, result.error)) {
-        result.status = FileWriteStatus::WriteFailed;
-        std::remove(staging.c_str());
-    }
-    return result;
+#endif
 }
 
 std::string OutputFoldersProblem(const std::string& root, const std::string& relative, bool create)

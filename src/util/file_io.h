@@ -56,22 +56,16 @@ FileWriteResult WriteFileInPlace(const std::string& path, const void* data, size
 // file that failed part way is removed again.
 FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t size);
 
-// Writes `size` bytes to a new temporary file in `folder` whose name (of
-// util/temp_files.h) ends in `extension`, with WriteNewFile; should that
-// name exist already, one more is tried. `path` is set to the name tried
-// last.
-FileWriteResult WriteNewTempFile(std::string_view folder, std::string_view extension, const void* data, size_t size,
-                                 std::string& path);
-
 // Moves `from` over `to`, replacing a file there, in one step on one file
 // system. A link at `to` is itself replaced, never followed. False with
 // `error` set when it fails; `from` is then untouched.
 bool ReplaceFile(const std::string& from, const std::string& to, int& error);
 
-// Writes `size` bytes to a new temporary file beside `path` (WriteNewFile
-// under a name of util/temp_files.h) and renames it over `path` only once
-// every byte is written: `path` holds either its old content or the whole
-// new one, never a part. The temporary file is gone on every path.
+// Writes `size` bytes for `path` as a group of one file
+// (util/staged_files.h: in a work folder beside it) and moves it over
+// `path` only once every byte is written: `path` holds either its old
+// content or the whole new one, never a part. The staged file is gone on
+// every path.
 FileWriteResult WriteFileAllOrNothing(const std::string& path, const void* data, size_t size);
 
 // Walks the folders of `relative` down from the output folder `root` (one

@@ -31,8 +31,9 @@ namespace {
 
 constexpr std::string_view kFilePrefix = "~corvane-";
 constexpr size_t kTokenDigits = 16;
-// Names tried before giving up: a clash of 64 random bits is all but
-// impossible, so a second failure means the folder refuses every name.
+// Work-folder names tried before giving up: a clash of 64 random bits is
+// all but impossible, so after a few (tests plant entries at the first
+// names) the folder refuses every name.
 constexpr int kNameTries = 8;
 
 uint64_t RandomBits()
@@ -239,7 +240,8 @@ bool IsMarkedWorkFolder(const std::string& path)
 bool RemoveWorkFolder(const std::string& path)
 {
 #ifdef _WIN32
-    // The folder holds files only (the plug-in's temporaries and the marker).
+    // A work folder holds files only (staged files, temporaries, the list of
+    // moves and the marker).
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(Joined(path, "*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {

@@ -9,9 +9,9 @@
 //
 // <pid> is the process id in decimal, <token> 16 upper-case hexadecimal
 // digits from the system's random source, so no one can know a name before
-// it is made. A later run removes an entry only when its name has exactly
-// this form, it is a plain file (or a folder holding its marker), and the
-// process of that id is gone.
+// it is made. Temporary files are made inside work folders only, so a later
+// run removes nothing but a work folder: one whose name has exactly this
+// form, that holds its marker, and whose process is gone.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 #include "support/utf_writer.h"
 #include "util/errors.h"
+#include "util/staged_files.h"
 #include "util/temp_files.h"
 
 #include "support/readback.h"
@@ -37,8 +38,12 @@ TEST(StagedOutput, PublishesAllOrNothing)
         StagedOutput output(false);
         output.Add(buffer, "bin");
         output.Add(model, "gltf");
-        EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
-        EXPECT_TRUE(ParseTempEntryName(fs::path(FilesIn(dir.Path())[0]).filename().string()));
+        // Both in one work folder, with its marker: nothing of the run lies
+        // loose in the folder.
+        const std::vector<std::string> staged = FilesIn(dir.Path());
+        EXPECT_EQ(staged.size(), 3u);
+        for (const std::string& name : staged)
+            EXPECT_TRUE(ParseTempEntryName(fs::path(name).parent_path().filename().string())) << name;
     }
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
 
@@ -84,6 +89,39 @@ TEST(StagedOutput, UnwritableFolderIsAnError)
     EXPECT_THROW(output.Add(dir.File("blocker/model.glb"), "x"), EFCreateError);
 }
 
+// A run killed between the moves of one model's files (the .bin in place,
+// the .gltf not yet) leaves its work folder with the list of moves; the
+// next run's clean-up finishes them, so the model is whole, not a .bin
+// alone that every later run would take for an existing output.
+TEST(StagedOutput, AGroupAKilledRunWasMovingIsFinishedByTheNextRun)
+{
+    test::TempDir dir;
+    const std::string bin = dir.File("ship.bin"), gltf = dir.File("ship.gltf");
+    const pid_t killed = fork();
+    if (killed == 0) {
+        // The second move fails (a folder is in the way), and the process
+        // ends there as a kill would end it: nothing cleans up.
+        fs::create_directories(gltf + "/in the way");
+        StagedFiles staged(true);
+        staged.Add(bin, "bin", 3);
+        staged.Add(gltf, "gltf", 4);
+        const StagedFiles::PublishResult published = staged.Publish();
+        _exit(published.status == StagedFiles::PublishStatus::MoveFailed ? 0 : 1);
+    }
+    ASSERT_GT(killed, 0);
+    int status = 0;
+    waitpid(killed, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fs::remove_all(gltf);
+    ASSERT_EQ(ReadText(bin), "bin");
+
+    const LeftoverCleanup cleanup = RemoveLeftoversOfEndedRuns({dir.Path().string()});
+    EXPECT_EQ(cleanup.finished, 1u);
+    EXPECT_EQ(cleanup.removed, 1u);
+    EXPECT_EQ(ReadText(gltf), "gltf");
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ship.bin", "ship.gltf"}));
+}
+
 // Leftovers are taken for ours only by their exact name form, their kind,
 // their marker and their owner being gone; everything else stays, whatever
 // it is called.
@@ -105,8 +143,10 @@ TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
         bool removed;
     } cases[] = {
         {".corvane-work-" + gone + "-" + token, Kind::MarkedFolder, true},
-        {"~corvane-" + gone + "-" + token + ".PNG", Kind::File, true},
-        {"~corvane-" + gone + "-" + token + ".gltf", Kind::File, true},
+        // Files are never a run's own outside its work folder: one named as
+        // a temporary is a user's (the output of a model so named).
+        {"~corvane-" + gone + "-" + token + ".PNG", Kind::File, false},
+        {"~corvane-" + gone + "-" + token + ".gltf", Kind::File, false},
         {".corvane-work-" + gone + "-FEDCBA9876543210", Kind::Folder, false}, // no marker: not ours
         {"~corvane-" + gone + "-FEDCBA9876543210.PNG", Kind::Link, false},    // a link: never ours
         {"~corvane-" + gone + "-FEDCBA9876543211.PNG", Kind::Folder, false},
@@ -142,7 +182,7 @@ TEST(StagedOutput, LeftoversOfEndedRunsAreRemovedOthersKept)
         }
     }
     const LeftoverCleanup cleanup = RemoveLeftoversOfEndedRuns({dir.Path().string(), dir.File("sub")});
-    EXPECT_EQ(cleanup.removed, 3u);
+    EXPECT_EQ(cleanup.removed, 1u);
     EXPECT_TRUE(cleanup.problems.empty());
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(fs::symlink_status(dir.Path() / "sub" / c.name)), !c.removed) << c.name;

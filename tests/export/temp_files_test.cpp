@@ -84,13 +84,13 @@ TEST(TempFiles, PlantedEntriesAtThePickedNameAreNeverWrittenThrough)
         std::function<std::string(const fs::path& out)> write;
     };
     const Writer writers[] = {
-        {"the all-or-nothing write", "~corvane-" + pid + "-" + first + ".glb",
+        {"the all-or-nothing write", ".corvane-work-" + pid + "-" + first,
          [](const fs::path& out) {
              const std::string path = (out / "model.glb").string();
              EXPECT_TRUE(WriteFileAllOrNothing(path, "new", 3));
              return path;
          }},
-        {"a staged output", "~corvane-" + pid + "-" + first + ".glb",
+        {"a staged output", ".corvane-work-" + pid + "-" + first,
          [](const fs::path& out) {
              exporter::StagedOutput output(false);
              output.Add((out / "model.glb").string(), "new");
