@@ -316,7 +316,7 @@ int RunConvert(const ConvertOptions& o)
         return path.string();
     };
 
-    textures::TextureStore store(textures);
+    textures::TextureStore store(textures, o.overwrite);
     std::mutex summaryLock;
     size_t filesWritten = 0;
     const cli::RunTotals totals = cli::RunJobs(

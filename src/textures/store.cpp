@@ -97,6 +97,7 @@ struct TextureStore::Impl {
     using Key = std::pair<std::string, std::string>; // library path, texture name
 
     TextureChoice choice;
+    bool overwrite = false; // files of other content at a texture's name are replaced
     std::mutex lock; // guards the maps; the work is done outside it
     // Textures made for embedding, with their bytes, each once; the oldest
     // are let go (and made again if asked for) once their bytes pass
@@ -232,9 +233,10 @@ std::shared_ptr<const EncodedTexture> TextureStore::Impl::BytesOf(const Key& key
     return made.texture;
 }
 
-TextureStore::TextureStore(TextureChoice choice) : impl_(std::make_unique<Impl>())
+TextureStore::TextureStore(TextureChoice choice, bool overwrite) : impl_(std::make_unique<Impl>())
 {
     impl_->choice = choice;
+    impl_->overwrite = overwrite;
 }
 
 TextureStore::~TextureStore() = default;
@@ -300,6 +302,15 @@ ProvidedTexture TextureStore::Provide(const std::string& library, const TUTFFile
         return {};
     }
     if (HoldsBytes(path, what)) {
+        s.present.insert(path);
+        return {path, described.texture};
+    }
+    // Files are written whole or not at all, so one of this name with other
+    // bytes is not a run's leftover but someone's own (an edited texture):
+    // it is replaced only when replacing files is allowed.
+    if (!s.overwrite && fs::exists(fs::symlink_status(path, ec))) {
+        notes.push_back("texture " + texture + ": " + path +
+                        " exists with other content and is kept (use --overwrite to replace it)");
         s.present.insert(path);
         return {path, described.texture};
     }

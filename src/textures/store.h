@@ -39,7 +39,9 @@ struct ProvidedTexture {
 
 class TextureStore {
 public:
-    explicit TextureStore(TextureChoice choice);
+    // `overwrite`: a file at a texture's name that holds other bytes is
+    // replaced; otherwise it is kept and referred to, with a note.
+    explicit TextureStore(TextureChoice choice, bool overwrite = false);
     ~TextureStore();
     TextureStore(const TextureStore&) = delete;
     TextureStore& operator=(const TextureStore&) = delete;
@@ -54,8 +56,9 @@ public:
 
     // The texture's file in `folder` (its path), written there unless a file
     // of the same name already holds the same bytes; a file of that name
-    // with other bytes (one cut short by an earlier run) is replaced. Files
-    // appear whole or not at all. Nothing when it cannot be written, with the
+    // with other bytes is someone's own (files appear whole or not at all,
+    // so no run leaves part of one) and is kept, with a note, unless the
+    // store may overwrite. Nothing when it cannot be written, with the
     // reason in `notes`. The store keeps no texture's bytes for this once
     // they are written, so memory stays in bounds whatever the number and
     // size of textures; a texture wanted in another folder is copied from

@@ -260,26 +260,42 @@ TEST(ConvertedTextures, DifferentImagesOfOneNameInOneFolderStayApart)
     EXPECT_EQ(images, 2u);
 }
 
-TEST(ConvertedTextures, FileCutShortByAnEarlierRunIsReplaced)
+// A file at a texture's name with other bytes is the user's (an edited
+// texture; no run leaves part of one): kept, with a note, unless files may
+// be replaced.
+TEST(ConvertedTextures, AFileOfOtherContentIsReplacedOnlyWithOverwrite)
 {
-    TempDir dir;
-    WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)}});
-    const fs::path out = dir.Path() / "out";
-    std::string file;
-    {
-        TextureStore store(TextureChoice::Png);
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        TempDir dir;
+        WriteLibrary(dir.File("a.mat"), {{"sample_hull", "DcDt", {}, {}, "hull.tga", Targa(kRed, kBlue, false)}});
+        const fs::path out = dir.Path() / "out";
+        std::string file;
+        {
+            TextureStore store(TextureChoice::Png);
+            std::vector<std::string> notes;
+            file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path;
+            ASSERT_FALSE(file.empty());
+        }
+        const auto whole = fs::file_size(file);
+        fs::resize_file(file, whole / 2);
+        TextureStore store(TextureChoice::Png, overwrite);
         std::vector<std::string> notes;
-        file = store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path;
-        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path,
+                  file);
+        if (overwrite) {
+            EXPECT_EQ(fs::file_size(file), whole);
+            EXPECT_EQ(store.Written(), std::vector<std::string>{file});
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read);
+            EXPECT_TRUE(notes.empty());
+        } else {
+            EXPECT_EQ(fs::file_size(file), whole / 2);
+            EXPECT_TRUE(store.Written().empty());
+            EXPECT_EQ(notes, std::vector<std::string>{"texture hull.tga: " + file +
+                                                      " exists with other content and is kept (use --overwrite to "
+                                                      "replace it)"});
+        }
     }
-    const auto whole = fs::file_size(file);
-    fs::resize_file(file, whole / 2);
-    TextureStore store(TextureChoice::Png);
-    std::vector<std::string> notes;
-    EXPECT_EQ(store.Provide(dir.File("a.mat"), *Loaded(dir.File("a.mat")), "hull.tga", out.string(), notes).path, file);
-    EXPECT_EQ(fs::file_size(file), whole);
-    EXPECT_EQ(store.Written(), std::vector<std::string>{file});
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read);
 }
 
 TEST(ConvertedTextures, TextureThatCannotBeHadIsNamedWithItsReason)
