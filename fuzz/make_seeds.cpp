@@ -4,7 +4,10 @@
 //                          vertex format, behind the byte of padding (fuzz_vmesh_stream)
 //   fuzz_seeds image DIR   every admitted and every refused kind of the crafted
 //                          images, behind the byte that picks the reader (fuzz_image)
+//   fuzz_seeds motion DIR  the sample model and a model with a map on each kind
+//                          of joint (fuzz_convert)
 #include "import/levels.h"
+#include "support/animated_model.h"
 #include "support/crafted_images.h"
 #include "support/load.h"
 #include "support/mesh_fixtures.h"
@@ -34,6 +37,19 @@ void WriteModelSeeds(const std::string& dir)
 {
     WriteFile(dir + "/sample.cmp", BuildSampleModel());
     WriteFile(dir + "/sample.mat", BuildSampleLibrary());
+}
+
+void WriteMotionSeeds(const std::string& dir)
+{
+    WriteFile(dir + "/sample.cmp", BuildSampleModel());
+    FixtureScript script{"Sc_all",
+                         {JointMap("Door", 3, -1.0f, 0x01, {0.0f, 0.0f, 0.5f, 4.0f, 1.0f, -1.0f}),
+                          JointMap("Slide", 2, 1.0f, 0x01, {0.0f, 2.0f}),
+                          JointMap("Ball", 2, 0.5f, 0x04, {1, 0, 0, 0, 0.7071f, 0, 0.7071f, 0}),
+                          JointMap("Free", 2, -1.0f, 0x06, {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0})}};
+    for (size_t m = 1; m < script.maps.size(); ++m)
+        script.maps[m].folder = "Joint map " + std::to_string(m);
+    WriteFile(dir + "/animated.cmp", BuildAnimatedModel({script}));
 }
 
 void WriteMeshBlockSeeds(const std::string& dir)
@@ -77,8 +93,10 @@ int main(int argc, char** argv)
         write = WriteMeshBlockSeeds;
     else if (kind == "image")
         write = WriteImageSeeds;
+    else if (kind == "motion")
+        write = WriteMotionSeeds;
     if (!write) {
-        std::cerr << "usage: fuzz_seeds utf|vmesh|image DIR\n";
+        std::cerr << "usage: fuzz_seeds utf|vmesh|image|motion DIR\n";
         return 2;
     }
     std::filesystem::create_directories(argv[2]);
