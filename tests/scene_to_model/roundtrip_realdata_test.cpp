@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 #include <cmath>
 #include <filesystem>
@@ -36,7 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr float kTolerance = 1e-5f;
 
-// The whole folder converted and built once for every test of the suite.
+// The whole folder converted and built once for every test of the suite;
+// or, when CORVANE_BUILT names a folder, the files built there by another
+// way round (scripts/blender_roundtrip.sh: through Blender).
 struct RoundTrip {
     test::TempDir dir;
     std::string built;
@@ -50,6 +53,12 @@ RoundTrip& Shared()
     static RoundTrip* trip = [] {
         auto* t = new RoundTrip;
         const std::string real = test::RealDataFolder().string();
+        t->materials = std::make_unique<convert::MaterialIndex>(convert::MaterialIndex::Build(real, 1));
+        t->blocks = std::make_unique<model::MeshBlockIndex>(model::MeshBlockIndex::Build(real, 1));
+        if (const char* built = std::getenv("CORVANE_BUILT"); built && *built) {
+            t->built = built;
+            return t;
+        }
         const std::string glb = t->dir.File("glb");
         t->built = t->dir.File("game");
         const test::CorvaneRun convert = test::RunCorvane(
@@ -57,8 +66,6 @@ RoundTrip& Shared()
         const test::CorvaneRun build =
             test::RunCorvane({"build", glb, "-o", t->built, "--jobs", "2"}, t->dir.Path().string());
         t->log = convert.output + build.output;
-        t->materials = std::make_unique<convert::MaterialIndex>(convert::MaterialIndex::Build(real, 1));
-        t->blocks = std::make_unique<model::MeshBlockIndex>(model::MeshBlockIndex::Build(real, 1));
         return t;
     }();
     return *trip;
@@ -72,9 +79,18 @@ std::unique_ptr<TUTFFile> Load(const fs::path& path)
     return file;
 }
 
-bool Near(float a, float b)
+bool Near(float a, float b, float tolerance = kTolerance)
 {
-    return std::abs(a - b) <= kTolerance * std::max(1.0f, std::max(std::abs(a), std::abs(b)));
+    return std::abs(a - b) <= tolerance * std::max(1.0f, std::max(std::abs(a), std::abs(b)));
+}
+
+// Normals compared to 1e-5, or as CORVANE_NORMAL_TOLERANCE says for files
+// that went through an editor keeping them at less precision (Blender
+// stores custom normals in 16 bits).
+float NormalTolerance()
+{
+    const char* given = std::getenv("CORVANE_NORMAL_TOLERANCE");
+    return given && *given ? std::strtof(given, nullptr) : kTolerance;
 }
 
 template <size_t N> bool Near(const std::array<float, N>& a, const std::array<float, N>& b)
@@ -296,9 +312,10 @@ TEST_P(BuildRoundTripRealData, BuildsBackWhatWentOut)
                 const bool flipped = normalsA && HasReverse(ta, ta[t]);
                 for (int c = 0; c < 3; ++c)
                     for (int k = 0; k < 8; ++k) {
-                        if (k >= 3 && k < 6 && (!normalsA || flipped))
+                        const bool normal = k >= 3 && k < 6;
+                        if (normal && (!normalsA || flipped))
                             continue; // the original has none to keep, or it was turned to its side
-                        ASSERT_TRUE(Near(ta[t].corners[c][k], tb[t].corners[c][k]))
+                        ASSERT_TRUE(Near(ta[t].corners[c][k], tb[t].corners[c][k], normal ? NormalTolerance() : kTolerance))
                             << rootA << " level " << n << " triangle " << t << " corner " << c << " value " << k << ": "
                             << ta[t].corners[c][k] << " became " << tb[t].corners[c][k];
                     }
