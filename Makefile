@@ -9,10 +9,11 @@ test:            ## build everything and run every test (native, sanitizers, fuz
 
 bench:           ## print the benchmark figures
 	scripts/setup.sh native
-	scripts/build.sh native --target corvane_bench corvane_bench_convert corvane_bench_textures
+	scripts/build.sh native --target corvane_bench corvane_bench_convert corvane_bench_textures corvane_bench_build
 	build/native/corvane_bench
 	build/native/corvane_bench_convert
 	build/native/corvane_bench_textures
+	build/native/corvane_bench_build
 
 dist:            ## the release folder: msCorvane.dll (32-bit, stripped), README.txt and a zip of both
 	scripts/dist.sh

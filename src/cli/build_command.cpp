@@ -138,6 +138,8 @@ int RunBuild(const BuildOptions& o)
             scene_to_model::ModelFiles files =
                 scene_to_model::WriteModelFiles(model, options, labels[i], &InterruptFlag());
             report.notes.insert(report.notes.end(), files.notes.begin(), files.notes.end());
+            // Files made beside the model from the same scene (hitboxes) go
+            // into files.beside here.
 
             fs::path modelPath = outputs[i];
             modelPath += files.modelExtension;
@@ -147,6 +149,11 @@ int RunBuild(const BuildOptions& o)
                 exporter::StagedOutput output(o.overwrite);
                 if (!files.materials.empty())
                     output.Add(matPath.string(), AsText(files.materials));
+                for (const scene_to_model::BesideFile& extra : files.beside) {
+                    fs::path path = outputs[i];
+                    path += extra.extension;
+                    output.Add(path.string(), AsText(extra.bytes));
+                }
                 output.Add(modelPath.string(), AsText(files.model));
                 output.Publish(&InterruptFlag());
                 std::lock_guard lock(summaryLock);

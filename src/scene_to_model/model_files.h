@@ -25,10 +25,18 @@ struct FileOptions {
     std::string blockPrefix;
 };
 
+// A further file written beside the model, named like it with its own
+// extension (the hitbox file, ".sur").
+struct BesideFile {
+    std::string extension;
+    ByteBuffer bytes;
+};
+
 struct ModelFiles {
     std::string modelExtension; // ".cmp" or ".3db"
     ByteBuffer model;
     ByteBuffer materials; // the .mat; empty when the model has no materials to write
+    std::vector<BesideFile> beside; // published with the model, whole or not at all
     std::vector<std::string> notes;
     size_t blocks = 0, triangles = 0, textures = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace corvane::textures {
@@ -47,6 +48,36 @@ Pixels HalfSize(const Pixels& p)
                 h.rgba[(size_t(y) * h.width + x) * 4 + c] = static_cast<uint8_t>((sum + n / 2) / n);
             }
     return h;
+}
+
+// The blocks of one level, 4x4 pixels each (edge blocks masked to the
+// pixels there are), compressed one after the other. libsquish's own
+// CompressImage spreads each image over OpenMP threads, which on a machine
+// shared with other work (or with --jobs workers) spin far longer than the
+// compression takes.
+std::vector<uint8_t> CompressLevel(const Pixels& level, int flags)
+{
+    const int bytesPerBlock = (flags & squish::kDxt1) ? 8 : 16;
+    const int across = (level.width + 3) / 4, down = (level.height + 3) / 4;
+    std::vector<uint8_t> out(size_t(across) * down * bytesPerBlock);
+    uint8_t block[64];
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx) {
+            int mask = 0;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const int px = 4 * bx + x, py = 4 * by + y;
+                    uint8_t* to = block + 4 * (4 * y + x);
+                    if (px < level.width && py < level.height) {
+                        std::memcpy(to, &level.rgba[(size_t(py) * level.width + px) * 4], 4);
+                        mask |= 1 << (4 * y + x);
+                    } else {
+                        std::memset(to, 0, 4);
+                    }
+                }
+            squish::CompressMasked(block, mask, &out[(size_t(by) * across + bx) * bytesPerBlock], flags);
+        }
+    return out;
 }
 
 constexpr uint32_t FourCc(char a, char b, char c, char d)
@@ -95,9 +126,7 @@ EncodedDds EncodeDds(const Pixels& pixels)
     std::vector<std::vector<uint8_t>> levels;
     Pixels level = pixels;
     for (;;) {
-        std::vector<uint8_t> blocks(size_t(squish::GetStorageRequirements(level.width, level.height, flags)));
-        squish::CompressImage(level.rgba.data(), level.width, level.height, blocks.data(), flags);
-        levels.push_back(std::move(blocks));
+        levels.push_back(CompressLevel(level, flags));
         if (level.width == 1 && level.height == 1)
             break;
         level = HalfSize(level);
