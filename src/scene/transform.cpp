@@ -135,21 +135,30 @@ Transform AsTrs(const Transform& t)
         c[i] = ColumnOf(t, i);
         length[i] = std::sqrt(Dot(c[i], c[i]));
     }
+    // What is left of a column once the earlier ones are taken out must be
+    // more than rounding for the columns to span a volume.
+    constexpr double kLeft = 1e-6;
     unit[0] = c[0];
-    if (!Normalise(unit[0]))
+    if (!Normalise(unit[0]) || !std::isfinite(length[1]) || !std::isfinite(length[2]))
         return out;
     const double along = Dot(unit[0], c[1]);
     unit[1] = {c[1][0] - along * unit[0][0], c[1][1] - along * unit[0][1], c[1][2] - along * unit[0][2]};
-    if (!Normalise(unit[1]) || !std::isfinite(length[1]) || !std::isfinite(length[2]) || !(length[2] > 0))
+    if (!(std::sqrt(Dot(unit[1], unit[1])) > kLeft * length[1]) || !Normalise(unit[1]))
         return out;
     unit[2] = Cross(unit[0], unit[1]);
-    if (Dot(unit[2], c[2]) < 0)
+    const double side = Dot(unit[2], c[2]);
+    if (!(std::fabs(side) > kLeft * length[2]))
+        return out;
+    if (side < 0)
         for (double& v : unit[2])
             v = -v;
+    Transform made = out;
     for (int i = 0; i < 3; ++i)
         for (int r = 0; r < 3; ++r)
-            out.at(r, i) = static_cast<float>(unit[i][r] * length[i]);
-    return out;
+            made.at(r, i) = static_cast<float>(unit[i][r] * length[i]);
+    // Lengths near the ends of a float's range can still lose the right
+    // angles in rounding.
+    return IsTrs(made) ? made : out;
 }
 
 Transform NormalTransform(const Transform& t)

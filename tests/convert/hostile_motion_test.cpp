@@ -75,7 +75,10 @@ TEST(HostileMotion, KeyTimesThatAreNoTimesAreLeftOutWithANote)
 
 TEST(HostileMotion, AStepOfManyTurnsAddsBoundedKeys)
 {
-    const float times[] = {0.0f, 1e8f, 1.0f, -1e9f, 2.0f, 3e38f};
+    // Two steps of thousands of turns (a key per quarter turn would be
+    // tens of thousands); the crafted inputs of the convert fuzz target
+    // hold steps of 1e9 rad.
+    const float times[] = {0.0f, 0.0f, 1.0f, 1e5f, 2.0f, -2e5f};
     std::vector<float> frames;
     for (size_t k = 0; k < 3; ++k)
         frames.insert(frames.end(), {times[2 * k], times[2 * k + 1]});
