@@ -30,6 +30,7 @@ add_dependencies(msModelLib_imports msModelLib_import_library)
 add_library(corvane_win_bindings STATIC
     src/host/host_library.cpp
     src/image/windows_services.cpp
+    src/image/windows_files.cpp
 )
 target_link_libraries(corvane_win_bindings PUBLIC corvane_core msModelLib_imports gdiplus)
 target_compile_definitions(corvane_win_bindings PUBLIC NOMINMAX)

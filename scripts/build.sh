@@ -8,7 +8,15 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 preset=$1
 shift
 cd "$top"
+configure=()
+if [ "$preset" = win64 ]; then
+    # corvane.exe's libraries, built once into a cache outside the clone.
+    thirdparty=$("$top/scripts/thirdparty-windows.sh" | tail -1)
+    configure=(-DCORVANE_THIRDPARTY="$thirdparty")
+    grep -qxF "CORVANE_THIRDPARTY:PATH=$thirdparty" "build/$preset/CMakeCache.txt" 2>/dev/null ||
+        rm -f "build/$preset/CMakeCache.txt"
+fi
 if [ ! -f "build/$preset/CMakeCache.txt" ]; then
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" "${configure[@]}" >/dev/null
 fi
 cmake --build --preset "$preset" "$@"

@@ -19,7 +19,11 @@
 #include "util/text_out.h"
 #include "utf/names.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -153,7 +157,11 @@ std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptio
 
 bool StderrIsTerminal()
 {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
     return isatty(STDERR_FILENO) == 1;
+#endif
 }
 
 // The status line while a game folder's index is built: "indexing WHAT

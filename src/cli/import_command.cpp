@@ -7,7 +7,12 @@
 #include "cli/interrupt.h"
 #include "cli/option_choices.h"
 #include "host/memory_model.h"
+#ifdef _WIN32
+#include "image/windows_services.h"
+#else
 #include "image/native_services.h"
+#endif
+#include "textures/codec_services.h"
 #include "import/error_text.h"
 #include "import/host_import.h"
 #include "util/file_io.h"
@@ -109,8 +114,13 @@ int RunImport(const ImportArgs& args)
 
     host::MemoryModel model;
     host::MemoryModelLibrary library;
+#ifdef _WIN32
+    win::WindowsFileServices files;
+#else
     NativeFileServices files;
-    NativeImageServices images;
+#endif
+    // The converter's decoders, not DevIL: the same bytes on every platform.
+    textures::CodecImageServices images;
     int result = 0;
     try {
         const ImportReport report = BuildHostModel(*session, options, library, model.Handle(), {&files, &images});

@@ -398,8 +398,10 @@ void GiveMaterialFileASafeName(std::deque<std::pair<std::string, std::string>>& 
     if (obj == files.end() || mtl == files.end())
         return;
     const std::string_view full = mtl->first;
-    const size_t slash = full.find_last_of('/');
-    const std::string_view file = slash == std::string_view::npos ? full : full.substr(slash + 1);
+    size_t start = full.size(); // of the file name: after the last folder break of this system
+    while (start > 0 && !IsPathBreak(full[start - 1]))
+        --start;
+    const std::string_view file = full.substr(start);
     const std::string_view written = LastComponent(file); // what assimp put after "mtllib "
     const std::string_view stem = file.substr(0, file.size() - std::min<size_t>(file.size(), 4)); // no ".mtl"
     std::string safe(stem);

@@ -7,9 +7,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace corvane::exporter {
 namespace fs = std::filesystem;
@@ -22,6 +26,32 @@ void CreateFolderOf(const fs::path& target)
         fs::create_directories(target.parent_path(), ec);
 }
 
+#ifdef _WIN32
+// Whether process `pid` still runs; one that cannot be opened for lack of
+// rights runs (another user's).
+bool Running(uint32_t pid)
+{
+    if (pid == 0)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// Whether the entry at `path` is a folder itself, not a link or junction to
+// one (a reparse point is never followed or removed). Windows keeps another
+// user's folders from this one by their permissions.
+bool OwnFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+#else
 bool Running(pid_t pid)
 {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
@@ -34,6 +64,7 @@ bool OwnFolder(const std::string& path)
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() && S_ISDIR(st.st_mode);
 }
+#endif
 
 } // namespace
 
@@ -45,8 +76,7 @@ LeftoverCleanup RemoveLeftoversOfEndedRuns(const std::vector<std::string>& folde
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             const std::optional<TempEntryName> parsed = ParseTempEntryName(name);
-            if (!parsed || !parsed->folder || parsed->owner == ProcessId() ||
-                Running(static_cast<pid_t>(parsed->owner)))
+            if (!parsed || !parsed->folder || parsed->owner == ProcessId() || Running(parsed->owner))
                 continue;
             const std::string path = it->path().string();
             if (!OwnFolder(path) || !IsMarkedWorkFolder(path))

@@ -53,4 +53,35 @@ const GlLibrary& Gl()
     return opened.entries;
 }
 
+struct MemorySurface::Impl {
+    const GlLibrary& gl;
+    std::vector<uint8_t> pixels;
+    OSMesaContext context = nullptr;
+};
+
+MemorySurface::MemorySurface(const GlLibrary& gl, int width, int height) : impl_(new Impl{gl, {}, nullptr})
+{
+    impl_->pixels.resize(static_cast<size_t>(width) * height * 4);
+    impl_->context = gl.OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (!impl_->context)
+        throw Exception("OSMesa could not create a drawing context");
+    if (!gl.OSMesaMakeCurrent(impl_->context, impl_->pixels.data(), GL_UNSIGNED_BYTE, width, height)) {
+        gl.OSMesaDestroyContext(impl_->context);
+        throw Exception("OSMesa could not draw into memory");
+    }
+    gl.OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 at the top
+}
+
+MemorySurface::~MemorySurface()
+{
+    // Unbound before it goes, so that Mesa releases the buffers it made for it.
+    impl_->gl.OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    impl_->gl.OSMesaDestroyContext(impl_->context);
+}
+
+std::vector<uint8_t> MemorySurface::Rgba() const
+{
+    return impl_->pixels;
+}
+
 } // namespace corvane::preview

@@ -19,6 +19,11 @@
 #include <mutex>
 #include <stdexcept>
 
+// OpenGL 1.4's automatic mipmaps; Windows' headers stop at 1.1.
+#ifndef GL_GENERATE_MIPMAP
+#define GL_GENERATE_MIPMAP 0x8191
+#endif
+
 namespace corvane::preview {
 namespace {
 
@@ -234,20 +239,7 @@ Pixels RenderPreview(const scene::Scene& scene, const std::string& textureFolder
     std::lock_guard renderLock(RenderLock());
     const int big = size * kSupersample;
     const int width = big * 3, height = big;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-
-    // Unbound before it goes, so that Mesa releases the buffers it made for it.
-    auto release = [&gl](OSMesaContext c) {
-        gl.OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        gl.OSMesaDestroyContext(c);
-    };
-    std::unique_ptr<std::remove_pointer_t<OSMesaContext>, decltype(release)> context(
-        gl.OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr), release);
-    if (!context)
-        throw Exception("OSMesa could not create a drawing context");
-    if (!gl.OSMesaMakeCurrent(context.get(), pixels.data(), GL_UNSIGNED_BYTE, width, height))
-        throw Exception("OSMesa could not draw into memory");
-    gl.OSMesaPixelStore(OSMESA_Y_UP, 0); // row 0 at the top
+    MemorySurface surface(gl, width, height);
 
     const Bounds bounds = SceneBounds(scene);
     const float r = bounds.radius * 1.05f;
@@ -282,6 +274,7 @@ Pixels RenderPreview(const scene::Scene& scene, const std::string& textureFolder
         DrawScene(gl, scene, textures);
     }
     gl.glFinish();
+    const std::vector<uint8_t> pixels = surface.Rgba();
 
     Pixels out;
     out.width = size * 3;
