@@ -11,7 +11,6 @@
 #include "util/file_io.h"
 #include "utf/names.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -86,7 +85,7 @@ int RunBuild(const BuildOptions& o)
         return kExitFailed;
     }
     InstallInterruptHandlers();
-    ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, "scenes");
+    ProgressDisplay display(stderr, StderrIsTerminal(), "scenes");
 
     // Where each scene goes (without extension: .cmp or .3db is known only
     // once the scene is read); a second scene with the same output fails.

@@ -19,11 +19,6 @@
 #include "util/text_out.h"
 #include "utf/names.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <charconv>
@@ -155,15 +150,6 @@ std::optional<ModelSettings> SettingsFrom(const char* command, const CommonOptio
     return s;
 }
 
-bool StderrIsTerminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) == 1;
-#endif
-}
-
 // The status line while a game folder's index is built: "indexing WHAT
 // done/all, bytes read  current file".
 void ShowIndexProgress(cli::ProgressDisplay& display, const char* what, const model::FolderIndexProgress& p)
@@ -283,7 +269,7 @@ int RunConvert(const ConvertOptions& o)
     settings.animations = !o.noAnimations;
     settings.wireframes = o.wireframes;
 
-    cli::ProgressDisplay display(stderr, StderrIsTerminal(), "models");
+    cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
     Prepared prepared;
     if (const int failed = Prepare("convert", o, display, prepared))
         return failed;
@@ -452,7 +438,7 @@ int RunPreview(const PreviewOptions& o)
     ModelSettings& settings = *chosen;
     settings.textures = textures::TextureChoice::Png;
     settings.animations = !o.pose.empty();
-    cli::ProgressDisplay display(stderr, StderrIsTerminal(), "models");
+    cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
     Prepared prepared;
     if (const int failed = Prepare("preview", o, display, prepared))
         return failed;

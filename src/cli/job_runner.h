@@ -30,6 +30,9 @@ struct RunTotals {
     bool interrupted = false;
 };
 
+// Whether standard error is a terminal, where progress shows on one line.
+bool StderrIsTerminal();
+
 class ProgressDisplay {
 public:
     // `terminal`: draw a bar on `out` (standard error, normally) instead of

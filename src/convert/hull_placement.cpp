@@ -3,6 +3,7 @@
 #include "surface/vector_math.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 namespace corvane::convert {
