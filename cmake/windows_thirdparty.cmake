@@ -20,6 +20,7 @@ corvane_static_import(corvane_tp_minizip libminizip.a)
 set_target_properties(corvane_tp_minizip PROPERTIES INTERFACE_LINK_LIBRARIES corvane_tp_zlib)
 corvane_static_import(assimp::assimp libassimp.a)
 set_target_properties(assimp::assimp PROPERTIES INTERFACE_LINK_LIBRARIES corvane_tp_minizip)
+corvane_static_import(Qhull::qhull_r libqhullstatic_r.a)
 add_library(CLI11::CLI11 INTERFACE IMPORTED GLOBAL)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${tp}/include
                                               INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${tp}/include)

@@ -34,6 +34,7 @@ packages=(
     cli11=2.1.2+ds-1
     nlohmann-json3=3.11.2-2
     tinygltf=2.7.0+dfsg-2
+    qhull=2020.2-5
     zlib=1:1.2.13.dfsg-1
     assimp=5.2.5~ds0-1
 )
@@ -181,6 +182,16 @@ cat >"$work/tiny_gltf.cc" <<'EOF'
 EOF
 $cxx -O2 -std=c++17 -I"$stage/include" -c "$work/tiny_gltf.cc" -o "$work/tiny_gltf.o"
 archive tinygltf "$work/tiny_gltf.o"
+
+# ---- qhull: the reentrant C library only ------------------------------------
+src=$(unpack qhull "$(version_of qhull)")
+cmake -S "$src" -B "$work/qhull" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    >"$work/qhull.log" 2>&1 || { tail -30 "$work/qhull.log" >&2; exit 1; }
+cmake --build "$work/qhull" -j "$jobs" --target qhullstatic_r >>"$work/qhull.log" 2>&1 ||
+    { tail -30 "$work/qhull.log" >&2; exit 1; }
+cp "$work/qhull/libqhullstatic_r.a" "$stage/lib/"
+mkdir -p "$stage/include/libqhull_r"
+cp "$src"/src/libqhull_r/*.h "$stage/include/libqhull_r/"
 
 # ---- zlib and minizip, for assimp only --------------------------------------
 src=$(unpack zlib "$(version_of zlib)")

@@ -10,9 +10,19 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#undef far // windows.h keeps 16-bit pointer words as macros
+#undef near
+#include "util/temp_files.h"
+#endif
 
 namespace corvane::surface {
 namespace {
@@ -79,6 +89,64 @@ bool SpansASolid(const std::vector<Point>& p)
     return false;
 }
 
+// A stream that collects what qhull prints: in memory where the C library
+// can, on Windows in a new file of the temporary folder that goes when it is
+// closed. `Text` closes it and returns what was written.
+class MessageStream {
+public:
+    MessageStream()
+    {
+#ifdef _WIN32
+        char folder[MAX_PATH + 1] = "";
+        const DWORD n = GetTempPathA(sizeof folder, folder);
+        if (n > 0 && n < sizeof folder) {
+            const std::string path = MakeTempFileName(std::string_view(folder, n), ".txt");
+            HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            const int fd = file == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+            if (fd < 0 && file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+            stream_ = fd < 0 ? nullptr : _fdopen(fd, "w+b");
+        }
+#else
+        stream_ = open_memstream(&buffer_, &size_);
+#endif
+    }
+    ~MessageStream() { Text(); }
+    MessageStream(const MessageStream&) = delete;
+    MessageStream& operator=(const MessageStream&) = delete;
+
+    FILE* Get() const { return stream_; }
+    std::string Text()
+    {
+        std::string text;
+        if (!stream_)
+            return text;
+#ifdef _WIN32
+        std::fflush(stream_);
+        std::rewind(stream_);
+        char chunk[4096];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream_)) > 0;)
+            text.append(chunk, got);
+        std::fclose(stream_);
+#else
+        std::fclose(stream_);
+        text = buffer_ ? std::string(buffer_, size_) : std::string();
+        std::free(buffer_);
+        buffer_ = nullptr;
+#endif
+        stream_ = nullptr;
+        return text;
+    }
+
+private:
+    FILE* stream_ = nullptr;
+#ifndef _WIN32
+    char* buffer_ = nullptr;
+    size_t size_ = 0;
+#endif
+};
+
 // The convex hull of the points, through qhull, triangulated and wound
 // counter-clockwise seen from outside; `ids` (when given) receives the
 // index in `points` of each of its points.
@@ -89,9 +157,8 @@ HullMesh QhullHull(const std::vector<Point>& points, const std::string& name, st
     for (const Point& p : points)
         for (float f : p)
             coords.push_back(f);
-    char* messages = nullptr;
-    size_t messagesSize = 0;
-    FILE* errors = open_memstream(&messages, &messagesSize);
+    MessageStream messages;
+    FILE* errors = messages.Get();
     qhT state;
     qhT* qh = &state;
     qh_zero(qh, errors);
@@ -134,9 +201,7 @@ HullMesh QhullHull(const std::vector<Point>& points, const std::string& name, st
     qh_freeqhull(qh, !qh_ALL);
     int curlong = 0, totlong = 0;
     qh_memfreeshort(qh, &curlong, &totlong);
-    std::fclose(errors);
-    std::string text = messages ? std::string(messages, messagesSize) : std::string();
-    std::free(messages);
+    std::string text = messages.Text();
     if (failed || out.triangles.size() < 4)
         throw Exception("hull mesh " + name + ": its convex hull could not be made (" +
                         text.substr(0, text.find('\n')) + ")");
