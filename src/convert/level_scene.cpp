@@ -27,15 +27,29 @@ void AddHardpoints(scene::Scene& scene, const model::Hardpoints& hardpoints, int
         scene.nodes.push_back(HardpointNode(hp, parent));
 }
 
+// A vertex colour as a block stores it (blue in the low byte, then green,
+// red, alpha; gamma-encoded as the game's colours are), linear.
+std::array<float, 4> LinearColour(uint32_t stored)
+{
+    const auto channel = [stored](int shift) { return static_cast<float>((stored >> shift) & 0xFF) / 255.0f; };
+    return scene::SrgbToLinear(std::array<float, 4>{channel(16), channel(8), channel(0), channel(24)});
+}
+
 // Appends the vertices and the kept triangles of `m` to `mesh`, the
-// triangles renumbered past the vertices already there.
-void AppendMesh(const ImportedLevel& level, const ImportedGroup& group, const ImportedMesh& m, scene::SceneMesh& mesh)
+// triangles renumbered past the vertices already there. In a mesh with
+// colours, vertices of a block without them are white.
+void AppendMesh(const ImportedLevel& level, const ImportedGroup& group, const ImportedMesh& m, scene::SceneMesh& mesh,
+                bool coloured)
 {
     const auto base = static_cast<uint32_t>(mesh.positions.size());
+    const bool ownColours = level.HasVertexColours();
     for (int64_t k = 0; k < m.vertexCount; ++k) {
         mesh.positions.push_back(level.Position(group, m, k));
         mesh.uvs.push_back(level.TexCoords(m, k));
         mesh.normals.push_back(level.Normal(m, k));
+        if (coloured)
+            mesh.colours.push_back(ownColours ? LinearColour(level.VertexColour(m, k))
+                                              : std::array<float, 4>{1, 1, 1, 1});
     }
     for (int64_t t = 0; t < m.triangleCount; ++t)
         if (const auto corners = level.Triangle(m, t))
@@ -80,6 +94,7 @@ private:
     };
     struct Size {
         size_t vertices = 0, triangles = 0;
+        bool coloured = false; // some of its meshes' vertices have colours
     };
 
     // Nodes for the parts, in their order, then the parts' hardpoints.
@@ -140,6 +155,7 @@ private:
                 const int sceneMesh = SceneMeshFor(node, material, m.name);
                 sizes_[sceneMesh].vertices += static_cast<size_t>(m.vertexCount);
                 sizes_[sceneMesh].triangles += static_cast<size_t>(kept);
+                sizes_[sceneMesh].coloured = sizes_[sceneMesh].coloured || level.HasVertexColours();
                 placed_.push_back({&level, &group, &m, sceneMesh});
             }
         }
@@ -167,10 +183,13 @@ private:
             mesh.positions.reserve(sizes_[i].vertices);
             mesh.uvs.reserve(sizes_[i].vertices);
             mesh.normals.reserve(sizes_[i].vertices);
+            if (sizes_[i].coloured)
+                mesh.colours.reserve(sizes_[i].vertices);
             mesh.triangles.reserve(sizes_[i].triangles);
         }
         for (const Placed& p : placed_)
-            AppendMesh(*p.level, *p.group, *p.mesh, scene_.meshes[static_cast<size_t>(p.sceneMesh)]);
+            AppendMesh(*p.level, *p.group, *p.mesh, scene_.meshes[static_cast<size_t>(p.sceneMesh)],
+                       sizes_[static_cast<size_t>(p.sceneMesh)].coloured);
     }
 
     const LevelSceneInput& input_;

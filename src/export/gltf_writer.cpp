@@ -238,6 +238,8 @@ private:
             primitive.attributes["NORMAL"] = AddFloatAccessor(mesh.normals, TINYGLTF_TYPE_VEC3);
         if (!mesh.uvs.empty())
             primitive.attributes["TEXCOORD_0"] = AddFloatAccessor(mesh.uvs, TINYGLTF_TYPE_VEC2);
+        if (!mesh.colours.empty() && mesh.colours.size() == mesh.positions.size())
+            primitive.attributes["COLOR_0"] = AddFloatAccessor(mesh.colours, TINYGLTF_TYPE_VEC4);
         primitive.indices = AddIndexAccessor(mesh.triangles, mesh.positions.size());
         if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < scene_.materials.size())
             primitive.material = mesh.material;

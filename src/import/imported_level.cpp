@@ -151,6 +151,17 @@ std::array<float, 3> ImportedLevel::Normal(const ImportedMesh& mesh, int64_t k) 
     return {v.NormalX, v.NormalY, v.NormalZ};
 }
 
+bool ImportedLevel::HasVertexColours() const
+{
+    return block_ && !block_->VertexColours.empty() &&
+        block_->VertexColours.size() == static_cast<size_t>(block_->Vertices.Count());
+}
+
+uint32_t ImportedLevel::VertexColour(const ImportedMesh& mesh, int64_t k) const
+{
+    return block_->VertexColours.at(static_cast<size_t>(mesh.firstVertex + k));
+}
+
 std::optional<std::array<uint16_t, 3>> ImportedLevel::Triangle(const ImportedMesh& mesh, int64_t t) const
 {
     const TTriangle& r = block_->Triangles.Items(static_cast<int32_t>(mesh.firstTriangle + t));

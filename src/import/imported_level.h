@@ -71,9 +71,6 @@ struct ImportedMesh {
     int32_t material = -1; // into the level's materials; -1 when they hold none of the mesh's identifier
     int64_t firstVertex = 0, vertexCount = 0;
     int64_t firstTriangle = 0, triangleCount = 0;
-    // Where per-vertex colours go when mesh blocks bring them: a run of the
-    // block's colours beside the vertex run, read by the two writers as
-    // positions are.
 };
 
 // A group: a part's run of meshes, [firstMesh, firstMesh + meshCount) of
@@ -97,6 +94,11 @@ public:
     std::array<float, 3> Position(const ImportedGroup& group, const ImportedMesh& mesh, int64_t k) const;
     std::array<float, 2> TexCoords(const ImportedMesh& mesh, int64_t k) const;
     std::array<float, 3> Normal(const ImportedMesh& mesh, int64_t k) const;
+    // Whether the block gives its vertices colours, and vertex k's colour
+    // as it stores it (blue in the low byte, then green, red, alpha); the
+    // host has no place for them, the converter writes them.
+    bool HasVertexColours() const;
+    uint32_t VertexColour(const ImportedMesh& mesh, int64_t k) const;
 
     // Triangle t of `mesh`, its corners numbered from the mesh's first
     // vertex; none when a corner is not one of the mesh's vertices (the

@@ -128,10 +128,13 @@ private:
     std::map<std::string, GLuint> names_;
 };
 
-void DrawTriangles(const GlLibrary& gl, const scene::SceneMesh& mesh)
+// The mesh's triangles; where it has vertex colours, each vertex's colour
+// times `colour` (drawn gamma-encoded, as the game draws them).
+void DrawTriangles(const GlLibrary& gl, const scene::SceneMesh& mesh, const std::array<float, 4>& colour)
 {
     const bool smooth = mesh.normals.size() == mesh.positions.size();
     const bool mapped = mesh.uvs.size() == mesh.positions.size();
+    const bool coloured = mesh.colours.size() == mesh.positions.size();
     gl.glBegin(GL_TRIANGLES);
     for (const auto& t : mesh.triangles) {
         if (t[0] >= mesh.positions.size() || t[1] >= mesh.positions.size() || t[2] >= mesh.positions.size())
@@ -143,6 +146,10 @@ void DrawTriangles(const GlLibrary& gl, const scene::SceneMesh& mesh)
                 gl.glNormal3fv(mesh.normals[corner].data());
             if (mapped)
                 gl.glTexCoord2fv(mesh.uvs[corner].data());
+            if (coloured) {
+                const std::array<float, 4> c = scene::LinearToSrgb(mesh.colours[corner]);
+                gl.glColor4f(c[0] * colour[0], c[1] * colour[1], c[2] * colour[2], c[3] * colour[3]);
+            }
             gl.glVertex3fv(mesh.positions[corner].data());
         }
     }
@@ -173,7 +180,8 @@ void DrawSurface(const GlLibrary& gl, const scene::SceneMesh& mesh, const scene:
     BindTexture(gl, material ? textures.For(material->texture) : 0);
     const auto d = material ? scene::LinearToSrgb(material->diffuse) : std::array<float, 4>{0.6f, 0.6f, 0.6f, 1.0f};
     const scene::AlphaMode alpha = material ? material->alphaMode : scene::AlphaMode::Opaque;
-    gl.glColor4f(d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f);
+    const std::array<float, 4> colour{d[0], d[1], d[2], alpha == scene::AlphaMode::Blend ? material->opacity : 1.0f};
+    gl.glColor4fv(colour.data());
     if (material && material->unlit)
         gl.glDisable(GL_LIGHTING);
     else
@@ -190,7 +198,7 @@ void DrawSurface(const GlLibrary& gl, const scene::SceneMesh& mesh, const scene:
     } else {
         gl.glDisable(GL_BLEND);
     }
-    DrawTriangles(gl, mesh);
+    DrawTriangles(gl, mesh, colour);
 }
 
 // The glow on top, added to what the surface drew: the emissive colour
@@ -201,13 +209,14 @@ void DrawGlow(const GlLibrary& gl, const scene::SceneMesh& mesh, const scene::Sc
     BindTexture(gl, textures.For(material.emissiveTexture));
     const auto e = scene::LinearToSrgb(material.emissive);
     const bool blended = material.alphaMode == scene::AlphaMode::Blend;
-    gl.glColor4f(e[0], e[1], e[2], blended ? material.opacity : 1.0f);
+    const std::array<float, 4> colour{e[0], e[1], e[2], blended ? material.opacity : 1.0f};
+    gl.glColor4fv(colour.data());
     gl.glDisable(GL_LIGHTING);
     gl.glEnable(GL_BLEND);
     gl.glBlendFunc(blended ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
     gl.glDepthFunc(GL_LEQUAL);
     gl.glDepthMask(GL_FALSE);
-    DrawTriangles(gl, mesh);
+    DrawTriangles(gl, mesh, colour);
     gl.glDepthMask(GL_TRUE);
     gl.glDepthFunc(GL_LESS);
 }

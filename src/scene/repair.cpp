@@ -199,6 +199,8 @@ size_t SeparateBackToBackFaces(SceneMesh& mesh)
     const size_t n = mesh.positions.size();
     mesh.normals.resize(n, {0, 0, 1});
     mesh.uvs.resize(n, {0, 0});
+    if (!mesh.colours.empty())
+        mesh.colours.resize(n, {1, 1, 1, 1});
     auto faceNormal = [&](const std::array<uint32_t, 3>& t) {
         const auto& a = mesh.positions[t[0]];
         const auto& b = mesh.positions[t[1]];
@@ -226,6 +228,8 @@ size_t SeparateBackToBackFaces(SceneMesh& mesh)
                 normal = {-normal[0], -normal[1], -normal[2]};
             mesh.positions.push_back(mesh.positions[index]);
             mesh.uvs.push_back(mesh.uvs[index]);
+            if (!mesh.colours.empty())
+                mesh.colours.push_back(mesh.colours[index]);
             mesh.normals.push_back(normal);
             index = static_cast<uint32_t>(mesh.positions.size() - 1);
         }

@@ -78,6 +78,9 @@ struct SceneMesh {
     // Or a mesh of lines (wireframes): pairs of positions, with no
     // triangles, normals or texture coordinates.
     std::vector<std::array<uint32_t, 2>> lines;
+    // One colour per position (red, green, blue linear, and alpha), which
+    // multiplies the material's; or none at all.
+    std::vector<std::array<float, 4>> colours;
 };
 
 struct SceneNode {

@@ -15,6 +15,7 @@ struct VertexLayout {
     uint32_t size = 32;    // bytes per record
     int32_t normalAt = 12; // byte offset of the normal, -1 when absent
     int32_t uvAt = 24;     // byte offset of the first texture set, -1 when absent
+    int32_t diffuseAt = -1; // byte offset of the diffuse colour (a u32), -1 when absent
 };
 
 constexpr uint16_t kFvfPositionMask = 0x00E;
@@ -26,14 +27,16 @@ constexpr uint16_t kFvfSpecular = 0x080;
 constexpr VertexLayout LayoutOfVertexFormat(uint16_t format)
 {
     if ((format & kFvfPositionMask) != kFvfPosition)
-        return {format == 0x212 ? 40u : 32u, 12, 24};
-    VertexLayout layout{12, -1, -1};
+        return {format == 0x212 ? 40u : 32u, 12, 24, -1};
+    VertexLayout layout{12, -1, -1, -1};
     if (format & kFvfNormal) {
         layout.normalAt = 12;
         layout.size += 12;
     }
-    if (format & kFvfDiffuse)
+    if (format & kFvfDiffuse) {
+        layout.diffuseAt = static_cast<int32_t>(layout.size);
         layout.size += 4;
+    }
     if (format & kFvfSpecular)
         layout.size += 4;
     const uint32_t textureSets = (format >> 8) & 0xF;

@@ -127,6 +127,8 @@ int32_t TMeshes::Add(uint32_t materialId, int32_t startVertex, int32_t endVertex
 void TVMesh::Clear()
 {
     Vertices.Clear();
+    VertexColours.clear();
+    VertexColours.shrink_to_fit();
     Triangles.Clear();
     Meshes.Clear();
     Materials.Clear();
@@ -161,6 +163,8 @@ bool TVMesh::LoadFromStream(TBufferStream& stream, bool rewind)
 
     const VertexLayout layout = LayoutOfVertexFormat(header.vertexFormat);
     Vertices.Reserve(header.vertexCount);
+    if (layout.diffuseAt >= 0)
+        VertexColours.reserve(header.vertexCount);
     ReadRecords(stream, layout.size, header.vertexCount, [this, &layout](const uint8_t* r) {
         TVertex v;
         v.X = ReadLEFloat(r);
@@ -175,6 +179,8 @@ bool TVMesh::LoadFromStream(TBufferStream& stream, bool rewind)
             v.U = ReadLEFloat(r + layout.uvAt);
             v.V = ReadLEFloat(r + layout.uvAt + 4);
         }
+        if (layout.diffuseAt >= 0)
+            VertexColours.push_back(ReadLE32(r + layout.diffuseAt));
         Vertices.Add(v);
     });
     return true;

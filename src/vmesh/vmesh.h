@@ -151,6 +151,10 @@ public:
     TMeshes Meshes;
     TTriangles Triangles;
     TVertices Vertices;
+    // The diffuse colour of each vertex, as the block stores it (a Direct3D
+    // colour: blue in the low byte, then green, red and alpha), when its
+    // vertex format has one; empty otherwise.
+    std::vector<uint32_t> VertexColours;
 
     void Clear();
 

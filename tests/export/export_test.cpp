@@ -204,10 +204,10 @@ scene::Scene SampleScene()
     plain.name = "plain_mat";
     scene.materials = {hull, plain};
     scene::SceneMesh quad{"Group1", 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, {}, {{0, 1, 2}, {0, 2, 3}},
-                          {}};
+                          {}, {}};
     quad.normals.assign(4, {0, 0, 1});
     quad.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    scene::SceneMesh tri{"Group2", 1, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {}, {}, {{0, 1, 2}}, {}};
+    scene::SceneMesh tri{"Group2", 1, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {}, {}, {{0, 1, 2}}, {}, {}};
     tri.normals.assign(3, {0, 1, 0});
     tri.uvs.assign(3, {0.25f, 0.75f});
     scene.meshes = {quad, tri};

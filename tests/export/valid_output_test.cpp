@@ -26,7 +26,7 @@ scene::Scene NamedScene(const std::vector<std::string>& names, const std::string
         material.texture = texture;
         scene.materials.push_back(material);
         scene::SceneMesh mesh{names[i], static_cast<int>(i), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {}, {{0, 1, 2}},
-                              {}};
+                              {}, {}};
         mesh.normals.assign(3, {0, 0, 1});
         mesh.uvs.assign(3, {0.5f, 0.5f});
         scene.meshes.push_back(mesh);

@@ -100,7 +100,7 @@ TEST(Preview, ThreeViewsLitAndTextured)
 // surface emitting white through the bands shows the bands at full
 // strength. An unlit material shows its own colour exactly (gamma-encoded,
 // as the game draws it), not as the light leaves it.
-TEST(Preview, GlowThroughItsTextureAndUnlitColoursIgnoreTheLight)
+TEST(Preview, GlowThroughItsTextureUnlitAndVertexColours)
 {
     test::TempDir dir;
     SavePng(TwoBands(16, 16), dir.File("bands.png"));
@@ -121,6 +121,13 @@ TEST(Preview, GlowThroughItsTextureAndUnlitColoursIgnoreTheLight)
     const auto shown = Pixel(RenderPreview(unlit, dir.Path().string(), size), x, size / 2);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(shown[c], c < 2 ? 128 : 255, 1) << c;
+
+    // Vertex colours multiply the material's.
+    unlit.meshes[0].colours.assign(4, {1.0f, 0.2140411f, 0.0f, 1.0f}); // encoded: 1, 0.5, 0
+    const auto tinted = Pixel(RenderPreview(unlit, dir.Path().string(), size), x, size / 2);
+    EXPECT_NEAR(tinted[0], 128, 1);
+    EXPECT_NEAR(tinted[1], 64, 1);
+    EXPECT_NEAR(tinted[2], 0, 1);
 }
 
 TEST(Preview, EmptySceneIsJustBackground)

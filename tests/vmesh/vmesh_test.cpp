@@ -58,10 +58,12 @@ TEST(VMesh, VertexFormatsReadByTheirBits)
         uint16_t format;
         uint32_t size;
         bool normal, uv;
+        bool colour = false; // a diffuse colour per vertex
     } cases[] = {
-        {0x112, 32, true, true},  {0x212, 40, true, true}, {0x102, 20, false, true}, {0x012, 24, true, false},
-        {0x142, 24, false, true}, {0x152, 36, true, true}, {0x252, 44, true, true},  {0x002, 12, false, false},
-        {0x1C2, 28, false, true}, {0x104, 32, true, true}, {0x000, 32, true, true}, // other position kinds: 32 bytes, X..V
+        {0x112, 32, true, true},        {0x212, 40, true, true},        {0x102, 20, false, true},
+        {0x012, 24, true, false},       {0x142, 24, false, true, true}, {0x152, 36, true, true, true},
+        {0x252, 44, true, true, true},  {0x002, 12, false, false},      {0x1C2, 28, false, true, true},
+        {0x104, 32, true, true}, {0x000, 32, true, true}, // other position kinds: 32 bytes, X..V
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LayoutOfVertexFormat(c.format).size, c.size) << std::hex << c.format;
@@ -76,6 +78,8 @@ TEST(VMesh, VertexFormatsReadByTheirBits)
         EXPECT_EQ(v.NormalY, c.normal ? 1.0f : 0.0f) << std::hex << c.format;
         EXPECT_EQ(v.U, c.uv ? 0.75f : 0.0f) << std::hex << c.format;
         EXPECT_EQ(v.V, c.uv ? 0.25f : 0.0f) << std::hex << c.format;
+        EXPECT_EQ(mesh.VertexColours, c.colour ? std::vector<uint32_t>(4, 0xFF8040C0) : std::vector<uint32_t>{})
+            << std::hex << c.format;
     }
 }
 
