@@ -326,6 +326,15 @@ bool HasHulls(const ModelMotion& motion)
                                           [](const surface::Part& p) { return !p.hulls.empty(); });
 }
 
+// Whether the file's mesh is in the older structure that mesh blocks
+// replaced (a root folder "openFLAME 3D N-mesh" with its "Edges" and "Face
+// groups"; a few of the game's files still hold one). It is not read: the
+// rest of the model is converted and the mesh noted as left out.
+bool HoldsOlderMesh(const TUTFFile& file)
+{
+    return file.FindNode("\\openFLAME 3D N-mesh") >= 0;
+}
+
 // The scene of a file that holds no mesh data but hardpoints (the game has
 // many: mounts, thrusters' attachment points) or hitboxes: its part nodes,
 // its hardpoints as empty nodes and its hulls.
@@ -345,9 +354,10 @@ ConvertedLevel HardpointsOnly(ConversionContext& c)
     size_t hardpoints = c.rootHardpoints.points.size();
     for (const model::Hardpoints& h : c.partHardpoints)
         hardpoints += h.points.size();
-    c.out.notes.push_back("the file holds no mesh data; its " + std::to_string(hardpoints) +
-                          " hardpoint(s) are written as empty nodes" +
-                          (level.scene.meshes.empty() ? "" : ", with its hitboxes"));
+    if (hardpoints > 0 || !level.scene.meshes.empty())
+        c.out.notes.push_back("the file holds no mesh data; its " + std::to_string(hardpoints) +
+                              " hardpoint(s) are written as empty nodes" +
+                              (level.scene.meshes.empty() ? "" : ", with its hitboxes"));
     return level;
 }
 
@@ -518,8 +528,12 @@ ModelConversion ConvertModel(const std::string& modelPath, const ModelSettings& 
         // Without references there are no game levels; the plug-in's list
         // still offers the file's blocks.
         if (session.Levels().empty()) {
-            if (!HasHardpoints(context) && !HasHulls(context.motion))
+            const bool olderMesh = HoldsOlderMesh(session.File());
+            if (!HasHardpoints(context) && !HasHulls(context.motion) && !olderMesh)
                 throw Exception(OneLine(opened.message.empty() ? "the file holds no mesh block" : opened.message));
+            if (olderMesh)
+                out.notes.push_back("its mesh is in the older structure 'openFLAME 3D N-mesh' (Edges, Face groups), "
+                                    "which is not read: left out, the rest of the model converted");
             out.levels.push_back(HardpointsOnly(context));
             return out;
         }

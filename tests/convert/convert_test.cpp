@@ -637,6 +637,50 @@ TEST(ConvertCommand, FileOfHardpointsOnlyGivesEmptyNodesOrASkipWhereTheFormatHol
     EXPECT_NE(none.output.find("contains no VMeshData nodes"), std::string::npos) << none.output;
 }
 
+// A file whose mesh is in the older structure (a root folder "openFLAME 3D
+// N-mesh" with "Edges" and "Face groups", no mesh block), with or without
+// hardpoints beside it: the rest converts, the mesh is named as left out.
+TEST(ConvertCommand, OlderMeshStructureIsLeftOutAndTheRestConverts)
+{
+    TempDir dir;
+    auto olderMesh = [](bool hardpoints) {
+        test::UtfWriter file;
+        file.Text(0, "Exporter Version", "Aug 30 2001 21:08:30");
+        const int mesh = file.Folder(0, "openFLAME 3D N-mesh");
+        file.Data(mesh, "Edges", test::Bytes(24, 1));
+        file.Data(file.Folder(file.Folder(mesh, "Face groups"), "Group 0"), "Faces", test::Bytes(12, 2));
+        if (hardpoints) {
+            const int mount = file.Folder(file.Folder(file.Folder(0, "Hardpoints"), "Fixed"), "HpMount");
+            test::Bytes position, orientation;
+            for (float v : {1.0f, 2.0f, 3.0f})
+                test::PutF32(position, v);
+            for (float v : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+                test::PutF32(orientation, v);
+            file.Data(mount, "Position", position);
+            file.Data(mount, "Orientation", orientation);
+        }
+        return file.Build();
+    };
+    test::WriteFile(dir.File("old.3db"), olderMesh(false));
+    test::WriteFile(dir.File("old_mount.3db"), olderMesh(true));
+    const std::string out = dir.File("out");
+    const CorvaneRun r = Corvane({"convert", dir.Path().string(), "-o", out}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("converted 2 of 2 models"), std::string::npos) << r.output;
+    for (const char* name : {"old", "old_mount"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(r.output.find("note: " + dir.File(std::string(name) + ".3db") +
+                                ": its mesh is in the older structure 'openFLAME 3D N-mesh'"),
+                  std::string::npos)
+            << r.output;
+        Assimp::Importer importer;
+        const aiScene* back = importer.ReadFile((fs::path(out) / (std::string(name) + ".glb")).string(), 0);
+        ASSERT_NE(back, nullptr) << importer.GetErrorString();
+        EXPECT_EQ(back->mNumMeshes, 0u);
+        EXPECT_EQ(FindNode(back->mRootNode, "HpMount") != nullptr, std::string(name) == "old_mount");
+    }
+}
+
 } // namespace
 } // namespace corvane::convert
 
