@@ -31,6 +31,25 @@ uint8_t Channel(uint32_t pixel, uint32_t mask)
     return static_cast<uint8_t>((value * 255 + max / 2) / max);
 }
 
+// DXT blocks into RGBA pixels, one 4x4 block at a time. libsquish's
+// DecompressImage spreads each image over an OpenMP team whose idle
+// threads spin: on a real model's small textures the spinning took twenty
+// times the decoding's own time, and more on a busy machine.
+void DecompressBlocks(uint8_t* rgba, int width, int height, const uint8_t* blocks, int flags)
+{
+    const size_t blockBytes = (flags & squish::kDxt1) ? 8 : 16;
+    uint8_t block[16 * 4];
+    for (int y = 0; y < height; y += 4)
+        for (int x = 0; x < width; x += 4, blocks += blockBytes) {
+            squish::Decompress(block, blocks, flags);
+            for (int row = 0; row < 4 && y + row < height; ++row) {
+                const int columns = std::min(4, width - x);
+                std::memcpy(rgba + (size_t(y + row) * size_t(width) + size_t(x)) * 4, block + row * 16,
+                            size_t(columns) * 4);
+            }
+        }
+}
+
 // The top level of a DDS file that the header check admitted.
 Pixels DecodeDds(std::span<const uint8_t> file)
 {
@@ -46,7 +65,7 @@ Pixels DecodeDds(std::span<const uint8_t> file)
         const int flags = fourCC == ReadLE32(reinterpret_cast<const uint8_t*>("DXT1")) ? squish::kDxt1
             : fourCC == ReadLE32(reinterpret_cast<const uint8_t*>("DXT3"))             ? squish::kDxt3
                                                                                        : squish::kDxt5;
-        squish::DecompressImage(pixels.rgba.data(), pixels.width, pixels.height, data, flags);
+        DecompressBlocks(pixels.rgba.data(), pixels.width, pixels.height, data, flags);
         return pixels;
     }
     const uint32_t bytesPerPixel = ReadLE32(h + 88) / 8;

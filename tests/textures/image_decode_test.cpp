@@ -7,6 +7,10 @@
 #include "support/texture_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <squish.h>
+
+#include <filesystem>
+#include <random>
 
 namespace corvane::textures {
 namespace {
@@ -46,6 +50,55 @@ TEST(ImageDecode, DdsBlocksAndPixelsDecodeExactlyTopRowFirst)
         EXPECT_EQ(pixels->height, 32);
         EXPECT_FALSE(pixels->HasAlpha());
         ExpectQuadrants(*pixels, false, "DDS kind " + std::to_string(int(kind)));
+    }
+}
+
+size_t ThreadCount()
+{
+    size_t threads = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads;
+}
+
+// Any block decodes as libsquish's own image decoder has it, in images
+// smaller than a block too; and on the calling thread alone (libsquish's
+// image decoder starts a team of threads that spin while they wait).
+TEST(ImageDecode, DxtBlocksAsLibsquishDecodesThemOnTheCallingThread)
+{
+    const struct {
+        uint32_t fourCC;
+        int flags;
+    } kinds[] = {{test::MakeFourCC("DXT1"), squish::kDxt1},
+                 {test::MakeFourCC("DXT3"), squish::kDxt3},
+                 {test::MakeFourCC("DXT5"), squish::kDxt5}};
+    std::mt19937 noise(7);
+    struct Decoded {
+        Bytes file;
+        int flags;
+        uint32_t size;
+        std::optional<Pixels> pixels;
+    };
+    std::vector<Decoded> decoded;
+    const size_t threads = ThreadCount();
+    for (const auto& kind : kinds)
+        for (const uint32_t size : {1u, 2u, 4u, 64u}) {
+            test::DdsSpec spec;
+            spec.width = spec.height = size;
+            spec.fourCC = kind.fourCC;
+            Bytes file = test::BuildDds(spec);
+            for (size_t i = 128; i < file.size(); ++i)
+                file[i] = static_cast<uint8_t>(noise());
+            std::string problem;
+            std::optional<Pixels> pixels = DecodeLibraryImage(ImageKind::Dds, View(file), problem);
+            ASSERT_TRUE(pixels) << problem;
+            decoded.push_back({std::move(file), kind.flags, size, std::move(pixels)});
+        }
+    EXPECT_EQ(ThreadCount(), threads) << "decoded on other threads";
+    for (const Decoded& d : decoded) {
+        std::vector<uint8_t> expected(size_t(d.size) * d.size * 4);
+        squish::DecompressImage(expected.data(), int(d.size), int(d.size), d.file.data() + 128, d.flags);
+        EXPECT_EQ(d.pixels->rgba, expected) << d.flags << " " << d.size;
     }
 }
 
