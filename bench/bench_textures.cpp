@@ -148,6 +148,31 @@ int main(int argc, char** argv)
         }
         fs::remove_all(work);
     }
-    std::printf("  (the material library holds %.1f MB per texture and is read whole)\n", dds.size() / 1048576.0);
+    std::printf("  (the material library holds %.1f MB per texture and is read whole)\n\n", dds.size() / 1048576.0);
+
+    // Lossless PNG against JPEG, the smallest work an image can take: the
+    // same three textures, each way, three times in turn.
+    constexpr int kCompared = 3;
+    const fs::path work = dir.Path() / "compared";
+    fs::create_directories(work);
+    const std::string model = (work / "quads.3db").string(), library = (work / "big.mat").string();
+    WriteFile(model, QuadsModel(kCompared));
+    WriteFile(library, BigTextureLibrary(kCompared, size));
+    std::printf("corvane convert --format gltf, %d distinct %ux%u DXT1 textures, PNG against JPEG images:\n", kCompared,
+                size, size);
+    for (const auto& [label, program] : programs) {
+        double png = 1e9, jpg = 1e9;
+        for (int round = 0; round < 3; ++round)
+            for (const char* kind : {"png", "jpg"}) {
+                const double seconds = FastestSeconds(1, [&] {
+                    fs::remove_all(work / "out");
+                    if (Run({program, "convert", model, "--mat", library, "-o", (work / "out").string(), "--format",
+                             "gltf", "--textures", kind, "--jobs", "1"}) != 0)
+                        std::fprintf(stderr, "%s convert failed for %s\n", program.c_str(), kind);
+                });
+                (kind[0] == 'p' ? png : jpg) = std::min(kind[0] == 'p' ? png : jpg, seconds);
+            }
+        std::printf("  %-9s PNG %6.2f s, JPEG %6.2f s: %.2fx (target at most 3x)\n", label.c_str(), png, jpg, png / jpg);
+    }
     return 0;
 }
