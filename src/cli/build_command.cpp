@@ -6,6 +6,7 @@
 #include "cli/job_runner.h"
 #include "export/staged_output.h"
 #include "gltf_read/gltf_scene_reader.h"
+#include "scene_to_model/hitboxes.h"
 #include "scene_to_model/model_files.h"
 #include "scene_to_model/model_from_scene.h"
 #include "util/file_io.h"
@@ -28,6 +29,7 @@ struct BuildOptions {
     std::string out = ".";
     unsigned jobs = 0;
     bool overwrite = false;
+    std::string hitboxes = "scene"; // scene, auto or none
 };
 
 struct Input {
@@ -140,6 +142,12 @@ int RunBuild(const BuildOptions& o)
             // Files made beside the model from the same scene (hitboxes) go
             // into files.beside here.
 
+            std::optional<ByteBuffer> hitboxes;
+            if (o.hitboxes != "none")
+                hitboxes = scene_to_model::HitboxFile(read.scene, model, o.hitboxes == "auto", report.notes);
+            fs::path surPath = outputs[i];
+            surPath += ".sur";
+
             fs::path modelPath = outputs[i];
             modelPath += files.modelExtension;
             fs::path matPath = outputs[i];
@@ -154,6 +162,8 @@ int RunBuild(const BuildOptions& o)
                     output.Add(path.string(), AsText(extra.bytes));
                 }
                 output.Add(modelPath.string(), AsText(files.model));
+                if (hitboxes)
+                    output.Add(surPath.string(), AsText(*hitboxes));
                 output.Publish(&InterruptFlag());
                 std::lock_guard lock(summaryLock);
                 filesWritten += output.FinalPaths().size();
@@ -163,7 +173,8 @@ int RunBuild(const BuildOptions& o)
                 report.message = e.what();
                 return report;
             }
-            report.message = modelPath.string() + (files.materials.empty() ? "" : ", " + matPath.string()) + " (" +
+            report.message = modelPath.string() + (files.materials.empty() ? "" : ", " + matPath.string()) +
+                (hitboxes ? ", " + surPath.string() : "") + " (" +
                 Plural(model.parts.size(), "part") + ", " + Plural(model.LevelCount(), "level") + ", " +
                 Plural(files.triangles, "triangle") + ")";
             return report;
@@ -198,6 +209,10 @@ void AddBuildCommand(CLI::App& app, int& exitCode)
                   "it); input folders are mirrored under it (default: .)");
     b->add_option("--jobs,-j", options->jobs, "scenes worked on at once (default: one per processor)");
     b->add_flag("--overwrite", options->overwrite, "replace files that exist");
+    b->add_option("--hitboxes", options->hitboxes,
+                  "the hitbox file (.sur) beside each model: scene (from the scene's OWNER$hull meshes, when it "
+                  "has any), auto (those, or one convex hull per part when it has none) or none (default: scene)")
+        ->check(CLI::IsMember({"scene", "auto", "none"}));
     b->callback([options, &exitCode] { exitCode = RunBuild(*options); });
 }
 

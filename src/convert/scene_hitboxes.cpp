@@ -251,6 +251,18 @@ void AddHitboxes(scene::Scene& scene, const model::Compound& compound, const sur
         for (uint32_t id : block.part->hardpoints)
             listedBy[id] = block.node;
 
+    // What each block says of its part beside its hulls, on the part's
+    // node, so that a scene built back writes the block as it was.
+    for (const Block& block : blocks) {
+        if (block.node < 0)
+            continue;
+        std::map<std::string, scene::ExtraValue>& extras = scene.nodes[static_cast<size_t>(block.node)].extras;
+        extras[kBlockMoves] = block.part->moves;
+        extras[kBlockHardpoints] = BlockList(block.part->hardpoints);
+        if (block.part->extents)
+            extras[kBlockExtents] = std::vector<float>(block.part->extents->begin(), block.part->extents->end());
+    }
+
     std::vector<PlacedHull> placed;
     std::vector<uint32_t> unnamed;
     std::vector<uint32_t> vertexOf, used;

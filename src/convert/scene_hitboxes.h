@@ -13,12 +13,14 @@
 // extra "sur parts" lists the ids (8 hexadecimal digits) of the file's parts
 // whose blocks hold it. Each hull node carries extras "owner" (the owner's
 // name), "moves" (whether its part moves) and, for a hardpoint's hull,
-// "hardpoint".
+// "hardpoint". The node of each part with a block of its own carries what
+// the block holds beside its hulls (kBlockMoves and the two after it).
 #pragma once
 
 #include "convert/id_names.h"
 #include "model/parts.h"
 #include "scene/scene.h"
+#include "surface/scene_names.h"
 #include "surface/surface.h"
 
 #include <string>
@@ -27,8 +29,11 @@
 namespace corvane::convert {
 
 inline constexpr const char* kHitboxMaterial = "hitbox";
-inline constexpr const char* kHullSuffix = "$hull";
-inline constexpr const char* kHullBlocks = "sur parts";
+using surface::kBlockExtents;
+using surface::kBlockHardpoints;
+using surface::kBlockMoves;
+using surface::kHullBlocks;
+using surface::kHullSuffix;
 
 // The hitbox file for a model: `given` when not empty, otherwise the file
 // beside the model with the same base name and the extension ".sur" (any

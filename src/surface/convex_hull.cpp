@@ -188,15 +188,21 @@ HullMesh QhullHull(const std::vector<Point>& points, const std::string& name, st
                 }
                 ++corner;
             }
-            if (corner != 3)
-                continue;
-            // Wind the face so that its normal points the way qhull's does.
-            const Vec n = Cross(Sub(out.points[t[1]], out.points[t[0]]), Sub(out.points[t[2]], out.points[t[0]]));
-            const Vec outward{facet->normal[0], facet->normal[1], facet->normal[2]};
-            if (Dot(n, outward) < 0)
-                std::swap(t[1], t[2]);
-            out.triangles.push_back(t);
+            if (corner == 3)
+                out.triangles.push_back(t);
         }
+    }
+    // Wind every face counter-clockwise seen from outside: away from the
+    // centroid of the hull's points, which lies inside a convex hull.
+    Vec inside{};
+    for (const Point& p : out.points)
+        for (int i = 0; i < 3; ++i)
+            inside[i] += double(p[i]) / double(out.points.size());
+    for (Triangle& t : out.triangles) {
+        const Vec n = Cross(Sub(out.points[t[1]], out.points[t[0]]), Sub(out.points[t[2]], out.points[t[0]]));
+        const Vec a = ToVec(out.points[t[0]]);
+        if (Dot(n, Sub(a, inside)) < 0)
+            std::swap(t[1], t[2]);
     }
     qh_freeqhull(qh, !qh_ALL);
     int curlong = 0, totlong = 0;

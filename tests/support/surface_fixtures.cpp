@@ -148,4 +148,17 @@ Bytes BuildOlderSurface(const std::vector<SurfacePartSpec>& parts)
     return out;
 }
 
+double SignedVolume(const std::vector<std::array<float, 3>>& p, const std::vector<std::array<uint32_t, 3>>& triangles)
+{
+    double v = 0;
+    for (const auto& t : triangles) {
+        const auto &a = p[t[0]], &b = p[t[1]], &c = p[t[2]];
+        v += (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+              double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+              double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
+            6;
+    }
+    return v;
+}
+
 } // namespace corvane::test

@@ -3,6 +3,7 @@
 
 #include "support/utf_writer.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,5 +31,10 @@ Bytes BuildSurface(const std::vector<SurfacePartSpec>& parts);
 // The older layout: extents, then each part's name and hull block, hulls of
 // a part's id stored as that part's number.
 Bytes BuildOlderSurface(const std::vector<SurfacePartSpec>& parts);
+
+// The volume a closed surface of triangles encloses, positive when they
+// wind counter-clockwise seen from outside.
+double SignedVolume(const std::vector<std::array<float, 3>>& points,
+                    const std::vector<std::array<uint32_t, 3>>& triangles);
 
 } // namespace corvane::test

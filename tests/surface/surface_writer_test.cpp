@@ -6,6 +6,7 @@
 #include "surface/surface.h"
 #include "surface/surface_writer.h"
 #include "support/real_data.h"
+#include "support/surface_fixtures.h"
 #include "util/crc.h"
 #include "util/errors.h"
 
@@ -31,18 +32,6 @@ HullMesh Box(Point lo, Point hi)
     m.triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                    {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
     return m;
-}
-
-double SignedVolume(const std::vector<Point>& p, const std::vector<std::array<uint32_t, 3>>& faces)
-{
-    double v = 0;
-    for (const auto& t : faces) {
-        const Point &a = p[t[0]], &b = p[t[1]], &c = p[t[2]];
-        v += (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
-              double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
-              double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) / 6;
-    }
-    return v;
 }
 
 // A hull as the set of its points (rounded to 1e-4) and its faces as sets
@@ -113,7 +102,7 @@ TEST(SurfaceWriter, BoxesReadBackWithTheGamesMeasuresAndLinks)
     EXPECT_EQ(r.boundingHulls, 0u);
     ASSERT_EQ(r.hulls.size(), 1u);
     EXPECT_EQ(r.hulls[0].triangles.size(), 12u);
-    EXPECT_GT(SignedVolume(r.points, r.hulls[0].triangles), 0.99); // counter-clockwise outside
+    EXPECT_GT(test::SignedVolume(r.points, r.hulls[0].triangles), 0.99); // counter-clockwise outside
     // The unit cube as the game's files give it.
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(r.centre[i], 0.0f, 1e-6f);
@@ -158,7 +147,7 @@ TEST(SurfaceWriter, MeshesThatAreNoHullAreMadeOneOrRefusedByName)
     const HullMesh made = MakeConvexHull(dented, "Dent$hull", fix);
     EXPECT_EQ(fix, HullFix::Convexed);
     EXPECT_TRUE(IsClosedConvex(made));
-    EXPECT_GT(SignedVolume(made.points, made.triangles), 0);
+    EXPECT_GT(test::SignedVolume(made.points, made.triangles), 0);
     // A convex mesh and a double-sided triangle are kept as they are.
     EXPECT_EQ(MakeConvexHull(Box({0, 0, 0}, {1, 2, 3}), "Box$hull", fix).triangles.size(), 12u);
     EXPECT_EQ(fix, HullFix::None);
