@@ -111,7 +111,7 @@ bool ParseMeshBlock(const TUTFFile& file, const model::MeshBlock& block, TVMesh&
 
 std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,
                                          const GameObjects& objects, int level, const model::MeshBlockIndex* index,
-                                         BlockFiles& files, std::vector<std::string>& notes)
+                                         BlockFiles& files, std::vector<Notice>& notices)
 {
     const std::vector<model::MeshBlock> ownBlocks = model::ListMeshBlocks(modelFile);
     const std::string where = "level " + std::to_string(level);
@@ -122,14 +122,14 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
         const std::optional<model::MeshRef> ref = object.levels.AtLevel(level);
         if (!ref) {
             if (object.levels.LevelCount() > 0)
-                notes.push_back(where + ": part " + object.name + " has no such level; left out");
+                notices.push_back({where, "part " + object.name + " has no such level", "left out"});
             continue;
         }
         auto [it, fresh] = blockOf.try_emplace(ref->blockId, -1);
         if (fresh) {
             const LocatedBlock located = LocateMeshBlock(modelFile, modelPath, ownBlocks, index, files, ref->blockId);
             if (!located.problem.empty())
-                notes.push_back(where + ": mesh block " + located.indexName + ": " + located.problem);
+                notices.push_back({where, "mesh block " + located.indexName + ": " + located.problem, {}});
             if (!located.named)
                 notFound[ref->blockId];
             if (located.file && located.block.node >= 0) {
@@ -141,8 +141,10 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
                     it->second = static_cast<int>(blocks.size());
                     blocks.push_back(std::move(parsed));
                 } else {
-                    notes.push_back(where + ": mesh block " + located.block.name + " of " + located.fileName + ": " +
-                                    why + "; the parts drawn from it are left out");
+                    notices.push_back({where,
+                                       "mesh block " + located.block.name + " of " + located.fileName + ": " + why +
+                                           "; the parts drawn from it are left out",
+                                       {}});
                 }
             }
         }
@@ -157,10 +159,11 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
         block.parts.push_back(object.part);
     }
     for (const auto& [id, names] : notFound)
-        notes.push_back(where + ": mesh block " + IdText(id) + " (drawn by " + names + ") is not in the model file" +
-                        (index ? " nor in any file under the game folder"
-                               : "; --game-dir DIR finds mesh blocks in the other files of a game folder") +
-                        "; left out");
+        notices.push_back({where,
+                           "mesh block " + IdText(id) + " (drawn by " + names + ") is not in the model file" +
+                               (index ? " nor in any file under the game folder"
+                                      : "; --game-dir DIR finds mesh blocks in the other files of a game folder"),
+                           "left out"});
     return blocks;
 }
 

@@ -3,6 +3,8 @@
 // (through the index of a game folder) in another file.
 #pragma once
 
+#include "util/notice.h"
+
 #include "convert/library_cache.h"
 #include "model/game_levels.h"
 #include "model/mesh_blocks.h"
@@ -92,9 +94,10 @@ bool ParseMeshBlock(const TUTFFile& file, const model::MeshBlock& block, TVMesh&
 
 // The blocks of level `level`, in the order objects first name them. An
 // object without that level, a block found nowhere (named by its id) and a
-// block that is not a triangle list are noted and left out.
+// block that is not a triangle list are added to `notices` (where: the
+// level) and left out.
 std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::string& modelPath,
                                          const GameObjects& objects, int level, const model::MeshBlockIndex* index,
-                                         BlockFiles& files, std::vector<std::string>& notes);
+                                         BlockFiles& files, std::vector<Notice>& notices);
 
 } // namespace corvane::convert

@@ -29,16 +29,6 @@ std::string OneLine(std::string text)
     return text;
 }
 
-// `text` without `prefix` at its start and `suffix` at its end, where present.
-std::string WithoutAffixes(std::string text, const std::string& prefix, const std::string& suffix)
-{
-    if (text.starts_with(prefix))
-        text.erase(0, prefix.size());
-    if (text.ends_with(suffix))
-        text.erase(text.size() - suffix.size());
-    return text;
-}
-
 // The block the plug-in's list shows at the chosen place or name.
 int ChosenBlock(const ImportSession& session, const LevelChoice& choice)
 {
@@ -423,9 +413,11 @@ ConvertedLevel ConvertGameLevel(ConversionContext& c, const GameObjects& objects
     level.levelName = "Level" + std::to_string(n);
     level.levelIndex = n;
     const std::string folder = textureFolderFor(n, level.levelName);
-    const size_t notesBefore = c.out.notes.size();
+    std::vector<Notice> blockNotices;
     std::vector<LevelBlock> resolved =
-        ResolveGameLevel(c.file, c.modelPath, objects, n, c.settings.blocks, files, c.out.notes);
+        ResolveGameLevel(c.file, c.modelPath, objects, n, c.settings.blocks, files, blockNotices);
+    for (const Notice& notice : blockNotices)
+        c.out.notes.push_back(notice.Text());
     std::vector<BuiltBlock> blocks;
     MaterialTally tally;
     for (LevelBlock& resolvedBlock : resolved) {
@@ -443,11 +435,11 @@ ConvertedLevel ConvertGameLevel(ConversionContext& c, const GameObjects& objects
             block.parts.push_back(plugin ? -1 : resolvedBlock.parts[g]);
     }
     if (blocks.empty()) {
-        // The level's notes say which blocks and why; a model that fails
-        // shows its error alone, so they go into it.
+        // The level's notices say which blocks and why; a model that fails
+        // shows its error alone, so what they say goes into it.
         std::string why;
-        for (size_t k = notesBefore; k < c.out.notes.size(); ++k)
-            why += (why.empty() ? ": " : "; ") + WithoutAffixes(c.out.notes[k], where + ": ", "; left out");
+        for (const Notice& notice : blockNotices)
+            why += (why.empty() ? ": " : "; ") + notice.what;
         throw Exception(where + ": none of its mesh blocks could be found or read" + why);
     }
     FinishLevel(c, level, blocks, folder, where, tally);
@@ -483,7 +475,7 @@ ModelOpenOutcome OpenForConversion(ImportSession& session, const std::string& mo
     if (opened.kind == ModelOpenOutcome::Kind::NoFile)
         throw EFOpenError("no model file at " + modelPath);
     const bool blocksElsewhere = opened.kind == ModelOpenOutcome::Kind::Failed && session.Levels().empty() &&
-        session.File().NodeCount() > 0 && opened.message.find(kNoMeshDataMessage) != std::string::npos;
+        session.File().NodeCount() > 0 && opened.noMeshData;
     if (opened.kind == ModelOpenOutcome::Kind::Failed && (ChoosesBlock(choice) || !blocksElsewhere))
         throw Exception(OneLine(opened.message));
     return opened;

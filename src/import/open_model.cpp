@@ -9,6 +9,13 @@
 namespace corvane {
 namespace {
 
+// A container without mesh data: shown as any other error, but callers
+// that can do without the file's own blocks are told (noMeshData).
+class NoMeshData : public Exception {
+public:
+    NoMeshData() : Exception(kNoMeshDataMessage) { }
+};
+
 // Whether something other than a folder is at the path. The path is taken
 // as the C library takes it (the ANSI code page on Windows), as the file
 // is then opened.
@@ -36,7 +43,7 @@ void Open(ImportSession::State& session, const std::string& path)
     for (const LevelOfDetail& level : ListLevelsOfDetail(session.UTFFile))
         session.Levels.push_back({level.name, level.node});
     if (session.Levels.empty())
-        throw Exception(kNoMeshDataMessage);
+        throw NoMeshData();
     if (session.Levels.size() == 1) {
         session.SelectedLevel = 0;
         ResolveLevel(session);
@@ -51,6 +58,8 @@ ModelOpenOutcome LoadModelFile(ImportSession::State& session, const std::string&
         return {ModelOpenOutcome::Kind::NoFile, {}};
     try {
         Open(session, path);
+    } catch (const NoMeshData& e) {
+        return {ModelOpenOutcome::Kind::Failed, OpenModelErrorText(e), true};
     } catch (const Exception& e) {
         return {ModelOpenOutcome::Kind::Failed, OpenModelErrorText(e)};
     }

@@ -20,6 +20,7 @@ struct ModelOpenOutcome {
     };
     Kind kind = Kind::Opened;
     std::string message;
+    bool noMeshData = false; // failed as a container without VMeshData nodes (kNoMeshDataMessage)
 };
 
 // Loads the model file at `path` into the session's tree and lists one
