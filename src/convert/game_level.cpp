@@ -122,14 +122,14 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
         const std::optional<model::MeshRef> ref = object.levels.AtLevel(level);
         if (!ref) {
             if (object.levels.LevelCount() > 0)
-                notices.push_back({where, "part " + object.name + " has no such level", "left out"});
+                notices.push_back({Severity::Note, where, "part " + object.name + " has no such level", "left out"});
             continue;
         }
         auto [it, fresh] = blockOf.try_emplace(ref->blockId, -1);
         if (fresh) {
             const LocatedBlock located = LocateMeshBlock(modelFile, modelPath, ownBlocks, index, files, ref->blockId);
             if (!located.problem.empty())
-                notices.push_back({where, "mesh block " + located.indexName + ": " + located.problem, {}});
+                notices.push_back({Severity::Note, where, "mesh block " + located.indexName + ": " + located.problem, {}});
             if (!located.named)
                 notFound[ref->blockId];
             if (located.file && located.block.node >= 0) {
@@ -141,7 +141,7 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
                     it->second = static_cast<int>(blocks.size());
                     blocks.push_back(std::move(parsed));
                 } else {
-                    notices.push_back({where,
+                    notices.push_back({Severity::Note, where,
                                        "mesh block " + located.block.name + " of " + located.fileName + ": " + why +
                                            "; the parts drawn from it are left out",
                                        {}});
@@ -159,7 +159,7 @@ std::vector<LevelBlock> ResolveGameLevel(const TUTFFile& modelFile, const std::s
         block.parts.push_back(object.part);
     }
     for (const auto& [id, names] : notFound)
-        notices.push_back({where,
+        notices.push_back({Severity::Note, where,
                            "mesh block " + IdText(id) + " (drawn by " + names + ") is not in the model file" +
                                (index ? " nor in any file under the game folder"
                                       : "; --game-dir DIR finds mesh blocks in the other files of a game folder"),

@@ -88,7 +88,7 @@ bool NativeImageServices::LoadAndSave(const std::string& source, const std::stri
     std::FILE* file = std::fopen(target.c_str(), "wb");
     if (!file) {
         ilDeleteImages(1, &image);
-        throw EFCreateError(WriteFailureText(target, {FileWriteStatus::CreateFailed, errno}));
+        throw FileWriteError(target, {FileWriteStatus::CreateFailed, errno});
     }
     errno = 0;
     const bool encoded = ilSaveF(ilTypeFromExt(target.c_str()), file) != 0;
@@ -97,9 +97,9 @@ bool NativeImageServices::LoadAndSave(const std::string& source, const std::stri
     const int error = errno;
     const bool closed = std::fclose(file) == 0;
     if (!encoded && written && closed)
-        throw EFCreateError("Cannot write file " + target + ": the image could not be encoded");
+        throw FileWriteError(target, {FileWriteStatus::WriteFailed, 0}, "the image could not be encoded");
     if (!written || !closed)
-        throw EFCreateError(WriteFailureText(target, {FileWriteStatus::WriteFailed, error ? error : errno}));
+        throw FileWriteError(target, {FileWriteStatus::WriteFailed, error ? error : errno});
     return true;
 }
 
@@ -128,7 +128,7 @@ void NativeImageServices::WriteJpegFromBmp(const std::string& bmp, const std::st
     if (rc != 0)
         throw Exception(std::string("Could not encode JPEG: ") + tjGetErrorStr2(compressor.get()));
     if (const FileWriteResult written = WriteFileInPlace(jpeg, jpegBytes.get(), outSize); !written)
-        throw EFCreateError(WriteFailureText(jpeg, written));
+        throw FileWriteError(jpeg, written);
 }
 
 } // namespace corvane

@@ -66,7 +66,8 @@ public:
     // replacing an existing target. Rows keep their order: the picture's top
     // stays at the top. Returns false when the source cannot be loaded, true
     // otherwise. An implementation that can tell a failed or short save
-    // throws EFCreateError naming the target (WriteFailureText); a target
+    // throws FileWriteError (util/file_io.h) for the target, so that a
+    // caller saving to a staged copy can name its final file; a target
     // that failed part way may be left for the caller to remove.
     virtual bool LoadAndSave(const std::string& source, const std::string& target) = 0;
 

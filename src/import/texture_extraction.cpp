@@ -4,6 +4,9 @@
 #include "model/material_library.h"
 #include "model/texture_image.h"
 #include "util/file_io.h"
+#include "util/staged_files.h"
+
+#include <cerrno>
 
 #include <functional>
 #include <optional>
@@ -30,46 +33,45 @@ TextureExtractor::TextureExtractor(ExtractionOptions options, FileServices& file
 {
 }
 
-namespace {
-
-// `message` with the staging file's path replaced by the final one, which is
-// the name the user knows.
-std::string WithFinalName(std::string message, const std::optional<TempFile>& staged, const std::string& path)
+void TextureExtractor::Problem(const std::string& texture, const std::string& reason, const std::string& target,
+                               const std::string& about)
 {
-    if (staged)
-        for (size_t at; (at = message.find(staged->Path())) != std::string::npos;)
-            message.replace(at, staged->Path().size(), path);
-    return message;
-}
-
-} // namespace
-
-void TextureExtractor::Problem(const std::string& texture, const std::string& reason, const std::string& target)
-{
-    // A reason that names the target already says it was not written.
-    if (reason.find(target) != std::string::npos)
-        problems_.push_back(texture + ": " + reason);
-    else
-        problems_.push_back(texture + ": " + reason + "; " + target + " was not written");
+    // A reason that names the target says already that it was not written.
+    notices_.push_back({Severity::Error, texture, reason, about == target ? "" : target + " was not written"});
+    problems_.push_back(notices_.back().Text());
 }
 
 bool TextureExtractor::Stage(const std::string& texture, const std::string& path, const std::string& target,
                              const std::function<std::string(const std::string& staged)>& produce)
 {
-    std::optional<TempFile> staged;
+    StagedFiles staged(true, work_);
+    FileWriteResult made;
+    const std::string file = staged.Reserve(path, made);
     try {
-        staged.emplace(files_, work_, ExtensionOf(path));
-        int error = 0;
-        if (const std::string problem = produce(staged->Path()); !problem.empty())
+        if (!file.empty() && !files_.CreateNew(file))
+            made = {FileWriteStatus::CreateFailed, errno ? errno : EIO};
+        if (!made) {
+            Problem(texture, WriteFailureText(path, made), target, path);
+            return false;
+        }
+        if (const std::string problem = produce(file); !problem.empty()) {
             Problem(texture, problem, target);
-        else if (!staged->MoveTo(path, error))
-            Problem(texture, WriteFailureText(path, {FileWriteStatus::WriteFailed, error}), target);
-        else
-            return true;
+            return false;
+        }
+    } catch (const FileWriteError& e) {
+        // Said of the file the user knows, not of its staged copy.
+        const FileWriteError shown = e.Path() == file ? e.For(path) : e;
+        Problem(texture, shown.Message(), target, shown.Path());
+        return false;
     } catch (const EFCreateError& e) {
-        Problem(texture, WithFinalName(e.Message(), staged, path), target);
+        Problem(texture, e.Message(), target);
+        return false;
     }
-    return false;
+    if (const StagedFiles::PublishResult published = staged.Publish(); !published) {
+        Problem(texture, WriteFailureText(path, {FileWriteStatus::WriteFailed, published.error}), target, path);
+        return false;
+    }
+    return true;
 }
 
 bool TextureExtractor::Publish(const std::string& texture, std::span<const uint8_t> data, const std::string& path,
@@ -77,7 +79,9 @@ bool TextureExtractor::Publish(const std::string& texture, std::span<const uint8
 {
     return Stage(texture, path, target, [&](const std::string& staged) {
         const FileWriteResult written = files_.Write(staged, data.data(), data.size());
-        return written ? std::string() : WriteFailureText(path, written);
+        if (!written)
+            throw FileWriteError(path, written);
+        return std::string();
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "image/services.h"
 #include "util/errors.h"
+#include "util/notice.h"
 #include "util/paths.h"
 #include "utf/utf_file.h"
 #include "vmesh/vmesh.h"
@@ -62,15 +63,18 @@ public:
     // files are gone on every path.
     std::string Extract(const TMaterial& material, const TUTFFile* scanned = nullptr);
 
-    // Textures that were not written, as "texture name: reason".
+    // Textures that were not written: each texture's name, the reason and
+    // what was not written.
+    const std::vector<Notice>& Notices() const { return notices_; }
+    // The same as texts, "texture name: reason[; FILE was not written]".
     const std::vector<std::string>& Problems() const { return problems_; }
 
 private:
-    // Makes `path` through a file staged in the work folder:
-    // `produce` writes the staged file and returns why it could not (empty
-    // when it did); then the file is renamed into place. False, and a
-    // problem for `texture` saying that `target` was not written, when any
-    // step fails; the staged file is gone on every path.
+    // Makes `path` through a file staged in the work folder (a group of one,
+    // util/staged_files.h): `produce` writes the staged file and returns why
+    // it could not (empty when it did); then the file is moved into place.
+    // False, and a problem for `texture` saying that `target` was not
+    // written, when any step fails; the staged file is gone on every path.
     bool Stage(const std::string& texture, const std::string& path, const std::string& target,
                const std::function<std::string(const std::string& staged)>& produce);
     // Writes `data` to `path` through a staged file; false, and a problem
@@ -81,7 +85,11 @@ private:
     // problem) when it fails.
     bool ConvertInto(const std::string& texture, const std::string& library, const std::string& source,
                      const std::string& target);
-    void Problem(const std::string& texture, const std::string& reason, const std::string& target);
+    // Records that `texture` was not made, for `reason`; unless the reason
+    // is said of `target` itself (`about`), it adds that `target` was not
+    // written.
+    void Problem(const std::string& texture, const std::string& reason, const std::string& target,
+                 const std::string& about = {});
     // The tree to take `material`'s texture from: `scanned` when given, else
     // its library as read by this run (null when that is no container).
     const TUTFFile* LibraryOf(const TMaterial& material, const TUTFFile* scanned);
@@ -94,7 +102,8 @@ private:
     std::string readPath_;
     bool readDone_ = false;
     std::string work_; // the work folder of the texture under way
-    std::vector<std::string> problems_;
+    std::vector<Notice> notices_;
+    std::vector<std::string> problems_; // their texts
 };
 
 } // namespace corvane

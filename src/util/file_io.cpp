@@ -256,6 +256,23 @@ std::string WriteFailureText(const std::string& path, const FileWriteResult& res
     return what + path + (result.error ? ": " + ErrorText(result.error) : std::string());
 }
 
+namespace {
+
+std::string FileWriteErrorText(const std::string& path, const FileWriteResult& result, const std::string& reason)
+{
+    if (reason.empty())
+        return WriteFailureText(path, result);
+    return (result.status == FileWriteStatus::CreateFailed ? "Cannot create file " : "Cannot write file ") + path +
+        ": " + reason;
+}
+
+} // namespace
+
+FileWriteError::FileWriteError(const std::string& path, const FileWriteResult& result, const std::string& reason)
+    : EFCreateError(FileWriteErrorText(path, result, reason)), path_(path), result_(result), reason_(reason)
+{
+}
+
 std::string ErrorText(int error)
 {
     return std::strerror(error);

@@ -2,6 +2,8 @@
 // word their own messages, and writes that publish a file only when whole.
 #pragma once
 
+#include "util/errors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -83,6 +85,23 @@ int ErrnoFromWindowsError(unsigned long windowsError);
 // "Cannot write file <path>: <reason>" (or "Cannot create file ..."): the
 // text of a failed write, for messages and reports.
 std::string WriteFailureText(const std::string& path, const FileWriteResult& result);
+
+// A file that could not be created or written in full, with the file, the
+// failed step and the reason kept apart from the text (WriteFailureText, or
+// `reason` in place of the error number's text), so that a caller that had
+// a staged copy written can name the file the user knows instead.
+class FileWriteError : public EFCreateError {
+public:
+    FileWriteError(const std::string& path, const FileWriteResult& result, const std::string& reason = {});
+    const std::string& Path() const { return path_; }
+    // The same error said of the file `path`.
+    FileWriteError For(const std::string& path) const { return FileWriteError(path, result_, reason_); }
+
+private:
+    std::string path_;
+    FileWriteResult result_;
+    std::string reason_;
+};
 
 // The C library's text for an error number.
 std::string ErrorText(int error);

@@ -55,14 +55,18 @@ bool IsPlainName(std::string_view name)
 
 StagedFiles::~StagedFiles()
 {
-    if (!work_.empty())
+    if (ownsWork_ && !work_.empty()) {
         RemoveWorkFolder(work_);
+        return;
+    }
+    for (size_t i = moved_; i < staged_.size(); ++i)
+        std::remove(staged_[i].c_str());
 }
 
 bool StagedFiles::MakeWorkFolder(const std::string& finalPath, FileWriteResult& result)
 {
     if (!work_.empty()) {
-        if (FolderOf(finalPath) == FolderOf(finals_.front()))
+        if (finals_.empty() || FolderOf(finalPath) == FolderOf(finals_.front()))
             return true;
         result = {FileWriteStatus::CreateFailed, EXDEV}; // one group, one folder
         return false;
@@ -80,7 +84,8 @@ std::string StagedFiles::Reserve(const std::string& finalPath, FileWriteResult& 
     result = {};
     if (!MakeWorkFolder(finalPath, result))
         return {};
-    staged_.push_back(JoinPath(work_, std::to_string(staged_.size()) + std::string(ExtensionOf(finalPath))));
+    // A fresh name, so that groups can share a caller's work folder.
+    staged_.push_back(JoinPath(work_, TempFileName(ExtensionOf(finalPath))));
     finals_.push_back(finalPath);
     return staged_.back();
 }

@@ -23,9 +23,16 @@ namespace corvane {
 class StagedFiles {
 public:
     // `overwrite`: final files that exist are replaced; otherwise Publish
-    // refuses the whole group when any of them exists.
-    explicit StagedFiles(bool overwrite) : overwrite_(overwrite) { }
-    // Removes the work folder with everything that was not moved out of it.
+    // refuses the whole group when any of them exists. `workFolder`: a work
+    // folder of the caller's (CreateWorkFolder, in the folder of the final
+    // files) to stage in, which the caller removes; otherwise the group
+    // makes its own when the first file is added.
+    explicit StagedFiles(bool overwrite, std::string workFolder = {})
+        : overwrite_(overwrite), work_(std::move(workFolder)), ownsWork_(work_.empty())
+    {
+    }
+    // Removes what was not moved into place: the group's own work folder
+    // with everything in it, or its files in the caller's.
     ~StagedFiles();
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
@@ -66,6 +73,7 @@ private:
 
     bool overwrite_;
     std::string work_; // the work folder, once made
+    bool ownsWork_;
     std::vector<std::string> finals_;
     std::vector<std::string> staged_; // each final's file in the work folder
     size_t moved_ = 0;

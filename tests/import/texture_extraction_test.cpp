@@ -383,13 +383,13 @@ public:
         if (!real_.LoadAndSave(source, target))
             return false;
         fs::resize_file(target, fs::file_size(target) / 2);
-        throw EFCreateError(WriteFailureText(target, {FileWriteStatus::WriteFailed, ENOSPC}));
+        throw FileWriteError(target, {FileWriteStatus::WriteFailed, ENOSPC});
     }
     void WriteJpegFromBmp(const std::string& bmp, const std::string& jpeg) override
     {
         real_.WriteJpegFromBmp(bmp, jpeg);
         fs::resize_file(jpeg, 0);
-        throw EFCreateError(WriteFailureText(jpeg, {FileWriteStatus::WriteFailed, ENOSPC}));
+        throw FileWriteError(jpeg, {FileWriteStatus::WriteFailed, ENOSPC});
     }
 
 private:
