@@ -42,6 +42,19 @@ void AppendChunk(std::string& out, const char* type, const uint8_t* data, size_t
     PutU32(out, static_cast<uint32_t>(libdeflate_crc32(0, out.data() + typeAt, 4 + size)));
 }
 
+// One row sub filtered: each byte less the same byte of the pixel to its
+// left, from RGBA pixels to `Channels` bytes a pixel. The channel count is
+// fixed per call so that the compiler unrolls and vectorises the loop.
+template <size_t Channels>
+void FilterRow(const uint8_t* __restrict in, uint8_t* __restrict out, size_t width)
+{
+    for (size_t c = 0; c < Channels; ++c)
+        out[c] = in[c];
+    for (size_t x = 1; x < width; ++x)
+        for (size_t c = 0; c < Channels; ++c)
+            out[x * Channels + c] = static_cast<uint8_t>(in[x * 4 + c] - in[(x - 1) * 4 + c]);
+}
+
 // The rows as PNG stores them before compression: a filter byte, then the
 // row's RGB or RGBA bytes, sub filtered.
 std::unique_ptr<uint8_t[]> FilteredRows(const Pixels& pixels, size_t channels, size_t& size)
@@ -53,11 +66,10 @@ std::unique_ptr<uint8_t[]> FilteredRows(const Pixels& pixels, size_t channels, s
         const uint8_t* in = pixels.rgba.data() + y * width * 4;
         uint8_t* out = filtered.get() + y * row;
         *out++ = kSubFilter;
-        for (size_t c = 0; c < channels; ++c)
-            out[c] = in[c];
-        for (size_t x = 1; x < width; ++x)
-            for (size_t c = 0; c < channels; ++c)
-                out[x * channels + c] = static_cast<uint8_t>(in[x * 4 + c] - in[(x - 1) * 4 + c]);
+        if (channels == 4)
+            FilterRow<4>(in, out, width);
+        else
+            FilterRow<3>(in, out, width);
     }
     return filtered;
 }
