@@ -105,41 +105,54 @@ ByteBuffer Floats(const std::vector<float>& values)
     return out;
 }
 
-// The wireframe of a part as lines between the vertices of its level-0
-// group, found by position; lines whose ends are no vertex are counted.
-ByteBuffer WireData(const GamePart& part, const GroupPlace& place, size_t& dropped)
+// The wireframe of a part as lines between the vertices of one of its
+// levels' groups, found by position: the level whose vertices hold the most
+// line ends (the game's wireframes use level 0 or the last level). Lines
+// whose ends are no vertex of it are counted in `dropped`.
+ByteBuffer WireData(const GamePart& part, size_t partIndex, const std::vector<std::vector<GroupPlace>>& places,
+                    size_t& dropped)
 {
-    std::map<std::array<float, 3>, uint16_t> vertexAt;
-    uint16_t index = 0;
-    for (const PartMesh& m : part.levels[0].meshes)
-        for (const vmesh::BlockVertex& v : m.vertices)
-            vertexAt.try_emplace(v.position, index++);
-    std::vector<uint16_t> indices;
-    for (const auto& line : part.wireLines) {
-        const auto a = vertexAt.find(line[0]), b = vertexAt.find(line[1]);
-        if (a == vertexAt.end() || b == vertexAt.end()) {
-            ++dropped;
+    std::vector<uint16_t> best;
+    const GroupPlace* bestPlace = nullptr;
+    for (size_t n = 0; n < part.levels.size() && n < places.size(); ++n) {
+        const GroupPlace& place = places[n][partIndex];
+        if (place.block < 0)
             continue;
+        std::map<std::array<float, 3>, uint16_t> vertexAt;
+        uint16_t index = 0;
+        for (const PartMesh& m : part.levels[n].meshes)
+            for (const vmesh::BlockVertex& v : m.vertices)
+                vertexAt.try_emplace(v.position, index++);
+        std::vector<uint16_t> indices;
+        for (const auto& line : part.wireLines) {
+            const auto a = vertexAt.find(line[0]), b = vertexAt.find(line[1]);
+            if (a != vertexAt.end() && b != vertexAt.end()) {
+                indices.push_back(a->second);
+                indices.push_back(b->second);
+            }
         }
-        indices.push_back(a->second);
-        indices.push_back(b->second);
+        if (!bestPlace || indices.size() > best.size()) {
+            best = std::move(indices);
+            bestPlace = &place;
+        }
     }
-    if (indices.empty() || indices.size() > kBlockLimit)
+    dropped += part.wireLines.size() - best.size() / 2;
+    if (!bestPlace || best.empty() || best.size() > kBlockLimit)
         return {};
     std::map<uint16_t, bool> distinct;
     uint16_t highest = 0;
-    for (const uint16_t i : indices) {
+    for (const uint16_t i : best) {
         distinct[i] = true;
         highest = std::max(highest, i);
     }
     ByteBuffer out;
     AppendLE32(out, 16);
-    AppendLE32(out, place.ref.blockId);
-    AppendLE16(out, place.ref.startVertex);
+    AppendLE32(out, bestPlace->ref.blockId);
+    AppendLE16(out, bestPlace->ref.startVertex);
     AppendLE16(out, static_cast<uint16_t>(distinct.size()));
-    AppendLE16(out, static_cast<uint16_t>(indices.size()));
+    AppendLE16(out, static_cast<uint16_t>(best.size()));
     AppendLE16(out, static_cast<uint16_t>(highest + 1));
-    for (const uint16_t i : indices)
+    for (const uint16_t i : best)
         AppendLE16(out, i);
     return out;
 }
@@ -234,15 +247,15 @@ ModelFiles WriteModelFiles(const GameModel& model, const FileOptions& options, c
             }
             tree.Data(multi, "Switch2", Floats(part.switchDistances));
         }
-        if (!part.wireLines.empty() && !part.levels.empty() && places[0][p].block >= 0) {
-            const ByteBuffer wire = WireData(part, places[0][p], droppedLines);
+        if (!part.wireLines.empty()) {
+            const ByteBuffer wire = WireData(part, p, places, droppedLines);
             if (!wire.empty())
                 tree.Data(tree.Folder(root, "VMeshWire"), "VWireData", wire);
         }
     }
     if (droppedLines)
         out.notes.push_back(std::to_string(droppedLines) +
-                            " wireframe line(s) whose ends are no vertex of their part left out");
+                            " wireframe line(s) whose ends are no vertex of one level of their part left out");
     out.model = tree.Build();
 
     // The material library with its textures.

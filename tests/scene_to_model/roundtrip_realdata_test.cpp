@@ -2,7 +2,8 @@
 // --all-levels-in-one) and built back (build), compared with the original
 // through the project's readers: parts and joints, hardpoints, levels and
 // switch distances, per part and level the same triangles over the same
-// positions, normals and texture coordinates, the materials' names, types
+// positions, normals and texture coordinates, the wireframes' lines, the
+// materials' names, types
 // and colours, and the textures' pixels within the block compressor's error.
 #include "convert/material_index.h"
 #include "model/construct_writer.h"
@@ -13,6 +14,7 @@
 #include "model/mesh_blocks.h"
 #include "model/parts.h"
 #include "model/texture_image.h"
+#include "model/wireframes.h"
 #include "support/corvane_process.h"
 #include "support/real_data.h"
 #include "support/temp_dir.h"
@@ -62,7 +64,7 @@ RoundTrip& Shared()
         const std::string glb = t->dir.File("glb");
         t->built = t->dir.File("game");
         const test::CorvaneRun convert = test::RunCorvane(
-            {"convert", real, "--game-dir", real, "--all-levels-in-one", "-o", glb, "--jobs", "2"}, t->dir.Path().string());
+            {"convert", real, "--game-dir", real, "--all-levels-in-one", "--wireframes", "-o", glb, "--jobs", "2"}, t->dir.Path().string());
         const test::CorvaneRun build =
             test::RunCorvane({"build", glb, "-o", t->built, "--jobs", "2"}, t->dir.Path().string());
         t->log = convert.output + build.output;
@@ -198,6 +200,37 @@ bool HasReverse(const std::vector<Triangle>& tris, const Triangle& t)
     return false;
 }
 
+// A wireframe's lines as pairs of positions, each pair ordered, sorted.
+using Line = std::array<std::array<float, 3>, 2>;
+std::vector<Line> WireLines(const std::shared_ptr<TUTFFile>& file, const std::string& root)
+{
+    std::vector<std::string> problems;
+    const std::optional<model::Wireframe> wire = model::ReadObjectWireframe(*file, root, problems);
+    std::vector<Line> out;
+    if (!wire)
+        return out;
+    const BlockSource source = FindBlock(file, wire->meshBlock);
+    if (source.node < 0)
+        return out;
+    const auto data = source.owner->NodeAt(source.node).Data();
+    TBufferStream stream(data.data(), static_cast<int64_t>(data.size()));
+    TVMesh mesh;
+    if (!mesh.LoadFromStream(stream, true))
+        return out;
+    for (const auto& l : wire->lines) {
+        if (l[0] >= uint32_t(mesh.Vertices.Count()) || l[1] >= uint32_t(mesh.Vertices.Count()))
+            continue;
+        const TVertex& a = mesh.Vertices.Items(int32_t(l[0]));
+        const TVertex& b = mesh.Vertices.Items(int32_t(l[1]));
+        Line line{{{a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}}};
+        if (line[1] < line[0])
+            std::swap(line[0], line[1]);
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::vector<float> Switch2(const TUTFFile& file, const std::string& root)
 {
     const int32_t n = file.FindNode((root.empty() ? "" : "\\" + root) + "\\MultiLevel\\Switch2");
@@ -282,6 +315,12 @@ TEST_P(BuildRoundTripRealData, BuildsBackWhatWentOut)
                 EXPECT_TRUE(Near(h.min, it->min) && Near(h.max, it->max)) << h.name;
             }
         }
+
+        // The wireframe: the same lines by position.
+        const std::vector<Line> wa = WireLines(before, rootA), wb = WireLines(after, rootB);
+        ASSERT_EQ(wa.size(), wb.size()) << "wireframe of " << rootA;
+        for (size_t k = 0; k < wa.size(); ++k)
+            ASSERT_TRUE(Near(wa[k][0], wb[k][0]) && Near(wa[k][1], wb[k][1])) << "wireframe of " << rootA << " line " << k;
 
         // Levels, switch distances and triangles.
         const model::ObjectLevels la = model::ReadObjectLevels(*before, rootA);
