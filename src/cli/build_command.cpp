@@ -2,6 +2,7 @@
 // .3db) with a material library (.mat) of their materials and textures.
 #include "cli/commands.h"
 
+#include "cli/input_files.h"
 #include "cli/interrupt.h"
 #include "cli/job_runner.h"
 #include "export/staged_output.h"
@@ -32,10 +33,6 @@ struct BuildOptions {
     std::string hitboxes = "scene"; // scene, auto or none
 };
 
-struct Input {
-    fs::path file;
-    fs::path base;
-};
 
 bool IsSceneName(const fs::path& path)
 {
@@ -43,31 +40,6 @@ bool IsSceneName(const fs::path& path)
     return SameName(ext, ".glb") || SameName(ext, ".gltf");
 }
 
-// The scene files named: files as they are, folders searched at every
-// depth for .glb and .gltf files (in path order).
-std::vector<Input> CollectScenes(const std::vector<std::string>& args)
-{
-    std::vector<Input> inputs;
-    for (const std::string& arg : args) {
-        const fs::path path(arg);
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            std::vector<fs::path> found;
-            fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-            for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-                std::error_code typeError;
-                if (it->is_regular_file(typeError) && IsSceneName(it->path()))
-                    found.push_back(it->path());
-            }
-            std::sort(found.begin(), found.end());
-            for (const fs::path& f : found)
-                inputs.push_back({f, path});
-        } else {
-            inputs.push_back({path, path.parent_path()});
-        }
-    }
-    return inputs;
-}
 
 std::string Plural(size_t n, const char* word)
 {
@@ -81,7 +53,7 @@ std::string_view AsText(const ByteBuffer& bytes)
 
 int RunBuild(const BuildOptions& o)
 {
-    const std::vector<Input> inputs = CollectScenes(o.inputs);
+    const std::vector<InputFile> inputs = CollectInputFiles(o.inputs, IsSceneName);
     if (inputs.empty()) {
         std::cerr << "corvane build: no .glb or .gltf files in " << o.inputs.front() << "\n";
         return kExitFailed;
@@ -95,7 +67,7 @@ int RunBuild(const BuildOptions& o)
     std::vector<fs::path> outputs, mirrored;
     std::map<fs::path, size_t> firstWithOutput;
     std::vector<std::string> labels;
-    for (const Input& input : inputs) {
+    for (const InputFile& input : inputs) {
         const fs::path relative = input.file.lexically_relative(input.base);
         mirrored.push_back(relative.parent_path());
         outputs.push_back(root / relative.parent_path() / input.file.stem());

@@ -10,6 +10,7 @@
 #include "convert/model_conversion.h"
 #include "preview/preview.h"
 #include "cli/interrupt.h"
+#include "cli/input_files.h"
 #include "cli/job_runner.h"
 #include "cli/option_choices.h"
 #include "export/staged_output.h"
@@ -68,12 +69,7 @@ struct PreviewOptions : CommonOptions {
     std::string pose;
 };
 
-// One model file to work on and the folder its output path is taken
-// relative to.
-struct Input {
-    fs::path file;
-    fs::path base;
-};
+using Input = InputFile;
 
 bool IsModelName(const fs::path& path)
 {
@@ -85,26 +81,7 @@ bool IsModelName(const fs::path& path)
 // searched at every depth for .cmp and .3db files (in path order).
 std::vector<Input> CollectInputs(const std::vector<std::string>& args)
 {
-    std::vector<Input> inputs;
-    for (const std::string& arg : args) {
-        const fs::path path(arg);
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            std::vector<fs::path> found;
-            fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-            for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-                std::error_code typeError;
-                if (it->is_regular_file(typeError) && IsModelName(it->path()))
-                    found.push_back(it->path());
-            }
-            std::sort(found.begin(), found.end());
-            for (const fs::path& f : found)
-                inputs.push_back({f, path});
-        } else {
-            inputs.push_back({path, path.parent_path()}); // a missing file fails as its own job
-        }
-    }
-    return inputs;
+    return CollectInputFiles(args, IsModelName);
 }
 
 // A scale in percent: a positive, finite decimal number.

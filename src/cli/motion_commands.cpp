@@ -36,25 +36,6 @@ std::string Shown(std::string_view name)
     return EscapeForDisplay(name);
 }
 
-const char* JointName(model::ConstructKind kind)
-{
-    switch (kind) {
-    case model::ConstructKind::Fix:
-        return "Fix";
-    case model::ConstructKind::Loose:
-        return "Loose";
-    case model::ConstructKind::Rev:
-        return "Rev";
-    case model::ConstructKind::Pris:
-        return "Pris";
-    case model::ConstructKind::Sphere:
-        return "Sphere";
-    case model::ConstructKind::Unnamed:
-        break;
-    }
-    return "unnamed";
-}
-
 void PrintScripts(const std::string& path, bool json, int& exitCode)
 {
     TUTFFile file;
@@ -77,7 +58,7 @@ void PrintScripts(const std::string& path, bool json, int& exitCode)
                 m["map"] = JsonBytes(map.folder);
                 m["parent"] = JsonBytes(map.parent);
                 m["child"] = JsonBytes(map.child);
-                m["joint"] = map.objectMap ? "root" : JointName(map.joint);
+                m["joint"] = map.objectMap ? "root" : model::ConstructKindName(map.joint);
                 m["channelType"] = map.channel.type;
                 m["keys"] = map.channel.KeyCount();
                 m["duration"] = map.channel.Duration();
@@ -97,7 +78,7 @@ void PrintScripts(const std::string& path, bool json, int& exitCode)
                 Number(script.Duration()) + " s\n";
             for (const model::AnimationMap& map : script.maps)
                 out += "  " + Shown(map.parent) + " -> " + Shown(map.child) + "  " +
-                    (map.objectMap ? "root" : JointName(map.joint)) + ", " + std::to_string(map.channel.KeyCount()) +
+                    (map.objectMap ? "root" : model::ConstructKindName(map.joint)) + ", " + std::to_string(map.channel.KeyCount()) +
                     " key(s), " + Number(map.channel.Duration()) + " s\n";
         }
         for (const std::string& skipped : scripts.skipped)

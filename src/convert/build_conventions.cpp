@@ -52,7 +52,7 @@ void AddPartConventions(scene::Scene& scene, const TUTFFile& file, const model::
         auto& extras = scene.nodes[p].extras;
         if (part.placement >= 0) {
             const model::ConstructRecord& r = parts.constructs[static_cast<size_t>(part.placement)];
-            extras["joint"] = std::string(model::ConstructNodeName(r.kind == model::ConstructKind::Unnamed
+            extras["joint"] = std::string(model::ConstructKindName(r.kind == model::ConstructKind::Unnamed
                                                                        ? model::ConstructKind::Fix
                                                                        : r.kind));
             if (r.axis)

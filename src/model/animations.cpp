@@ -70,25 +70,6 @@ int FindJoint(const Compound& compound, std::string_view parent, std::string_vie
     return -1;
 }
 
-const char* JointName(ConstructKind kind)
-{
-    switch (kind) {
-    case ConstructKind::Fix:
-        return "Fix";
-    case ConstructKind::Loose:
-        return "Loose";
-    case ConstructKind::Rev:
-        return "Rev";
-    case ConstructKind::Pris:
-        return "Pris";
-    case ConstructKind::Sphere:
-        return "Sphere";
-    case ConstructKind::Unnamed:
-        break;
-    }
-    return "unnamed";
-}
-
 // Reads one map folder; returns why it is skipped, or an empty string.
 std::string ReadMap(const TUTFFile& file, int32_t folder, const Compound& compound, AnimationMap& map)
 {
@@ -109,7 +90,7 @@ std::string ReadMap(const TUTFFile& file, int32_t folder, const Compound& compou
             return "no joint in Cmpnd\\Cons hangs '" + map.child + "' on '" + map.parent + "'";
         map.joint = compound.constructs[static_cast<size_t>(map.construct)].kind;
         if (map.joint == ConstructKind::Fix || map.joint == ConstructKind::Unnamed)
-            return std::string("its joint is of a kind that does not move (") + JointName(map.joint) + ")";
+            return std::string("its joint is of a kind that does not move (") + ConstructKindName(map.joint) + ")";
     } else {
         map.child = map.parent;
         map.part = FindPart(compound, map.parent); // -1: the root of a file without parts
@@ -137,7 +118,7 @@ std::string ReadMap(const TUTFFile& file, int32_t folder, const Compound& compou
                 std::snprintf(hex, sizeof hex, "%X", c.type);
                 return std::string(hex);
             }() +
-            ") holds nothing a " + (map.objectMap ? std::string("root") : JointName(map.joint)) + " joint takes";
+            ") holds nothing a " + (map.objectMap ? std::string("root") : ConstructKindName(map.joint)) + " joint takes";
     return {};
 }
 

@@ -27,7 +27,7 @@ void AddCompound(utf::TreeWriter& tree, const std::vector<PartOut>& parts, const
         for (const ConstructOut& j : joints)
             if (j.kind == kind)
                 ofKind.push_back(j);
-        tree.Data(cons, ConstructNodeName(kind), WriteConstructs(kind, ofKind));
+        tree.Data(cons, ConstructKindName(kind), WriteConstructs(kind, ofKind));
     }
 }
 

@@ -25,22 +25,6 @@ template <size_t N> void AppendFloats(ByteBuffer& out, const std::array<float, N
 
 } // namespace
 
-const char* ConstructNodeName(ConstructKind kind)
-{
-    switch (kind) {
-    case ConstructKind::Rev:
-        return "Rev";
-    case ConstructKind::Pris:
-        return "Pris";
-    case ConstructKind::Sphere:
-        return "Sphere";
-    case ConstructKind::Loose:
-        return "Loose";
-    default:
-        return "Fix";
-    }
-}
-
 ByteBuffer WriteConstructs(ConstructKind kind, const std::vector<ConstructOut>& records)
 {
     ByteBuffer out;

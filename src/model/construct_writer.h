@@ -23,9 +23,6 @@ struct ConstructOut {
     std::array<float, 6> sphereLimits{};                     // Sphere: min, max about x, y, z in turn
 };
 
-// The node name of a kind ("Fix", "Rev", ...).
-const char* ConstructNodeName(ConstructKind kind);
-
 // The bytes of one construct node: `records`, all of one kind, in order.
 // Throws std::invalid_argument for a name longer than 63 bytes or a record
 // of another kind.

@@ -118,4 +118,23 @@ std::vector<ConstructRecord> ReadConstructs(const TUTFFile& file, int32_t cons)
     return all;
 }
 
+const char* ConstructKindName(ConstructKind kind)
+{
+    switch (kind) {
+    case ConstructKind::Fix:
+        return "Fix";
+    case ConstructKind::Loose:
+        return "Loose";
+    case ConstructKind::Rev:
+        return "Rev";
+    case ConstructKind::Pris:
+        return "Pris";
+    case ConstructKind::Sphere:
+        return "Sphere";
+    case ConstructKind::Unnamed:
+        break;
+    }
+    return "unnamed";
+}
+
 } // namespace corvane::model

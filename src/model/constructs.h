@@ -28,6 +28,8 @@ enum class ConstructKind { Fix, Loose, Rev, Pris, Sphere, Unnamed };
 // The kind a construct node's name gives (ASCII case ignored), Unnamed
 // for any other name.
 ConstructKind ConstructKindOf(std::string_view nodeName);
+// The node name of a kind ("Fix", "Rev", ...); "unnamed" for Unnamed.
+const char* ConstructKindName(ConstructKind kind);
 
 // The record length of a construct node: fixed by its kind where the name
 // is one (176, 176, 208, 208, 212), since sizes such as 2288 divide by both

@@ -1,0 +1,22 @@
+// The files a batch command works on: files named as they are, folders
+// searched at every depth for the files it takes (in path order), each with
+// the folder its output path is taken relative to.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvane::cli {
+
+struct InputFile {
+    std::filesystem::path file;
+    std::filesystem::path base; // its output is mirrored below the output folder relative to this
+};
+
+// A named file that does not exist is kept, so that it fails as its own job.
+std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& args,
+                                         const std::function<bool(const std::filesystem::path&)>& wanted);
+
+} // namespace corvane::cli
