@@ -225,7 +225,9 @@ int ExitCodeOf(const cli::RunTotals& totals)
     return totals.failed ? kExitFailed : 0;
 }
 
-int RunConvert(const ConvertOptions& o)
+// The model settings of a convert run; nothing, with the reason printed,
+// for options that do not go together or values out of range.
+std::optional<ModelSettings> ConvertSettings(const ConvertOptions& o)
 {
     const exporter::ExportFormat format = o.format;
     const bool gltf = format == exporter::ExportFormat::Glb || format == exporter::ExportFormat::Gltf;
@@ -234,141 +236,194 @@ int RunConvert(const ConvertOptions& o)
         !exporter::FormatAllowsImageType(format, textures::TextureExtension(textures))) {
         std::cerr << "corvane convert: glTF files can refer only to PNG and JPEG images; use --textures png, jpg "
                      "or none\n";
-        return kExitUsage;
+        return std::nullopt;
     }
-    std::optional<ModelSettings> chosen = SettingsFrom("convert", o);
-    if (!chosen)
-        return kExitUsage;
-    ModelSettings& settings = *chosen;
-    settings.placement = o.flat ? Placement::Flat : o.placement.value_or(Placement::Tree);
-    settings.textures = textures;
-    settings.embedTextures = format == exporter::ExportFormat::Glb;
-    settings.animations = !o.noAnimations;
-    settings.wireframes = o.wireframes;
+    std::optional<ModelSettings> settings = SettingsFrom("convert", o);
+    if (!settings)
+        return std::nullopt;
+    settings->placement = o.flat ? Placement::Flat : o.placement.value_or(Placement::Tree);
+    settings->textures = textures;
+    settings->embedTextures = format == exporter::ExportFormat::Glb;
+    settings->animations = !o.noAnimations;
+    settings->wireframes = o.wireframes;
+    return settings;
+}
 
-    cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
-    Prepared prepared;
-    if (const int failed = Prepare("convert", o, display, prepared))
-        return failed;
-    const std::vector<Input>& inputs = prepared.inputs;
-    settings.index = prepared.index.get();
-    settings.blocks = prepared.blocks.get();
-    settings.sharedFiles = &prepared.sharedFiles;
-
-    // Where each input goes; a second input with the same output fails.
-    const fs::path root(o.out);
-    const std::string extension(exporter::FormatExtension(format));
-    std::vector<fs::path> outputs, mirrored; // mirrored: the output's folder below the root
+// Where each input of a convert run goes: its output path without the
+// extension under the output folder, the folder below the output folder it
+// mirrors, and the first input with the same output (a second one fails).
+struct OutputPlan {
+    fs::path root;
+    std::string extension;
+    std::vector<std::string> labels; // the inputs as the user named them
+    std::vector<fs::path> outputs, mirrored;
     std::map<fs::path, size_t> firstWithOutput;
-    std::vector<std::string> labels;
+
+    // The file of level `level` of input `i`; `oneOfMany`: one file per level.
+    std::string PathFor(size_t i, int level, bool oneOfMany) const
+    {
+        fs::path path = outputs[i];
+        path += (oneOfMany ? ".lod" + std::to_string(level) : std::string()) + extension;
+        return path.string();
+    }
+
+    // Every folder the run writes to: the root and the mirrored folders
+    // (none reached through a link: the run does not write there), each
+    // checked once however many models go there.
+    std::vector<std::string> Folders() const
+    {
+        std::set<std::string> folders{root.string()};
+        std::set<fs::path> checked;
+        for (size_t i = 0; i < outputs.size(); ++i)
+            if (checked.insert(mirrored[i]).second &&
+                OutputFoldersProblem(root.string(), mirrored[i].string(), false).empty())
+                folders.insert(outputs[i].parent_path().string());
+        return {folders.begin(), folders.end()};
+    }
+};
+
+OutputPlan PlanOutputs(const std::string& out, exporter::ExportFormat format, const std::vector<Input>& inputs)
+{
+    OutputPlan plan;
+    plan.root = out;
+    plan.extension = exporter::FormatExtension(format);
     std::vector<fs::path> relatives;
     for (const Input& input : inputs)
         relatives.push_back(input.file.lexically_relative(input.base));
     const std::vector<fs::path> stems = exporter::OutputStems(relatives);
     for (size_t i = 0; i < inputs.size(); ++i) {
-        mirrored.push_back(relatives[i].parent_path());
-        outputs.push_back(root / stems[i]);
-        firstWithOutput.try_emplace(outputs.back(), i);
-        labels.push_back(inputs[i].file.string());
+        plan.mirrored.push_back(relatives[i].parent_path());
+        plan.outputs.push_back(plan.root / stems[i]);
+        plan.firstWithOutput.try_emplace(plan.outputs.back(), i);
+        plan.labels.push_back(inputs[i].file.string());
     }
-    // Every folder this run writes to: the root and the mirrored folders
-    // (none reached through a link: the run does not write there), each
-    // checked once however many models go there.
-    std::set<std::string> outputFolders{root.string()};
-    std::set<fs::path> checked;
-    for (size_t i = 0; i < outputs.size(); ++i)
-        if (checked.insert(mirrored[i]).second &&
-            OutputFoldersProblem(root.string(), mirrored[i].string(), false).empty())
-            outputFolders.insert(outputs[i].parent_path().string());
-    CleanUpAfterEndedRuns({outputFolders.begin(), outputFolders.end()});
-    auto outputFor = [&](size_t i, int level, bool oneOfMany) {
-        fs::path path = outputs[i];
-        path += (oneOfMany ? ".lod" + std::to_string(level) : std::string()) + extension;
-        return path.string();
-    };
+    return plan;
+}
 
-    textures::TextureStore store(textures, o.overwrite);
-    std::mutex summaryLock;
-    size_t filesWritten = 0;
-    const cli::RunTotals totals = cli::RunJobs(
-        labels, o.jobs,
-        [&](size_t i) {
-            cli::JobReport report;
-            if (const size_t first = firstWithOutput[outputs[i]]; first != i) {
-                report.outcome = cli::JobReport::Outcome::Failed;
-                report.message = "its output would be the same as that of " + labels[first];
-                return report;
-            }
-            // Folders are made before anything is looked up in them, so
-            // that a planted link is refused before it is read through.
-            if (const std::string problem = OutputFoldersProblem(root.string(), mirrored[i].string(), true);
-                !problem.empty()) {
-                report.outcome = cli::JobReport::Outcome::Failed;
-                report.message = problem;
-                return report;
-            }
-            const bool many = settings.level.kind == LevelChoice::Kind::AllGame && !o.levelsInOne;
-            if (!many && !o.overwrite && fs::exists(outputFor(i, 0, false))) {
-                report.outcome = cli::JobReport::Outcome::Skipped;
-                report.message = outputFor(i, 0, false) + " exists (use --overwrite to replace it)";
-                return report;
-            }
-            ModelConversion model = ConvertModel(
-                labels[i], settings,
-                [&](int level, const std::string&) {
-                    return fs::path(outputFor(i, level, many)).parent_path().string();
-                },
-                &store);
-            report.bytesRead = model.bytesRead;
-            report.notes = std::move(model.notes);
-            if (o.levelsInOne && model.levels.size() > 1) {
-                std::vector<scene::Scene> scenes;
-                for (ConvertedLevel& level : model.levels)
-                    scenes.push_back(std::move(level.scene));
-                model.levels.front().scene = LevelsInOneScene(std::move(scenes));
-                model.levels.erase(model.levels.begin() + 1, model.levels.end());
-            }
-            std::vector<std::string> written, skipped;
-            for (const ConvertedLevel& level : model.levels) {
-                if (!gltf && !level.scene.animations.empty() && &level == &model.levels.front())
-                    report.notes.push_back(Plural(level.scene.animations.size(), "animation") +
-                                           " left out: OBJ and Collada files hold no animations (use glb or gltf)");
-                const std::string path = outputFor(i, level.levelIndex, many);
-                if (level.scene.meshes.empty() && format == exporter::ExportFormat::Obj) {
-                    skipped.push_back(path + " not written: the model has no meshes, and OBJ cannot hold its "
-                                             "hardpoints as empty nodes (glb, gltf and dae can)");
-                    continue;
-                }
-                try {
-                    const auto files =
-                        exporter::WriteScene(level.scene, format, path, o.overwrite, &cli::InterruptFlag());
-                    written.push_back(path);
-                    if (format == exporter::ExportFormat::Obj || format == exporter::ExportFormat::Dae)
-                        for (std::string& note :
-                             exporter::NameNotes(level.scene, format == exporter::ExportFormat::Obj
-                                                                  ? exporter::AssimpFormat::Obj
-                                                                  : exporter::AssimpFormat::Dae))
-                            report.notes.push_back(std::move(note));
-                    std::lock_guard lock(summaryLock);
-                    filesWritten += files.size();
-                } catch (const exporter::OutputExists& e) {
-                    skipped.push_back(e.what());
-                }
-            }
-            if (written.empty() && !skipped.empty()) {
-                report.outcome = cli::JobReport::Outcome::Skipped;
-                report.message = skipped.front();
-                return report;
-            }
-            for (const std::string& s : skipped)
-                report.notes.push_back("skipped: " + s);
-            for (const std::string& w : written)
-                report.message += (report.message.empty() ? "" : ", ") + w;
-            return report;
-        },
-        display, &cli::InterruptFlag());
+// One convert run's work on its inputs, one Convert call per input on the
+// run's threads.
+class ConvertJobs {
+public:
+    ConvertJobs(const ConvertOptions& o, const ModelSettings& settings, const OutputPlan& plan,
+                textures::TextureStore& store)
+        : o_(o), settings_(settings), plan_(plan), store_(store)
+    {
+    }
 
-    std::cout << "converted " << totals.done << " of " << Plural(inputs.size(), "model");
+    cli::JobReport Convert(size_t i);
+    size_t FilesWritten() const { return filesWritten_; }
+
+private:
+    bool OneFilePerLevel() const
+    {
+        return settings_.level.kind == LevelChoice::Kind::AllGame && !o_.levelsInOne;
+    }
+    // Why input `i` is not converted at all (a failure or a skip), if so.
+    std::optional<cli::JobReport> Refusal(size_t i) const;
+    // Writes each level's scene to its file: skipped and written files
+    // become the report's outcome, message and notes.
+    void WriteLevels(size_t i, const ModelConversion& model, cli::JobReport& report);
+
+    const ConvertOptions& o_;
+    const ModelSettings& settings_;
+    const OutputPlan& plan_;
+    textures::TextureStore& store_;
+    std::mutex lock_; // guards filesWritten_
+    size_t filesWritten_ = 0;
+};
+
+std::optional<cli::JobReport> ConvertJobs::Refusal(size_t i) const
+{
+    cli::JobReport report;
+    report.outcome = cli::JobReport::Outcome::Failed;
+    if (const size_t first = plan_.firstWithOutput.at(plan_.outputs[i]); first != i) {
+        report.message = "its output would be the same as that of " + plan_.labels[first];
+        return report;
+    }
+    // Folders are made before anything is looked up in them, so that a
+    // planted link is refused before it is read through.
+    if (std::string problem = OutputFoldersProblem(plan_.root.string(), plan_.mirrored[i].string(), true);
+        !problem.empty()) {
+        report.message = std::move(problem);
+        return report;
+    }
+    if (!OneFilePerLevel() && !o_.overwrite && fs::exists(plan_.PathFor(i, 0, false))) {
+        report.outcome = cli::JobReport::Outcome::Skipped;
+        report.message = plan_.PathFor(i, 0, false) + " exists (use --overwrite to replace it)";
+        return report;
+    }
+    return std::nullopt;
+}
+
+cli::JobReport ConvertJobs::Convert(size_t i)
+{
+    if (std::optional<cli::JobReport> refused = Refusal(i))
+        return *refused;
+    const bool many = OneFilePerLevel();
+    ModelConversion model = ConvertModel(
+        plan_.labels[i], settings_,
+        [&](int level, const std::string&) { return fs::path(plan_.PathFor(i, level, many)).parent_path().string(); },
+        &store_);
+    cli::JobReport report;
+    report.bytesRead = model.bytesRead;
+    report.notes = std::move(model.notes);
+    if (o_.levelsInOne && model.levels.size() > 1) {
+        std::vector<scene::Scene> scenes;
+        for (ConvertedLevel& level : model.levels)
+            scenes.push_back(std::move(level.scene));
+        model.levels.front().scene = LevelsInOneScene(std::move(scenes));
+        model.levels.erase(model.levels.begin() + 1, model.levels.end());
+    }
+    WriteLevels(i, model, report);
+    return report;
+}
+
+void ConvertJobs::WriteLevels(size_t i, const ModelConversion& model, cli::JobReport& report)
+{
+    const exporter::ExportFormat format = o_.format;
+    const bool assimp = format == exporter::ExportFormat::Obj || format == exporter::ExportFormat::Dae;
+    std::vector<std::string> written, skipped;
+    for (const ConvertedLevel& level : model.levels) {
+        if (assimp && !level.scene.animations.empty() && &level == &model.levels.front())
+            report.notes.push_back(Plural(level.scene.animations.size(), "animation") +
+                                   " left out: OBJ and Collada files hold no animations (use glb or gltf)");
+        const std::string path = plan_.PathFor(i, level.levelIndex, OneFilePerLevel());
+        if (level.scene.meshes.empty() && format == exporter::ExportFormat::Obj) {
+            skipped.push_back(path + " not written: the model has no meshes, and OBJ cannot hold its "
+                                     "hardpoints as empty nodes (glb, gltf and dae can)");
+            continue;
+        }
+        try {
+            const auto files = exporter::WriteScene(level.scene, format, path, o_.overwrite, &cli::InterruptFlag());
+            written.push_back(path);
+            if (assimp)
+                for (std::string& note :
+                     exporter::NameNotes(level.scene, format == exporter::ExportFormat::Obj
+                                                          ? exporter::AssimpFormat::Obj
+                                                          : exporter::AssimpFormat::Dae))
+                    report.notes.push_back(std::move(note));
+            std::lock_guard lock(lock_);
+            filesWritten_ += files.size();
+        } catch (const exporter::OutputExists& e) {
+            skipped.push_back(e.what());
+        }
+    }
+    if (written.empty() && !skipped.empty()) {
+        report.outcome = cli::JobReport::Outcome::Skipped;
+        report.message = skipped.front();
+        return;
+    }
+    for (const std::string& s : skipped)
+        report.notes.push_back("skipped: " + s);
+    for (const std::string& w : written)
+        report.message += (report.message.empty() ? "" : ", ") + w;
+}
+
+// "converted D of N models (F files, T textures, B read); S skipped, F failed".
+void PrintConvertSummary(const cli::RunTotals& totals, size_t models, size_t filesWritten,
+                         const ModelSettings& settings, const textures::TextureStore& store)
+{
+    std::cout << "converted " << totals.done << " of " << Plural(models, "model");
     if (filesWritten == 0)
         std::cout << ", nothing written (" << cli::FormatBytes(totals.bytesRead) << " read); ";
     else
@@ -380,6 +435,28 @@ int RunConvert(const ConvertOptions& o)
     if (totals.interrupted)
         std::cout << "; interrupted, " << totals.notStarted << " not started";
     std::cout << "\n";
+}
+
+int RunConvert(const ConvertOptions& o)
+{
+    std::optional<ModelSettings> settings = ConvertSettings(o);
+    if (!settings)
+        return kExitUsage;
+    cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
+    Prepared prepared;
+    if (const int failed = Prepare("convert", o, display, prepared))
+        return failed;
+    settings->index = prepared.index.get();
+    settings->blocks = prepared.blocks.get();
+    settings->sharedFiles = &prepared.sharedFiles;
+
+    const OutputPlan plan = PlanOutputs(o.out, o.format, prepared.inputs);
+    CleanUpAfterEndedRuns(plan.Folders());
+    textures::TextureStore store(settings->textures, o.overwrite);
+    ConvertJobs jobs(o, *settings, plan, store);
+    const cli::RunTotals totals = cli::RunJobs(
+        plan.labels, o.jobs, [&](size_t i) { return jobs.Convert(i); }, display, &cli::InterruptFlag());
+    PrintConvertSummary(totals, plan.labels.size(), jobs.FilesWritten(), *settings, store);
     return ExitCodeOf(totals);
 }
 
@@ -399,79 +476,58 @@ void PoseAtEnd(scene::Scene& scene, const std::string& script)
     scene::PoseScene(scene, *chosen, chosen->Duration());
 }
 
-int RunPreview(const PreviewOptions& o)
+// The model settings of a preview run; nothing, with the reason printed
+// and `exitCode` set, when the run cannot go ahead.
+std::optional<ModelSettings> PreviewSettings(const PreviewOptions& o, int& exitCode)
 {
+    exitCode = kExitUsage;
     if (o.size < 16 || o.size > 2048) {
         std::cerr << "corvane preview: --size must be between 16 and 2048\n";
-        return kExitUsage;
+        return std::nullopt;
     }
     if (!o.overwrite && fs::exists(o.out)) {
         std::cerr << "corvane preview: " << o.out << " exists (use --overwrite to replace it)\n";
-        return kExitFailed;
+        exitCode = kExitFailed;
+        return std::nullopt;
     }
-    std::optional<ModelSettings> chosen = SettingsFrom("preview", o);
-    if (!chosen)
-        return kExitUsage;
-    ModelSettings& settings = *chosen;
-    settings.textures = textures::TextureChoice::Png;
-    settings.animations = !o.pose.empty();
-    cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
-    Prepared prepared;
-    if (const int failed = Prepare("preview", o, display, prepared))
-        return failed;
-    const std::vector<Input>& inputs = prepared.inputs;
-    settings.index = prepared.index.get();
-    settings.blocks = prepared.blocks.get();
-    settings.sharedFiles = &prepared.sharedFiles;
+    std::optional<ModelSettings> settings = SettingsFrom("preview", o);
+    if (!settings)
+        return std::nullopt;
+    settings->textures = textures::TextureChoice::Png;
+    settings->animations = !o.pose.empty();
+    return settings;
+}
 
-    // Textures go to a private folder beside the picture and leave with it.
-    const fs::path outFolder = fs::absolute(o.out).parent_path();
-    CleanUpAfterEndedRuns({outFolder.string()});
-    int workError = 0;
-    const std::string work = CreateWorkFolder(outFolder.string(), workError);
-    if (work.empty()) {
-        std::cerr << "corvane preview: cannot create a work folder in " << outFolder.string() << ": "
-                  << ErrorText(workError) << "\n";
-        return kExitFailed;
+// Draws model `label` into `picture`, its textures written into `folder`.
+cli::JobReport DrawModel(const std::string& label, const PreviewOptions& o, const ModelSettings& settings,
+                         const std::string& folder, textures::TextureStore& store, preview::Pixels& picture)
+{
+    ModelConversion model = ConvertModel(label, settings, [&](int, const std::string&) { return folder; }, &store);
+    cli::JobReport report;
+    report.bytesRead = model.bytesRead;
+    report.notes = std::move(model.notes);
+    if (model.levels.front().scene.meshes.empty()) {
+        report.outcome = cli::JobReport::Outcome::Skipped;
+        report.message = "it has no meshes to draw";
+        return report;
     }
-    std::vector<preview::Pixels> pictures(inputs.size());
-    std::vector<std::string> labels;
-    for (const Input& input : inputs)
-        labels.push_back(input.file.string());
-    cli::RunTotals totals;
-    {
-        textures::TextureStore store(textures::TextureChoice::Png);
-        totals = cli::RunJobs(
-            labels, o.jobs,
-            [&](size_t i) {
-                const std::string folder = work + "/" + std::to_string(i);
-                ModelConversion model = ConvertModel(
-                    labels[i], settings, [&](int, const std::string&) { return folder; }, &store);
-                cli::JobReport report;
-                report.bytesRead = model.bytesRead;
-                report.notes = std::move(model.notes);
-                if (model.levels.front().scene.meshes.empty()) {
-                    report.outcome = cli::JobReport::Outcome::Skipped;
-                    report.message = "it has no meshes to draw";
-                    return report;
-                }
-                scene::Scene& scene = model.levels.front().scene;
-                if (!o.pose.empty())
-                    PoseAtEnd(scene, o.pose);
-                pictures[i] = preview::RenderPreview(scene, folder, o.size);
-                report.message = model.levels.front().levelName;
-                return report;
-            },
-            display, &cli::InterruptFlag());
-    }
-    RemoveWorkFolder(work);
-    if (totals.interrupted)
-        return ExitCodeOf(totals);
+    scene::Scene& scene = model.levels.front().scene;
+    if (!o.pose.empty())
+        PoseAtEnd(scene, o.pose);
+    picture = preview::RenderPreview(scene, folder, o.size);
+    report.message = model.levels.front().levelName;
+    return report;
+}
 
+// Writes the pictures drawn, one row each, as the PNG file o.out (whole or
+// not at all); the exit code, with the rows listed when there are several.
+int WriteContactSheet(const PreviewOptions& o, const std::vector<std::string>& labels,
+                      std::vector<preview::Pixels>& pictures, const cli::RunTotals& totals)
+{
     std::vector<preview::Pixels> rows;
     for (size_t i = 0; i < pictures.size(); ++i)
         if (pictures[i].width) {
-            if (inputs.size() > 1)
+            if (labels.size() > 1)
                 std::cout << "row " << rows.size() + 1 << ": " << labels[i] << "\n";
             rows.push_back(std::move(pictures[i]));
         }
@@ -489,6 +545,50 @@ int RunPreview(const PreviewOptions& o)
     }
     std::cout << "wrote " << o.out << " (" << Plural(rows.size(), "model") << ", three views each)\n";
     return ExitCodeOf(totals);
+}
+
+int RunPreview(const PreviewOptions& o)
+{
+    int refused = 0;
+    std::optional<ModelSettings> settings = PreviewSettings(o, refused);
+    if (!settings)
+        return refused;
+    cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
+    Prepared prepared;
+    if (const int failed = Prepare("preview", o, display, prepared))
+        return failed;
+    settings->index = prepared.index.get();
+    settings->blocks = prepared.blocks.get();
+    settings->sharedFiles = &prepared.sharedFiles;
+
+    // Textures go to a private folder beside the picture and leave with it.
+    const fs::path outFolder = fs::absolute(o.out).parent_path();
+    CleanUpAfterEndedRuns({outFolder.string()});
+    int workError = 0;
+    const std::string work = CreateWorkFolder(outFolder.string(), workError);
+    if (work.empty()) {
+        std::cerr << "corvane preview: cannot create a work folder in " << outFolder.string() << ": "
+                  << ErrorText(workError) << "\n";
+        return kExitFailed;
+    }
+    std::vector<std::string> labels;
+    for (const Input& input : prepared.inputs)
+        labels.push_back(input.file.string());
+    std::vector<preview::Pixels> pictures(labels.size());
+    cli::RunTotals totals;
+    {
+        textures::TextureStore store(textures::TextureChoice::Png);
+        totals = cli::RunJobs(
+            labels, o.jobs,
+            [&](size_t i) {
+                return DrawModel(labels[i], o, *settings, work + "/" + std::to_string(i), store, pictures[i]);
+            },
+            display, &cli::InterruptFlag());
+    }
+    RemoveWorkFolder(work);
+    if (totals.interrupted)
+        return ExitCodeOf(totals);
+    return WriteContactSheet(o, labels, pictures, totals);
 }
 
 void AddCommonOptions(CLI::App* command, CommonOptions& o)
