@@ -191,8 +191,10 @@ struct Prepared {
     std::unique_ptr<model::MeshBlockIndex> blocks;
 };
 
-// 0 when ready; otherwise the exit code, with the reason printed.
-int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& display, Prepared& prepared)
+// 0 when ready, with `settings` pointed at what was prepared; otherwise the
+// exit code, with the reason printed.
+int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& display, Prepared& prepared,
+            ModelSettings& settings)
 {
     prepared.inputs = CollectInputs(o.inputs);
     if (prepared.inputs.empty()) {
@@ -210,6 +212,9 @@ int Prepare(const char* command, const CommonOptions& o, cli::ProgressDisplay& d
         std::cerr << "corvane " << command << ": --game-dir: not enough memory to index " << o.gameDir << "\n";
         return kExitFailed;
     }
+    settings.index = prepared.index.get();
+    settings.blocks = prepared.blocks.get();
+    settings.sharedFiles = &prepared.sharedFiles;
     return 0;
 }
 
@@ -444,11 +449,8 @@ int RunConvert(const ConvertOptions& o)
         return kExitUsage;
     cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
     Prepared prepared;
-    if (const int failed = Prepare("convert", o, display, prepared))
+    if (const int failed = Prepare("convert", o, display, prepared, *settings))
         return failed;
-    settings->index = prepared.index.get();
-    settings->blocks = prepared.blocks.get();
-    settings->sharedFiles = &prepared.sharedFiles;
 
     const OutputPlan plan = PlanOutputs(o.out, o.format, prepared.inputs);
     CleanUpAfterEndedRuns(plan.Folders());
@@ -555,11 +557,8 @@ int RunPreview(const PreviewOptions& o)
         return refused;
     cli::ProgressDisplay display(stderr, cli::StderrIsTerminal(), "models");
     Prepared prepared;
-    if (const int failed = Prepare("preview", o, display, prepared))
+    if (const int failed = Prepare("preview", o, display, prepared, *settings))
         return failed;
-    settings->index = prepared.index.get();
-    settings->blocks = prepared.blocks.get();
-    settings->sharedFiles = &prepared.sharedFiles;
 
     // Textures go to a private folder beside the picture and leave with it.
     const fs::path outFolder = fs::absolute(o.out).parent_path();
