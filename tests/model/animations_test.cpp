@@ -152,6 +152,34 @@ TEST(AnimationScripts, SkipsMapsThatCannotBeFollowedAndNamesThem)
     }
 }
 
+// Keys cost about what they take in the file: only the fields a channel's
+// type holds are kept, times only where the file stores them.
+TEST(AnimationScripts, KeysKeepOnlyTheFieldsTheirTypeHolds)
+{
+    const struct {
+        FixtureMap map;
+        size_t times, values, positions, rotations;
+        float duration;
+    } cases[] = {
+        {JointMap("Door", 3, 0.5f, 0x01, {0, 1, 2}), 0, 3, 0, 0, 1.0f},
+        {JointMap("Door", 2, -1.0f, 0x01, {0, 0, 1.5f, 1}), 2, 2, 0, 0, 1.5f},
+        {JointMap("Free", 2, 1.0f, 0x02, {0, 0, 0, 1, 1, 1}), 0, 0, 2, 0, 1.0f},
+        {JointMap("Ball", 1, -1.0f, 0x04, {0.25f, 1, 0, 0, 0}), 1, 0, 0, 1, 0.25f},
+    };
+    for (const auto& c : cases) {
+        Loaded l;
+        Load({{"Sc", {c.map}}}, l);
+        ASSERT_EQ(l.scripts.scripts.at(0).maps.size(), 1u) << (l.scripts.skipped.empty() ? "" : l.scripts.skipped[0]);
+        const AnimationChannel& channel = l.scripts.scripts[0].maps[0].channel;
+        EXPECT_EQ(channel.times.size(), c.times);
+        EXPECT_EQ(channel.values.size(), c.values);
+        EXPECT_EQ(channel.positions.size(), c.positions);
+        EXPECT_EQ(channel.rotations.size(), c.rotations);
+        EXPECT_EQ(channel.KeyCount(), c.map.keyCount);
+        EXPECT_FLOAT_EQ(channel.Duration(), c.duration);
+    }
+}
+
 TEST(AnimationScripts, NamesCompareWithoutLetterCase)
 {
     FixtureMap m = JointMap("dOOR", 1, 1.0f, 1, {0.5f});
