@@ -353,7 +353,7 @@ private:
     scene::SceneAnimation RestPose() const
     {
         scene::SceneAnimation rest;
-        rest.name = kRestPoseName;
+        rest.name = scene::kRestPoseName;
         std::set<std::string> names;
         for (const scene::SceneAnimation& a : scene_.animations)
             names.insert(a.name);

@@ -10,7 +10,7 @@
 // "extras". Extensions are declared only where one is used
 // (KHR_materials_unlit, for unlit materials).
 //
-// A scene with animations gets one more, first: kRestPoseName, one key
+// A scene with animations gets one more, first: scene::kRestPoseName, one key
 // holding each animated node at its place in the scene, because editors
 // open a model in its first animation's pose (Blender makes the first the
 // active action) and the model is to open at rest.
@@ -24,9 +24,6 @@
 #include <vector>
 
 namespace corvane::exporter {
-
-// The rest pose's name; "~" is added while an animation of the scene has it.
-inline constexpr const char* kRestPoseName = "Rest pose";
 
 // The files of the glTF model `path` in memory: each full path with its
 // bytes, the main file last. Throws Interrupted (util/errors.h) when

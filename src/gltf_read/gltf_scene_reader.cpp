@@ -329,9 +329,26 @@ private:
         }
     }
 
+    // The rest pose the converter writes first (scene::kRestPoseName, with
+    // any "~" it added): keys at time 0 alone. It is no script of the model.
+    bool IsRestPose(const tinygltf::Animation& a) const
+    {
+        const std::string_view name(a.name);
+        const size_t base = std::string_view(scene::kRestPoseName).size();
+        if (!name.starts_with(scene::kRestPoseName) || name.find_first_not_of('~', base) != std::string_view::npos)
+            return false;
+        for (const tinygltf::AnimationSampler& s : a.samplers)
+            if (s.input < 0 || static_cast<size_t>(s.input) >= model_.accessors.size() ||
+                model_.accessors[static_cast<size_t>(s.input)].count != 1)
+                return false;
+        return true;
+    }
+
     void ReadAnimations()
     {
         for (const tinygltf::Animation& a : model_.animations) {
+            if (&a == &model_.animations.front() && IsRestPose(a))
+                continue;
             scene::SceneAnimation animation;
             animation.name = a.name;
             for (const tinygltf::AnimationChannel& c : a.channels) {

@@ -24,6 +24,12 @@ struct NodeChannel {
     std::vector<std::array<float, 4>> values; // per time: x, y, z (translation; the fourth unused) or x, y, z, w
 };
 
+// The animation that glTF files carry first: one key of every animated
+// node's own place, because editors open a model in its first animation's
+// pose. "~" is added while a script of the scene has the name; readers of
+// such files leave it out (it is no script of the model).
+inline constexpr const char* kRestPoseName = "Rest pose";
+
 struct SceneAnimation {
     std::string name;
     std::vector<NodeChannel> channels;

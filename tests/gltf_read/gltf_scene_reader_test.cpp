@@ -71,6 +71,25 @@ TEST(GltfSceneReader, ReadsWhatTheWriterWrites)
     EXPECT_EQ(std::get<std::string>(s.materials[0].extras.at("game_type")), "DcDt");
 }
 
+// The rest pose the writer puts first is no script of the model: reading
+// gives back the scene's own animations, a script named like it too.
+TEST(GltfSceneReader, LeavesOutTheRestPoseTheWriterAdds)
+{
+    scene::Scene ship = Sample();
+    for (const char* name : {"Sc_open", "Rest pose"}) {
+        scene::SceneAnimation a;
+        a.name = name;
+        a.channels.push_back({1, scene::NodeChannel::Path::Rotation, {0.0f, 1.0f}, {{0, 0, 0, 1}, {0, 0, 1, 0}}});
+        ship.animations.push_back(a);
+    }
+    const auto files = exporter::GltfToMemory(ship, true, "ship.glb", nullptr);
+    const ReadScene read = ReadGltfBytes(Bytes(files.front().second), "ship.glb");
+    std::vector<std::string> names;
+    for (const scene::SceneAnimation& a : read.scene.animations)
+        names.push_back(a.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Sc_open", "Rest pose"}));
+}
+
 // A glb of one node whose mesh has two primitives: triangles with
 // positions as floats and texture coordinates as normalised unsigned
 // shorts (as quantising exporters write them), the second with a sparse
