@@ -5,6 +5,7 @@
 // beside the model (hitboxes) can be made from it too.
 #pragma once
 
+#include "model/animation_writer.h"
 #include "model/construct_writer.h"
 #include "model/hardpoints.h"
 #include "model/library_writer.h"
@@ -60,6 +61,7 @@ struct GameModel {
     std::vector<GamePart> parts; // the root part first, every parent before its children
     std::vector<GameMaterial> materials;
     std::vector<GameTexture> textures;
+    std::vector<model::ScriptOut> scripts; // animation scripts
     std::vector<std::string> notes;
     bool compound = false; // the scene asks for a .cmp even with one part
 

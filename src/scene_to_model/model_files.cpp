@@ -225,6 +225,7 @@ ModelFiles WriteModelFiles(const GameModel& model, const FileOptions& options, c
                 joints.push_back(p.joint);
         }
         model::AddCompound(tree, parts, joints);
+        model::AddAnimationScripts(tree, model.scripts);
     }
 
     size_t droppedLines = 0;

@@ -2,6 +2,7 @@
 
 #include "scene/normals.h"
 #include "scene_to_model/affine.h"
+#include "scene_to_model/game_animations.h"
 #include "scene_to_model/game_materials.h"
 #include "scene_to_model/game_names.h"
 #include "util/errors.h"
@@ -100,6 +101,7 @@ public:
         for (size_t i = 0; i < scene_.nodes.size(); ++i)
             AddNodeContent(static_cast<int>(i));
         FinishLevels();
+        AddGameAnimations(scene_, partOf_, model_);
         bool anyGeometry = false;
         for (const GamePart& p : model_.parts)
             for (const PartLevel& l : p.levels)

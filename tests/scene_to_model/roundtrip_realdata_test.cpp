@@ -3,11 +3,13 @@
 // through the project's readers: parts and joints, hardpoints, levels and
 // switch distances, per part and level the same triangles over the same
 // positions, normals and texture coordinates, the wireframes' lines, the
+// animation scripts' keys, the
 // materials' names, types
 // and colours, and the textures' pixels within the block compressor's error.
 #include "convert/material_index.h"
 #include "model/construct_writer.h"
 #include "model/game_levels.h"
+#include "model/animations.h"
 #include "model/hardpoints.h"
 #include "model/material_fields.h"
 #include "model/material_library.h"
@@ -19,6 +21,7 @@
 #include "support/real_data.h"
 #include "support/temp_dir.h"
 #include "textures/codec.h"
+#include "utf/names.h"
 #include "util/byte_reader.h"
 #include "vmesh/vertex_format.h"
 #include "vmesh/vmesh.h"
@@ -358,6 +361,51 @@ TEST_P(BuildRoundTripRealData, BuildsBackWhatWentOut)
                             << rootA << " level " << n << " triangle " << t << " corner " << c << " value " << k << ": "
                             << ta[t].corners[c][k] << " became " << tb[t].corners[c][k];
                     }
+            }
+        }
+    }
+
+    // Animation scripts: each map's keys, the built channel sampled at the
+    // original's key times (the converter may add keys between).
+    const model::AnimationScripts sa = model::ReadAnimationScripts(*before, a);
+    const model::AnimationScripts sb = model::ReadAnimationScripts(*after, b);
+    // A script none of whose maps can be followed has nothing to carry.
+    const auto moving = [](const model::AnimationScripts& s) {
+        return std::count_if(s.scripts.begin(), s.scripts.end(), [](const auto& x) { return !x.maps.empty(); });
+    };
+    ASSERT_EQ(moving(sa), moving(sb));
+    for (const model::AnimationScript& script : sa.scripts) {
+        if (script.maps.empty())
+            continue;
+        const auto other = std::find_if(sb.scripts.begin(), sb.scripts.end(),
+                                        [&](const model::AnimationScript& x) { return x.name == script.name; });
+        ASSERT_NE(other, sb.scripts.end()) << "script " << script.name;
+        ASSERT_EQ(script.maps.size(), other->maps.size()) << "script " << script.name;
+        for (const model::AnimationMap& map : script.maps) {
+            const auto built = std::find_if(other->maps.begin(), other->maps.end(), [&](const model::AnimationMap& x) {
+                return SameName(x.child, map.child);
+            });
+            ASSERT_NE(built, other->maps.end()) << script.name << ": " << map.child;
+            EXPECT_EQ(map.joint, built->joint);
+            const model::AnimationChannel& ca = map.channel;
+            const model::AnimationChannel& cb = built->channel;
+            for (size_t k = 0; k < ca.KeyCount(); ++k) {
+                const float t = ca.Time(k);
+                size_t at = 0;
+                while (at + 1 < cb.KeyCount() && cb.Time(at + 1) <= t)
+                    ++at;
+                if (ca.HasValue()) {
+                    float v = cb.values[at];
+                    if (at + 1 < cb.KeyCount() && cb.Time(at + 1) > cb.Time(at))
+                        v += (cb.values[at + 1] - v) * (t - cb.Time(at)) / (cb.Time(at + 1) - cb.Time(at));
+                    EXPECT_NEAR(ca.values[k], v, 1e-4) << script.name << ": " << map.child << " key " << k;
+                }
+                if (ca.HasRotation() && map.joint == model::ConstructKind::Sphere && cb.HasRotation()) {
+                    const auto& qa = ca.rotations[k];
+                    const auto& qb = cb.rotations[at];
+                    const float dot = qa[0] * qb[0] + qa[1] * qb[1] + qa[2] * qb[2] + qa[3] * qb[3];
+                    EXPECT_NEAR(std::abs(dot), 1.0f, 1e-4) << script.name << ": " << map.child << " key " << k;
+                }
             }
         }
     }
