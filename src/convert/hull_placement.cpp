@@ -178,6 +178,40 @@ std::optional<scene::Transform> RigidFit(const std::vector<Point>& from, const s
     return fit;
 }
 
+std::optional<scene::Transform> QuarterTurnFit(const std::vector<Point>& from, const std::vector<Point>& to,
+                                               float tolerance)
+{
+    if (from.size() != to.size() || from.empty())
+        return std::nullopt;
+    auto centre = [](const std::vector<Point>& points) {
+        Vec c{};
+        for (const Point& p : points)
+            for (int i = 0; i < 3; ++i)
+                c[i] += double(p[i]) / double(points.size());
+        return c;
+    };
+    const Vec a = centre(from), b = centre(to);
+    // Rows that are signed unit axes, each axis once, determinant +1.
+    const int permutations[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+    for (int p = 0; p < 6; ++p)
+        for (int signs = 0; signs < 8; ++signs) {
+            scene::Transform turn;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    turn.at(r, c) = c == permutations[p][r] ? ((signs >> r & 1) ? -1.0f : 1.0f) : 0.0f;
+            const double det = turn.at(0, 0) * (turn.at(1, 1) * turn.at(2, 2) - turn.at(1, 2) * turn.at(2, 1)) -
+                turn.at(0, 1) * (turn.at(1, 0) * turn.at(2, 2) - turn.at(1, 2) * turn.at(2, 0)) +
+                turn.at(0, 2) * (turn.at(1, 0) * turn.at(2, 1) - turn.at(1, 1) * turn.at(2, 0));
+            if (det < 0)
+                continue;
+            for (int r = 0; r < 3; ++r)
+                turn.at(r, 3) = static_cast<float>(b[r] - (turn.at(r, 0) * a[0] + turn.at(r, 1) * a[1] + turn.at(r, 2) * a[2]));
+            if (SamePointSet(to, turn, from, tolerance))
+                return turn;
+        }
+    return std::nullopt;
+}
+
 float HalfDiagonal(const std::vector<Point>& points)
 {
     return static_cast<float>(surface::BoxDiagonal(points) / 2);

@@ -32,6 +32,13 @@ bool SamePointSet(const std::vector<Point>& a, const scene::Transform& t, const 
 std::optional<scene::Transform> RigidFit(const std::vector<Point>& from, const std::vector<Point>& to,
                                          float tolerance);
 
+// The turn by quarter turns about the axes (one of the 24 that keep a box
+// a box) and the translation that carry the points `from` onto the points
+// `to` as sets, centre onto centre, within `tolerance`; none when none
+// does. For copies of a hull whose points are numbered apart.
+std::optional<scene::Transform> QuarterTurnFit(const std::vector<Point>& from, const std::vector<Point>& to,
+                                               float tolerance);
+
 // Half the diagonal of the points' axis-aligned box: the size that
 // tolerances scale with.
 float HalfDiagonal(const std::vector<Point>& points);

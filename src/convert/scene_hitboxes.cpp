@@ -302,10 +302,11 @@ void AddHitboxes(scene::Scene& scene, const model::Compound& compound, const sur
             const float tolerance = Tolerance(there);
             if (SamePointSet(there, frame, shapes[h].points, tolerance))
                 break;
-            // Copies numbered alike give the motion between them.
+            // Copies numbered alike give the motion between them; others
+            // are tried turned by quarter turns about their centres.
             const std::optional<scene::Transform> fit = copy->shape.triangles == shapes[h].triangles
                 ? RigidFit(shapes[h].points, there, tolerance)
-                : std::nullopt;
+                : QuarterTurnFit(shapes[h].points, there, tolerance);
             if (!fit)
                 continue;
             frame = *fit;

@@ -1,5 +1,6 @@
 // The real models' hitboxes in their scenes: every hull sits on the mesh
 // of the part it belongs to, each is written once, and names are unique.
+#include "convert/hull_placement.h"
 #include "convert/model_conversion.h"
 #include "support/real_data.h"
 
@@ -43,6 +44,26 @@ float HullOffset(const std::vector<Point>& hull, const std::vector<Point>& mesh)
     }
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     return gaps[gaps.size() / 2] / Distance(lo, hi);
+}
+
+// Two copies of a hull, one turned a quarter turn, moved and numbered
+// otherwise: the motion between them is found; a shape that no quarter
+// turn matches gives none.
+TEST(HullPlacement, QuarterTurnsCarryOneCopyOntoTheOther)
+{
+    std::vector<Point> box, turned;
+    for (int i = 0; i < 8; ++i)
+        box.push_back({(i & 1) ? 1.0f : 0.0f, (i & 2) ? 2.0f : 0.0f, (i & 4) ? 3.0f : 0.0f});
+    // A quarter turn about z, (x, y) -> (-y, x), then 10 along x, in reverse order.
+    for (auto it = box.rbegin(); it != box.rend(); ++it)
+        turned.push_back({10 - (*it)[1], (*it)[0], (*it)[2]});
+    const std::optional<scene::Transform> fit = QuarterTurnFit(box, turned, 1e-4f);
+    ASSERT_TRUE(fit);
+    EXPECT_TRUE(SamePointSet(turned, *fit, box, 1e-4f));
+    EXPECT_NEAR(fit->at(0, 1), -1.0f, 1e-6f);
+    std::vector<Point> skewed = turned;
+    skewed[0][0] += 0.5f;
+    EXPECT_FALSE(QuarterTurnFit(box, skewed, 1e-4f));
 }
 
 TEST(HitboxesRealData, EveryHullSitsOnItsPartsMeshOnce)
