@@ -100,6 +100,7 @@ public:
         materialIds_ = AddGameMaterials(scene_, usedMaterials_, needsDefault_, sceneName_, model_, defaultId_);
         for (size_t i = 0; i < scene_.nodes.size(); ++i)
             AddNodeContent(static_cast<int>(i));
+        SplitOversizedParts();
         FinishLevels();
         AddGameAnimations(scene_, partOf_, model_);
         bool anyGeometry = false;
@@ -455,10 +456,85 @@ private:
             out.triangles.push_back(mirrored ? std::array<uint32_t, 3>{base + t[0], base + t[2], base + t[1]}
                                              : std::array<uint32_t, 3>{base + t[0], base + t[1], base + t[2]});
         }
-        if (l.VertexCount() > kMaxVertices || l.IndexCount() > kMaxIndices)
-            Fail(node, "level " + std::to_string(level) + " of part " + p.name + " has " +
-                     std::to_string(l.VertexCount()) + " vertices and " + std::to_string(l.IndexCount()) +
-                     " indices; a part's level can hold at most 65535 of each (split it into several parts)");
+    }
+
+    // ---- parts too large for a mesh block -----------------------------------
+
+    // A part's level past a block's 16-bit counts keeps what fits; the rest
+    // goes, a run of triangles at a time, to new parts fixed on it where it
+    // is ("<part>~2", ...), with a note.
+    void SplitOversizedParts()
+    {
+        const size_t original = model_.parts.size();
+        for (size_t p = 0; p < original; ++p)
+            for (size_t n = 0; n < model_.parts[p].levels.size(); ++n) {
+                PartLevel& level = model_.parts[p].levels[n];
+                if (level.VertexCount() <= kMaxVertices && level.IndexCount() <= kMaxIndices)
+                    continue;
+                std::vector<PartLevel> pieces = Pieces(level);
+                model_.parts[p].levels[n] = std::move(pieces.front());
+                for (size_t k = 1; k < pieces.size(); ++k) {
+                    GamePart piece;
+                    piece.name = PieceName(model_.parts[p].name, k + 1);
+                    piece.parent = static_cast<int>(p);
+                    piece.joint.parent = model_.parts[p].name;
+                    piece.joint.part = piece.name;
+                    piece.levels.resize(n + 1);
+                    piece.levels[n] = std::move(pieces[k]);
+                    model_.parts.push_back(std::move(piece));
+                }
+                model_.notes.push_back("part " + model_.parts[p].name + ", level " + std::to_string(n) +
+                                       ": more vertices or indices than a mesh block holds (65535 each); split into " +
+                                       std::to_string(pieces.size()) + " parts, the others fixed on it");
+            }
+    }
+
+    // A level's triangles cut into runs that each fit a block.
+    static std::vector<PartLevel> Pieces(const PartLevel& level)
+    {
+        std::vector<PartLevel> out(1);
+        size_t vertices = 0, indices = 0;
+        for (const PartMesh& mesh : level.meshes) {
+            std::map<uint32_t, uint32_t> renumbered;
+            PartMesh* current = nullptr;
+            for (const auto& t : mesh.triangles) {
+                size_t added = 0;
+                for (const uint32_t v : t)
+                    added += current && renumbered.count(v) ? 0 : 1;
+                if (!current || vertices + added > kMaxVertices || indices + 3 > kMaxIndices) {
+                    if (current && (vertices + added > kMaxVertices || indices + 3 > kMaxIndices)) {
+                        out.emplace_back();
+                        vertices = indices = 0;
+                    }
+                    out.back().meshes.push_back({mesh.materialId, {}, {}});
+                    current = &out.back().meshes.back();
+                    renumbered.clear();
+                }
+                std::array<uint32_t, 3> corner{};
+                for (int c = 0; c < 3; ++c) {
+                    const auto [it, isNew] = renumbered.try_emplace(t[c], static_cast<uint32_t>(current->vertices.size()));
+                    if (isNew) {
+                        current->vertices.push_back(mesh.vertices[t[c]]);
+                        ++vertices;
+                    }
+                    corner[c] = it->second;
+                }
+                current->triangles.push_back(corner);
+                indices += 3;
+            }
+        }
+        return out;
+    }
+
+    std::string PieceName(const std::string& name, size_t number) const
+    {
+        const std::string suffix = "~" + std::to_string(number);
+        std::string piece = name.substr(0, kMaxGameName - suffix.size()) + suffix;
+        for (int k = 2; std::any_of(model_.parts.begin(), model_.parts.end(),
+                                    [&](const GamePart& p) { return p.name == piece; });
+             ++k)
+            piece = name.substr(0, kMaxGameName - suffix.size() - 4) + suffix + "~" + std::to_string(k);
+        return piece;
     }
 
     // ---- levels -------------------------------------------------------------

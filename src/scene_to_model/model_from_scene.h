@@ -16,7 +16,12 @@
 //   meshes are level 0; the extra `lod_switch` lists the switch distances.
 // - A child named "<part>$wire" holds the part's wireframe lines; nodes
 //   named "…$hull" are hitboxes and are left to the hitbox writer.
-// - A copy suffix ".001" is dropped from every name.
+// - A copy suffix ".001" is dropped from every name; the extra `compound`
+//   on the root part keeps a one-part model a .cmp.
+// - A part's level past a mesh block's 16-bit counts is split into parts
+//   fixed on it ("<part>~2", ...), with a note.
+// - Animations on jointed parts become animation scripts
+//   (scene_to_model/game_animations.h).
 #pragma once
 
 #include "scene/scene.h"
@@ -27,9 +32,9 @@
 namespace corvane::scene_to_model {
 
 // Throws corvane::Exception naming `sceneName`, the node or material and
-// what is wrong: no meshes, a non-finite coordinate, more vertices or
-// indices in a part's level than a mesh block can index, a name the game
-// cannot store, two parts of one name, a joint whose axis is zero.
+// what is wrong: no meshes, a non-finite coordinate, a name the game
+// cannot store, two parts of one name, a joint of no known kind or whose
+// axis is zero.
 GameModel ModelFromScene(const scene::Scene& scene, const std::string& sceneName);
 
 } // namespace corvane::scene_to_model

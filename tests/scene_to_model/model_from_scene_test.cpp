@@ -148,6 +148,33 @@ TEST(ModelFromScene, SplitsBlocksAtTheirCounts)
     EXPECT_EQ(model::ListMeshBlocks(*tree).size(), 2u);
 }
 
+TEST(ModelFromScene, SplitsAPartTooLargeForABlock)
+{
+    // 30,000 separate triangles: 90,000 vertices and indices, past a block's 65,535.
+    scene::Scene s = Scene({"Root", "hull"}, {-1, 0});
+    scene::SceneMesh& m = s.meshes[1];
+    m.positions.clear();
+    m.triangles.clear();
+    for (uint32_t t = 0; t < 30000; ++t) {
+        for (int c = 0; c < 3; ++c)
+            m.positions.push_back({float(t), float(c), 0});
+        m.triangles.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+    }
+    m.normals.assign(m.positions.size(), {0, 0, 1});
+    m.uvs.assign(m.positions.size(), {0, 0});
+    const GameModel model = ModelFromScene(s, "test.glb");
+    ASSERT_EQ(model.parts.size(), 3u);
+    EXPECT_EQ(model.parts[2].name, "hull~2");
+    EXPECT_EQ(model.parts[2].parent, 1);
+    EXPECT_EQ(model.parts[1].levels[0].VertexCount() + model.parts[2].levels[0].VertexCount(), 90000u);
+    EXPECT_LE(model.parts[1].levels[0].IndexCount(), 65535u);
+    EXPECT_EQ(model.parts[2].levels[0].meshes[0].vertices[0].position[0], float(65535 / 3));
+    EXPECT_NE(model.notes.back().find("split into 2 parts"), std::string::npos);
+    ModelFiles files;
+    const auto tree = Written(model, files);
+    EXPECT_EQ(files.triangles, 30001u); // and the root's one
+}
+
 TEST(ModelFromScene, RefusesWhatTheGameCannotHold)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -160,8 +187,6 @@ TEST(ModelFromScene, RefusesWhatTheGameCannotHold)
          "test.glb: the scene has no meshes"},
         {"NaN", [&](scene::Scene& s) { s.meshes[1].positions[2][1] = nan; },
          "node 'door': vertex 2 has a coordinate that is not finite"},
-        {"too many", [](scene::Scene& s) { s.meshes[1].positions.resize(70000); s.meshes[1].normals.resize(70000); s.meshes[1].uvs.resize(70000); },
-         "node 'door': level 0 of part door has 70000 vertices"},
         {"non-ANSI", [](scene::Scene& s) { s.nodes[1].name = "t\xC3\xBCr\xE2\x80\x94"; },
          "the name cannot be stored: it holds a character"},
         {"too long", [](scene::Scene& s) { s.nodes[1].name = std::string(70, 'x'); }, "70 bytes long"},
