@@ -60,14 +60,7 @@ TempFile::TempFile(FileServices& files, std::string_view folder, std::string_vie
 
 TempFile::~TempFile()
 {
-    if (!moved_)
-        files_.Remove(path_);
-}
-
-bool TempFile::MoveTo(const std::string& target, int& error)
-{
-    moved_ = files_.Replace(path_, target, error);
-    return moved_;
+    files_.Remove(path_);
 }
 
 bool ConvertTexture(const std::string& source, const std::string& target, FileServices& files, ImageServices& images,

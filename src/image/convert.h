@@ -29,7 +29,8 @@ private:
 
 // A new, empty file in `folder` under a fresh temporary name
 // (MakeTempFileName, util/temp_files.h) ending in `suffix`, deleted again
-// when the object goes. It is made as a new file (never an existing entry
+// when the object goes: for files that are only read on the way (files
+// that are kept go through util/staged_files.h). It is made as a new file (never an existing entry
 // or a link), so the name is this program's alone. Throws EFCreateError
 // when no such file can be created.
 class TempFile {
@@ -41,15 +42,9 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // Renames the file over `target` (FileServices::Replace); from then on it
-    // is not this object's to delete. False with `error` set when the rename
-    // fails; the file is then still deleted when the object goes.
-    bool MoveTo(const std::string& target, int& error);
-
 private:
     FileServices& files_;
     std::string path_;
-    bool moved_ = false;
 };
 
 // Converts the image file `source` into the type that `target`'s extension

@@ -110,8 +110,7 @@ TEST(TempFiles, PlantedEntriesAtThePickedNameAreNeverWrittenThrough)
              TempFile file(files, out.string(), ".glb");
              EXPECT_TRUE(file.Path().ends_with(second + ".glb")) << file.Path();
              std::ofstream(file.Path(), std::ios::binary) << "new";
-             int error = 0;
-             EXPECT_TRUE(file.MoveTo((out / "model.glb").string(), error));
+             fs::copy_file(file.Path(), out / "model.glb");
              return (out / "model.glb").string();
          }},
         {"a work folder", ".corvane-work-" + pid + "-" + first,
