@@ -1,5 +1,9 @@
 // corvane: inspect and convert the game's model files on the command line.
 #include "cli/commands.h"
+#include "cli/job_runner.h"
+
+#include <iostream>
+#include <new>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -41,6 +45,11 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         const int rc = app.exit(e);
         return rc == 0 ? 0 : corvane::cli::kExitUsage;
+    } catch (const std::bad_alloc&) {
+        // A command on one file (tree, info, import, sur) that asks for
+        // more than the system gives ends with a message, not an abort.
+        std::cerr << "corvane: " << corvane::cli::kOutOfMemoryMessage << "\n";
+        return corvane::cli::kExitFailed;
     }
     return exitCode;
 }

@@ -52,5 +52,29 @@ TEST(InspectCommands, TreeAndInfoShowNamesEscaped)
     EXPECT_NE(info.output.find("x\\x1B[2J\\rfake\\nline"), std::string::npos) << info.output;
 }
 
+// A command on one file that needs more memory than the system gives ends
+// with a message and exit code 1, not an abort.
+TEST(InspectCommands, MemoryRefusedEndsWithAMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    TempDir dir;
+    UtfWriter w;
+    w.Data(w.Folder(0, "big"), "data", Bytes(size_t(160) << 20, 0));
+    WriteFile(dir.File("big.cmp"), w.Build());
+    const std::string command = "prlimit --as=" + std::to_string(size_t(150) << 20) + " " + CORVANE_BIN + " tree '" +
+        dir.File("big.cmp") + "' 2>&1 >/dev/null";
+    FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string output;
+    for (char buffer[256]; fgets(buffer, sizeof buffer, run);)
+        output += buffer;
+    const int status = pclose(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ": " << output;
+    EXPECT_NE(output.find("not enough memory"), std::string::npos) << output;
+#endif
+}
+
 } // namespace
 } // namespace corvane::test
