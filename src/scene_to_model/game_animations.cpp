@@ -9,9 +9,6 @@
 namespace corvane::scene_to_model {
 namespace {
 
-// The name of the pose the converter adds first (export/gltf_writer.h).
-constexpr const char* kRestPoseName = "Rest pose";
-
 std::array<float, 4> Conjugate(const std::array<float, 4>& q)
 {
     return {-q[0], -q[1], -q[2], q[3]};
@@ -28,7 +25,7 @@ std::array<float, 3> Unit(const std::array<float, 3>& a)
 void AddGameAnimations(const scene::Scene& scene, const std::map<int, int>& partOf, GameModel& model)
 {
     for (const scene::SceneAnimation& a : scene.animations) {
-        if (a.name == kRestPoseName)
+        if (a.name == scene::kRestPoseName) // the converter's rest pose, where an editor kept it
             continue;
         std::string why;
         const std::optional<std::string> name = GameName(a.name, why);
