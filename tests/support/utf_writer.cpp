@@ -1,5 +1,7 @@
 #include "support/utf_writer.h"
 
+#include "util/byte_writer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -9,27 +11,22 @@ namespace corvane::test {
 
 void PutU16(Bytes& out, uint16_t v)
 {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+    AppendLE16(out, v);
 }
 
 void PutU32(Bytes& out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    AppendLE32(out, v);
 }
 
 void PutF32(Bytes& out, float v)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    PutU32(out, bits);
+    AppendLEFloat(out, v);
 }
 
 void PutBytes(Bytes& out, const void* p, size_t n)
 {
-    const auto* b = static_cast<const uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
+    AppendBytes(out, p, n);
 }
 
 void PatchU32(Bytes& file, size_t offset, uint32_t v)
