@@ -31,6 +31,7 @@ struct BuildOptions {
     unsigned jobs = 0;
     bool overwrite = false;
     std::string hitboxes = "scene"; // scene, auto or none
+    bool bestTextures = false;
 };
 
 
@@ -108,6 +109,7 @@ int RunBuild(const BuildOptions& o)
             scene_to_model::FileOptions options;
             const fs::path relative = mirrored[i] / inputs[i].file.stem();
             options.blockPrefix = scene_to_model::BlockPrefixFor(relative.string());
+            options.bestTextures = o.bestTextures;
             scene_to_model::ModelFiles files =
                 scene_to_model::WriteModelFiles(model, options, labels[i], &InterruptFlag());
             report.notes.insert(report.notes.end(), files.notes.begin(), files.notes.end());
@@ -181,6 +183,9 @@ void AddBuildCommand(CLI::App& app, int& exitCode)
                   "it); input folders are mirrored under it (default: .)");
     b->add_option("--jobs,-j", options->jobs, "scenes worked on at once (default: one per processor)");
     b->add_flag("--overwrite", options->overwrite, "replace files that exist");
+    b->add_flag("--best-textures", options->bestTextures,
+                "compress textures with the block compressor's slower, closer search (cluster fit instead of "
+                "range fit)");
     b->add_option("--hitboxes", options->hitboxes,
                   "the hitbox file (.sur) beside each model: scene (from the scene's OWNER$hull meshes, when it "
                   "has any), auto (those, or one convex hull per part when it has none) or none (default: scene)")

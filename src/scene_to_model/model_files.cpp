@@ -157,7 +157,7 @@ ByteBuffer WireData(const GamePart& part, size_t partIndex, const std::vector<st
     return out;
 }
 
-ByteBuffer EncodeTexture(const GameTexture& t, const std::string& sceneName, std::vector<std::string>& notes)
+ByteBuffer EncodeTexture(const GameTexture& t, bool best, const std::string& sceneName, std::vector<std::string>& notes)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(t.image->bytes.data());
     const std::optional<textures::Pixels> pixels = textures::DecodePngOrJpeg({bytes, t.image->bytes.size()});
@@ -170,7 +170,8 @@ ByteBuffer EncodeTexture(const GameTexture& t, const std::string& sceneName, std
         notes.push_back("texture " + t.name + ": " + std::to_string(pixels->width) + "x" +
                         std::to_string(pixels->height) + " scaled to " + std::to_string(fitted.width) + "x" +
                         std::to_string(fitted.height) + ", the nearest sides the game takes (powers of two)");
-    const textures::EncodedDds dds = textures::EncodeDds(fitted);
+    const textures::EncodedDds dds =
+        textures::EncodeDds(fitted, best ? textures::DdsQuality::Best : textures::DdsQuality::Fast);
     return ByteBuffer(dds.bytes.begin(), dds.bytes.end());
 }
 
@@ -266,7 +267,7 @@ ModelFiles WriteModelFiles(const GameModel& model, const FileOptions& options, c
             materials.push_back(m.fields);
     std::vector<model::TextureOut> textures;
     for (const GameTexture& t : model.textures) {
-        textures.push_back({t.name, EncodeTexture(t, sceneName, out.notes)});
+        textures.push_back({t.name, EncodeTexture(t, options.bestTextures, sceneName, out.notes)});
         CheckStop(stop);
     }
     out.textures = textures.size();

@@ -23,6 +23,7 @@ struct FileOptions {
     // game's DATA folder, its folders joined by dots, lower case, without
     // extension ("data.ships.liberty.li_elite.li_elite").
     std::string blockPrefix;
+    bool bestTextures = false; // the block compressor's slower, better search
 };
 
 // A further file written beside the model, named like it with its own

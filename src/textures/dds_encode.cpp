@@ -114,14 +114,15 @@ Pixels FitForGame(const Pixels& pixels, bool& changed)
     return out;
 }
 
-EncodedDds EncodeDds(const Pixels& pixels)
+EncodedDds EncodeDds(const Pixels& pixels, DdsQuality quality)
 {
     if (!IsPowerOfTwo(pixels.width) || !IsPowerOfTwo(pixels.height) ||
         pixels.rgba.size() != size_t(pixels.width) * pixels.height * 4)
         throw std::invalid_argument("a DDS texture for the game needs sides that are powers of two");
     EncodedDds out;
     out.format = pixels.HasAlpha() ? DdsFormat::Dxt5 : DdsFormat::Dxt1;
-    const int flags = (out.format == DdsFormat::Dxt1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourClusterFit;
+    const int flags = (out.format == DdsFormat::Dxt1 ? squish::kDxt1 : squish::kDxt5) |
+        (quality == DdsQuality::Best ? squish::kColourClusterFit : squish::kColourRangeFit);
 
     std::vector<std::vector<uint8_t>> levels;
     Pixels level = pixels;

@@ -27,8 +27,13 @@ struct EncodedDds {
     int levels = 0;
 };
 
+// How hard the block compressor looks for each block's colours: Fast fits
+// them along the block's range (libsquish's range fit), Best searches their
+// clusters (cluster fit: closer colours, several times slower).
+enum class DdsQuality { Fast, Best };
+
 // Encodes `pixels` (sides powers of two, at least 1) with its mip chain.
 // Throws std::invalid_argument for other sides.
-EncodedDds EncodeDds(const Pixels& pixels);
+EncodedDds EncodeDds(const Pixels& pixels, DdsQuality quality = DdsQuality::Fast);
 
 } // namespace corvane::textures

@@ -35,10 +35,11 @@ double Psnr(const Pixels& a, const Pixels& b)
 
 TEST(DdsEncode, DecodesBackWithinTheCompressorsError)
 {
-    for (const bool alpha : {false, true}) {
+    for (const bool alpha : {false, true})
+        for (const DdsQuality quality : {DdsQuality::Fast, DdsQuality::Best}) {
         SCOPED_TRACE(alpha);
         const Pixels source = Gradient(64, 32, alpha);
-        const EncodedDds dds = EncodeDds(source);
+        const EncodedDds dds = EncodeDds(source, quality);
         EXPECT_EQ(dds.format, alpha ? DdsFormat::Dxt5 : DdsFormat::Dxt1);
         EXPECT_EQ(dds.levels, 7); // 64x32 down to 1x1
         const auto* b = reinterpret_cast<const uint8_t*>(dds.bytes.data());
