@@ -65,7 +65,12 @@ TEST(ValidOutput, HostileNamesGiveValidFilesInEveryFormat)
         // A model file name that is not UTF-8: its buffer must still be
         // one the model names.
         const fs::path path = dir.Path() / ("\xE9t\xE9" + std::string(FormatExtension(format)));
-        ASSERT_NO_THROW(WriteScene(scene, format, path.string(), false));
+        try {
+            WriteScene(scene, format, path.string(), false);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
         if (format == ExportFormat::Dae) {
             EXPECT_EQ(test::ColladaProblems(path), "");
         } else if (format != ExportFormat::Obj) {
