@@ -4,10 +4,12 @@
 #include "scene_to_model/game_names.h"
 #include "surface/scene_names.h"
 #include "surface/surface_writer.h"
+#include "surface/vector_math.h"
 #include "util/crc.h"
 #include "util/errors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -52,6 +54,44 @@ std::vector<Affine> PartFrames(const GameModel& model)
         frames[p] = frames[static_cast<size_t>(part.parent)] * Affine::From(local);
     }
     return frames;
+}
+
+// A flat mesh (a door, a panel) made a thin solid: its points moved off
+// their plane both ways by half a percent of its size. None when the points
+// lie in a line.
+std::optional<HullMesh> ThickenedFlat(const HullMesh& mesh)
+{
+    const std::vector<Point>& p = mesh.points;
+    if (p.size() < 3)
+        return std::nullopt;
+    using surface::Vec;
+    size_t far = 0, off = 0;
+    double best = 0;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (const Vec d = surface::Sub(p[i], p[0]); surface::Dot(d, d) > best)
+            best = surface::Dot(d, d), far = i;
+    const Vec u = surface::Sub(p[far], p[0]);
+    best = 0;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (const Vec c = surface::Cross(u, surface::Sub(p[i], p[0])); surface::Dot(c, c) > best)
+            best = surface::Dot(c, c), off = i;
+    const Vec n = surface::Cross(u, surface::Sub(p[off], p[0]));
+    const double length = std::sqrt(surface::Dot(n, n));
+    if (!(length > 0))
+        return std::nullopt;
+    const double reach = 0.005 * surface::BoxDiagonal(p) / length;
+    HullMesh out;
+    for (const Point& q : p)
+        for (const double side : {-reach, reach})
+            out.points.push_back({static_cast<float>(q[0] + side * n[0]), static_cast<float>(q[1] + side * n[1]),
+                                  static_cast<float>(q[2] + side * n[2])});
+    // Points alone: the convex hull is made of them.
+    for (uint32_t i = 0; i + 2 < out.points.size(); i += 3)
+        out.triangles.push_back({i, i + 1, i + 2});
+    if (out.points.size() % 3)
+        out.triangles.push_back({0, static_cast<uint32_t>(out.points.size() - 2),
+                                 static_cast<uint32_t>(out.points.size() - 1)});
+    return out;
 }
 
 struct Block {
@@ -156,8 +196,12 @@ public:
             try {
                 hull = surface::MakeConvexHull(mesh, part.name + " (its mesh)", fix);
             } catch (const Exception& e) {
-                notes_.push_back("no automatic hull for part " + part.name + ": " + e.Message());
-                continue;
+                const std::optional<HullMesh> thick = ThickenedFlat(mesh);
+                if (!thick) {
+                    notes_.push_back("no automatic hull for part " + part.name + ": " + e.Message());
+                    continue;
+                }
+                hull = surface::MakeConvexHull(*thick, part.name + " (its mesh, thickened)", fix);
             }
             // In its own block and, through fixed joints, in those above it.
             const Affine toModel = frames_[p];

@@ -12,7 +12,8 @@
 // the block's hardpoint hulls, the extents the box of its own hulls.
 //
 // With `automatic`, a scene without hulls gets one per part: the convex
-// hull of the part's level 0 mesh.
+// hull of the part's level 0 mesh (a flat mesh is first thickened by half a
+// percent of its size each way).
 #pragma once
 
 #include "scene/scene.h"

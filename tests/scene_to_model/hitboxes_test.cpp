@@ -287,6 +287,22 @@ TEST(HitboxesBack, AutomaticHullsEncloseEachPart)
     ASSERT_EQ(back.parts[0].hulls.size(), 1u);
     EXPECT_EQ(back.parts[0].hulls[0].triangles.size(), 12u); // the box itself
     EXPECT_EQ(*back.parts[0].extents, (std::array<float, 6>{-1, -1, -1, 1, 1, 1}));
+
+    // A flat part (a door, a point inside its outline): a thin solid about
+    // its outline.
+    scene::Scene door = ShipWith({});
+    scene::SceneMesh& flat = door.meshes[0];
+    flat.positions = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {1, 0.5f, 0}};
+    flat.triangles = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
+    const std::optional<ByteBuffer> doorBytes = Hitboxes(door, true, notes);
+    ASSERT_TRUE(doorBytes);
+    const surface::SurfaceFile doorBack = surface::ReadSurface(*doorBytes, "door.sur");
+    EXPECT_TRUE(doorBack.notes.empty());
+    ASSERT_EQ(doorBack.parts.size(), 1u);
+    ASSERT_EQ(doorBack.parts[0].hulls.size(), 1u);
+    EXPECT_EQ(doorBack.parts[0].hulls[0].triangles.size(), 12u);
+    EXPECT_EQ(doorBack.parts[0].points.size(), 8u);
+    EXPECT_NEAR((*doorBack.parts[0].extents)[5] - (*doorBack.parts[0].extents)[2], 0.01f * std::sqrt(5.0f), 1e-5f);
 }
 
 } // namespace
