@@ -7,6 +7,7 @@
 #include "cli/job_runner.h"
 #include "export/staged_output.h"
 #include "gltf_read/gltf_scene_reader.h"
+#include "scene_to_model/damage_models.h"
 #include "scene_to_model/hitboxes.h"
 #include "scene_to_model/model_files.h"
 #include "scene_to_model/model_from_scene.h"
@@ -104,6 +105,8 @@ int RunBuild(const BuildOptions& o)
             }
             gltf_read::ReadScene read = gltf_read::ReadGltfFile(labels[i]);
             report.notes = std::move(read.notes);
+            const std::vector<scene_to_model::DamageModel> damage =
+                scene_to_model::TakeDamageModels(read.scene, labels[i]);
             scene_to_model::GameModel model = scene_to_model::ModelFromScene(read.scene, labels[i]);
             report.notes.insert(report.notes.end(), model.notes.begin(), model.notes.end());
             scene_to_model::FileOptions options;
@@ -115,6 +118,10 @@ int RunBuild(const BuildOptions& o)
             report.notes.insert(report.notes.end(), files.notes.begin(), files.notes.end());
             // Files made beside the model from the same scene (hitboxes) go
             // into files.beside here.
+            const std::vector<scene_to_model::DamageFiles> damageFiles = scene_to_model::BuildDamageModels(
+                damage, {mirrored[i].generic_string(), inputs[i].file.stem().string(), o.hitboxes != "none",
+                         o.hitboxes == "auto"},
+                labels[i], report.notes, &InterruptFlag());
 
             std::optional<ByteBuffer> hitboxes;
             if (o.hitboxes != "none")
@@ -135,6 +142,9 @@ int RunBuild(const BuildOptions& o)
                     path += extra.extension;
                     output.Add(path.string(), AsText(extra.bytes));
                 }
+                for (const scene_to_model::DamageFiles& d : damageFiles)
+                    for (const auto& [extension, bytes] : d.Files())
+                        output.Add((outputs[i].parent_path() / (d.name + extension)).string(), AsText(*bytes));
                 output.Add(modelPath.string(), AsText(files.model));
                 if (hitboxes)
                     output.Add(surPath.string(), AsText(*hitboxes));
@@ -151,6 +161,8 @@ int RunBuild(const BuildOptions& o)
                 (hitboxes ? ", " + surPath.string() : "") + " (" +
                 Plural(model.parts.size(), "part") + ", " + Plural(model.LevelCount(), "level") + ", " +
                 Plural(files.triangles, "triangle") + ")";
+            for (const scene_to_model::DamageFiles& d : damageFiles)
+                report.message += ", damage model " + d.name + d.files.modelExtension;
             return report;
         },
         display, &InterruptFlag());

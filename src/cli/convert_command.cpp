@@ -6,6 +6,7 @@
 
 #include "export/scene_writer.h"
 #include "convert/build_conventions.h"
+#include "convert/damage_parts.h"
 #include "convert/material_index.h"
 #include "convert/model_conversion.h"
 #include "preview/preview.h"
@@ -61,6 +62,7 @@ struct ConvertOptions : CommonOptions {
     std::optional<Placement> placement;
     bool noAnimations = false;
     bool wireframes = false;
+    std::vector<std::string> with; // damage models, HARDPOINT=FILE
 };
 
 struct PreviewOptions : CommonOptions {
@@ -310,8 +312,8 @@ OutputPlan PlanOutputs(const std::string& out, exporter::ExportFormat format, co
 class ConvertJobs {
 public:
     ConvertJobs(const ConvertOptions& o, const ModelSettings& settings, const OutputPlan& plan,
-                textures::TextureStore& store)
-        : o_(o), settings_(settings), plan_(plan), store_(store)
+                textures::TextureStore& store, std::vector<DamagePartFile> damageParts)
+        : o_(o), settings_(settings), plan_(plan), store_(store), damageParts_(std::move(damageParts))
     {
     }
 
@@ -333,6 +335,7 @@ private:
     const ModelSettings& settings_;
     const OutputPlan& plan_;
     textures::TextureStore& store_;
+    const std::vector<DamagePartFile> damageParts_; // placed in every model's scene
     std::mutex lock_; // guards filesWritten_
     size_t filesWritten_ = 0;
 };
@@ -365,10 +368,10 @@ cli::JobReport ConvertJobs::Convert(size_t i)
     if (std::optional<cli::JobReport> refused = Refusal(i))
         return *refused;
     const bool many = OneFilePerLevel();
-    ModelConversion model = ConvertModel(
-        plan_.labels[i], settings_,
-        [&](int level, const std::string&) { return fs::path(plan_.PathFor(i, level, many)).parent_path().string(); },
-        &store_);
+    const TextureFolderFor folderFor = [&](int level, const std::string&) {
+        return fs::path(plan_.PathFor(i, level, many)).parent_path().string();
+    };
+    ModelConversion model = ConvertModel(plan_.labels[i], settings_, folderFor, &store_);
     cli::JobReport report;
     report.bytesRead = model.bytesRead;
     report.notes = std::move(model.notes);
@@ -379,6 +382,8 @@ cli::JobReport ConvertJobs::Convert(size_t i)
         model.levels.front().scene = LevelsInOneScene(std::move(scenes));
         model.levels.erase(model.levels.begin() + 1, model.levels.end());
     }
+    AddDamageParts(model.levels, damageParts_, settings_, o_.levelsInOne, folderFor, &store_, report.notes,
+                   report.bytesRead);
     WriteLevels(i, model, report);
     return report;
 }
@@ -442,6 +447,42 @@ void PrintConvertSummary(const cli::RunTotals& totals, size_t models, size_t fil
     std::cout << "\n";
 }
 
+// The damage models --with names, for a run of one model file at one
+// level or all levels in one scene; 0, or the exit code with the reason
+// printed.
+int DamagePartsFrom(const ConvertOptions& o, size_t models, std::vector<DamagePartFile>& parts)
+{
+    for (const std::string& text : o.with) {
+        std::optional<DamagePartFile> part = ParseDamagePart(text);
+        if (!part) {
+            std::cerr << "corvane convert: --with takes HARDPOINT=MODEL (the ship's hardpoint the damage model "
+                         "is drawn at, and its file), not '"
+                      << text << "'\n";
+            return kExitUsage;
+        }
+        for (const DamagePartFile& other : parts)
+            if (SameName(fs::path(other.file).stem().string(), fs::path(part->file).stem().string())) {
+                std::cerr << "corvane convert: --with names " << fs::path(part->file).stem().string()
+                          << " twice; each damage model is a file of its own name\n";
+                return kExitUsage;
+            }
+        parts.push_back(std::move(*part));
+    }
+    if (parts.empty())
+        return 0;
+    std::error_code ec;
+    if (models != 1 || fs::is_directory(o.inputs.front(), ec)) {
+        std::cerr << "corvane convert: --with places damage models on one ship: name one model file\n";
+        return kExitUsage;
+    }
+    if (o.allLevels || !o.blockName.empty() || o.blockIndex >= 0) {
+        std::cerr << "corvane convert: --with goes with one scene of a game level (--level N) or of all of "
+                     "them (--all-levels-in-one)\n";
+        return kExitUsage;
+    }
+    return 0;
+}
+
 int RunConvert(const ConvertOptions& o)
 {
     std::optional<ModelSettings> settings = ConvertSettings(o);
@@ -451,11 +492,14 @@ int RunConvert(const ConvertOptions& o)
     Prepared prepared;
     if (const int failed = Prepare("convert", o, display, prepared, *settings))
         return failed;
+    std::vector<DamagePartFile> damageParts;
+    if (const int wrong = DamagePartsFrom(o, prepared.inputs.size(), damageParts))
+        return wrong;
 
     const OutputPlan plan = PlanOutputs(o.out, o.format, prepared.inputs);
     CleanUpAfterEndedRuns(plan.Folders());
     textures::TextureStore store(settings->textures, o.overwrite);
-    ConvertJobs jobs(o, *settings, plan, store);
+    ConvertJobs jobs(o, *settings, plan, store, std::move(damageParts));
     const cli::RunTotals totals = cli::RunJobs(
         plan.labels, o.jobs, [&](size_t i) { return jobs.Convert(i); }, display, &cli::InterruptFlag());
     PrintConvertSummary(totals, plan.labels.size(), jobs.FilesWritten(), *settings, store);
@@ -679,6 +723,12 @@ void AddConvertCommands(CLI::App& app, int& exitCode)
                 "leave out the animation scripts (by default each becomes a glTF animation named as the script)");
     c->add_flag("--wireframes", convert->wireframes,
                 "each part's wireframe as lines on a node PART$wire under the part");
+    c->add_option("--with", convert->with,
+                  "HARDPOINT=MODEL: a damage model of the ship, converted as it is and placed at the ship's "
+                  "hardpoint (by its DpConnect), marked so that `corvane build` writes it back as a file of its "
+                  "own; repeat for more")
+        ->type_name("HARDPOINT=MODEL")
+        ->allow_extra_args(false);
     c->callback([convert, &exitCode] { exitCode = RunConvert(*convert); });
 
     auto preview = std::make_shared<PreviewOptions>();
