@@ -3,11 +3,13 @@
 // back as a file of its own, read through the converter's steps level by
 // level with the same parts and places, hardpoints and triangles (positions,
 // normals, texture coordinates, material) within 1e-5, and the ship without
-// them. The damage model without a DpConnect gets one at its origin.
+// them, each with the hulls of its hitbox file. The damage model without a
+// DpConnect gets one at its origin.
 //
 // The folder holds one damage model (bw_dmg_star_wing02.3db, whose ship it
 // lacks); a model without a DpConnect and a compound one stand in for more.
 #include "convert/model_conversion.h"
+#include "surface/surface.h"
 #include "support/corvane_process.h"
 #include "support/real_data.h"
 #include "support/temp_dir.h"
@@ -18,6 +20,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace corvane {
 namespace {
@@ -59,8 +63,15 @@ std::map<std::string, Node> NodesOf(const scene::Scene& s)
                 node.triangles.push_back(c);
             }
         }
-        std::sort(node.triangles.begin(), node.triangles.end(), [](const Corners& a, const Corners& b) {
-            return std::tie(a.material, a.c) < std::tie(b.material, b.c);
+        // Ordered on a coarse grid, so that values within the tolerance sort alike.
+        const auto grid = [](const Corners& t) {
+            std::array<double, 24> g{};
+            for (int k = 0; k < 24; ++k)
+                g[k] = std::round(t.c[k / 8][k % 8] * 1e3);
+            return g;
+        };
+        std::sort(node.triangles.begin(), node.triangles.end(), [&](const Corners& a, const Corners& b) {
+            return std::make_tuple(a.material, grid(a)) < std::make_tuple(b.material, grid(b));
         });
     }
     return out;
@@ -111,6 +122,43 @@ void ExpectSameScene(const scene::Scene& a, const scene::Scene& b, const std::st
     }
 }
 
+// Each hull's points, sorted, by owner; per part of the file by its id.
+std::map<uint32_t, std::multimap<uint32_t, std::vector<std::array<float, 3>>>> HullsOf(const fs::path& file)
+{
+    const surface::SurfaceFile sur = surface::ReadSurfaceFile(file.string());
+    std::map<uint32_t, std::multimap<uint32_t, std::vector<std::array<float, 3>>>> out;
+    for (const surface::Part& part : sur.parts)
+        for (const surface::Hull& hull : part.hulls) {
+            std::set<uint32_t> used;
+            for (const auto& t : hull.triangles)
+                used.insert(t.begin(), t.end());
+            std::vector<std::array<float, 3>> points;
+            for (const uint32_t i : used)
+                points.push_back(part.points.at(i));
+            out[part.id].emplace(hull.id, points);
+        }
+    return out;
+}
+
+void ExpectSameHulls(const fs::path& a, const fs::path& b)
+{
+    const auto ha = HullsOf(a), hb = HullsOf(b);
+    ASSERT_EQ(ha.size(), hb.size()) << b;
+    for (const auto& [part, hulls] : ha) {
+        ASSERT_TRUE(hb.count(part)) << b << ": part " << part;
+        ASSERT_EQ(hulls.size(), hb.at(part).size()) << b << ": part " << part;
+        for (auto x = hulls.begin(), y = hb.at(part).begin(); x != hulls.end(); ++x, ++y) {
+            EXPECT_EQ(x->first, y->first) << b;
+            ASSERT_EQ(x->second.size(), y->second.size()) << b << ": hull " << x->first;
+            // As point sets: each point within 1e-4 of one of the other's.
+            for (const auto& p : x->second)
+                EXPECT_TRUE(std::any_of(y->second.begin(), y->second.end(), [&](const std::array<float, 3>& q) {
+                    return std::abs(p[0] - q[0]) <= 1e-4 && std::abs(p[1] - q[1]) <= 1e-4 && std::abs(p[2] - q[2]) <= 1e-4;
+                })) << b << ": hull " << x->first << " lost point " << p[0] << ", " << p[1] << ", " << p[2];
+        }
+    }
+}
+
 TEST(DamageRoundTripRealData, EachDamageModelComesBackAsItsOwnFile)
 {
     REQUIRE_REAL_DATA();
@@ -123,7 +171,7 @@ TEST(DamageRoundTripRealData, EachDamageModelComesBackAsItsOwnFile)
     };
     test::TempDir dir;
     std::vector<std::string> args = {"convert", ship.string(), "--game-dir", real, "--all-levels-in-one",
-                                     "-o",      dir.File("glb")};
+                                     "--hitboxes", "-o", dir.File("glb")};
     for (const auto& [hardpoint, file] : parts)
         args.insert(args.end(), {"--with", hardpoint + "=" + test::RealFile(file).string()});
     const test::CorvaneRun convert = test::RunCorvane(args, dir.Path().string());
@@ -150,6 +198,9 @@ TEST(DamageRoundTripRealData, EachDamageModelComesBackAsItsOwnFile)
         for (size_t l = 0; l < a.size(); ++l)
             ExpectSameScene(a[l], b[l], file + " level " + std::to_string(l));
     }
+    // Hitboxes: each model's own, the damage model's from the file beside it.
+    ExpectSameHulls(test::RealFile("trade_turret01.sur"), fs::path(dir.File("game")) / "trade_turret01.sur");
+    EXPECT_FALSE(fs::exists(fs::path(dir.File("game")) / "bw_dmg_star_wing02.sur")); // it has none
     // The ship holds none of their parts.
     const std::vector<scene::Scene> a = Levels(ship, {}), b = Levels(fs::path(dir.File("game")) / "li_elite.cmp", {});
     ASSERT_EQ(a.size(), b.size());
