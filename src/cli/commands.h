@@ -29,9 +29,10 @@ void AddConvertCommands(CLI::App& app, int& exitCode); // convert, preview
 void AddMotionCommands(CLI::App& app, int& exitCode);  // anims, sur
 void AddBuildCommand(CLI::App& app, int& exitCode);    // build
 
-// Removes what killed runs left directly inside `folders` (temporary files
-// and work folders whose process is gone) and says so on standard error:
-// how many went, and each that could not be removed.
+// Removes what killed runs left directly inside `folders` (work folders
+// whose process is gone, after making the moves into place that they had
+// begun) and says so on standard error: how many files were moved, how
+// many folders went, and each that could not be removed.
 void CleanUpAfterEndedRuns(const std::vector<std::string>& folders);
 
 } // namespace corvane::cli
