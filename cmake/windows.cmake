@@ -116,3 +116,12 @@ foreach(group frame steps import errors)
     add_test(NAME dialog_${group} COMMAND corvane_dialog_tests ${group})
     set_tests_properties(dialog_${group} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+
+# corvane.exe (built where its third-party libraries are given) against the
+# native corvane, whose build sits beside this one, on the real game files.
+if(TARGET corvane)
+    add_test(NAME corvane_exe_cli
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/corvane_exe_test.sh $<TARGET_FILE:corvane>
+                ${CMAKE_SOURCE_DIR}/build/native/corvane ${CORVANE_REALDATA} ${CMAKE_BINARY_DIR}/corvane-exe-test)
+    set_tests_properties(corvane_exe_cli PROPERTIES LABELS realdata SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endif()
