@@ -128,7 +128,7 @@ for format in tga jpg bmp; do
 done
 
 # ---- preview -----------------------------------------------------------------------
-OUT=$work/preview.png both "preview" preview @"$realdata/li_elite.cmp" @"$realdata/br_fighter.cmp" -o @"$work/preview.png" \
+OUT=$work/preview.png both "preview" preview @"$realdata/li_elite.cmp" @"$realdata/br_fighter.cmp" -o @"$work/preview.png" --jobs 1 \
     --game-dir @"$realdata"
 if cmp -s "$work/preview.png.native" "$work/preview.png.win"; then
     ok "preview: the same picture, byte for byte"
