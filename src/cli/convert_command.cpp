@@ -475,6 +475,11 @@ int DamagePartsFrom(const ConvertOptions& o, size_t models, std::vector<DamagePa
         std::cerr << "corvane convert: --with places damage models on one ship: name one model file\n";
         return kExitUsage;
     }
+    if (o.format != exporter::ExportFormat::Glb && o.format != exporter::ExportFormat::Gltf) {
+        std::cerr << "corvane convert: --with writes glb or gltf, whose extras keep the mark that `corvane "
+                     "build` finds damage models by\n";
+        return kExitUsage;
+    }
     if (o.allLevels || !o.blockName.empty() || o.blockIndex >= 0) {
         std::cerr << "corvane convert: --with goes with one scene of a game level (--level N) or of all of "
                      "them (--all-levels-in-one)\n";

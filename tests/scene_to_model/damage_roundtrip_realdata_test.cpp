@@ -228,6 +228,7 @@ TEST(DamageRoundTripRealData, ConvertRefusesWhatItCannotPlace)
         {{ship, "--with", "DpPortwing=" + dir.File("missing.3db")}, 1, "missing.3db"},
         {{ship, part, "--with", "DpPortwing=" + part}, 2, "--with places damage models on one ship"},
         {{ship, "--all-levels", "--with", "DpPortwing=" + part}, 2, "--with goes with one scene"},
+        {{ship, "--format", "obj", "--with", "DpPortwing=" + part}, 2, "--with writes glb or gltf"},
         {{ship, "--with", "DpPortwing=" + part, "--with", "DpStarboardwing=" + part}, 2,
          "--with names bw_dmg_star_wing02 twice"},
     };
