@@ -1,9 +1,9 @@
 // Animations, hitboxes and wireframes of a converted model, checked in the
 // scene: what each key does to its part, and what the game's files give.
 #include "convert/model_conversion.h"
-#include "export/gltf_writer.h"
 #include "export/scene_writer.h"
 #include "support/animated_model.h"
+#include "support/glb_readback.h"
 #include "support/real_data.h"
 #include "support/surface_fixtures.h"
 #include "convert/id_names.h"
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <tiny_gltf.h>
 
 #include <cmath>
 #include <cstdio>
@@ -142,14 +141,7 @@ struct WrittenAnimation {
 };
 std::pair<tinygltf::Model, std::vector<WrittenAnimation>> WrittenAnimations(const scene::Scene& scene)
 {
-    const auto files = exporter::GltfToMemory(scene, true, "model.glb");
-    tinygltf::Model model;
-    tinygltf::TinyGLTF loader;
-    std::string error, warning;
-    const std::string& glb = files.back().second;
-    EXPECT_TRUE(loader.LoadBinaryFromMemory(&model, &error, &warning, reinterpret_cast<const unsigned char*>(glb.data()),
-                                            static_cast<unsigned>(glb.size())))
-        << error;
+    tinygltf::Model model = test::WrittenGlb(scene);
     std::vector<WrittenAnimation> out;
     for (const tinygltf::Animation& a : model.animations) {
         WrittenAnimation& w = out.emplace_back();

@@ -2,14 +2,13 @@
 // scene (linear, alpha kept) and the glTF file as COLOR_0, checked on a
 // real damage piece whose block stores them, against its own bytes.
 #include "convert/model_conversion.h"
-#include "export/gltf_writer.h"
 #include "scene/colour.h"
+#include "support/glb_readback.h"
 #include "support/real_data.h"
 #include "utf/utf_file.h"
 #include "util/byte_reader.h"
 
 #include <gtest/gtest.h>
-#include <tiny_gltf.h>
 
 #include <set>
 
@@ -62,14 +61,7 @@ TEST(VertexColoursRealData, ReachTheSceneAndTheGltfFile)
     EXPECT_GT(coloured, 0u);
     EXPECT_EQ(seen, stored);
 
-    const auto files = exporter::GltfToMemory(scene, true, "piece.glb");
-    tinygltf::Model back;
-    tinygltf::TinyGLTF loader;
-    std::string error, warning;
-    const std::string& glb = files.back().second;
-    ASSERT_TRUE(loader.LoadBinaryFromMemory(&back, &error, &warning, reinterpret_cast<const unsigned char*>(glb.data()),
-                                            static_cast<unsigned>(glb.size())))
-        << error;
+    const tinygltf::Model back = test::WrittenGlb(scene);
     size_t written = 0;
     for (const tinygltf::Mesh& mesh : back.meshes)
         for (const tinygltf::Primitive& p : mesh.primitives) {
