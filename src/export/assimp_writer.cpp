@@ -13,6 +13,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <cstring>
 #include <deque>
@@ -230,29 +231,48 @@ public:
         return id;
     }
 
-    // The name assimp is given for a mesh or material named `name`.
+    // The name assimp is given for a mesh or material named `name`: the
+    // name itself when it is ASCII, else a stand-in of letters, digits and
+    // "_-.~" (which XML writes as they are) that no other name has.
     std::string Given(const std::string& name)
     {
         if (IdOf(name) == name)
             return name;
-        std::string standIn = IdOf(name) + "~" + NameTag(name);
+        std::string plain;
+        for (const char c : IdOf(name))
+            plain += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
+        std::string standIn = plain + "~" + NameTag(name);
         for (int n = 2; taken_.count(standIn); ++n)
-            standIn = IdOf(name) + "~" + NameTag(name) + "-" + std::to_string(n);
+            standIn = plain + "~" + NameTag(name) + "-" + std::to_string(n);
         taken_.insert(standIn);
-        standIns_.emplace_back(standIn, name);
+        standIns_.emplace(standIn, name);
         return standIn;
     }
 
     // The written file with each stand-in's name attributes holding the
-    // real name.
-    std::string Restored(std::string text) const
+    // real name, in one pass.
+    std::string Restored(const std::string& text) const
     {
-        for (const auto& [standIn, name] : standIns_) {
-            const std::string from = "name=\"" + standIn + "\"", to = "name=\"" + XmlEscaped(name) + "\"";
-            for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-                text.replace(at, from.size(), to);
+        if (standIns_.empty())
+            return text;
+        static constexpr std::string_view kAttribute = "name=\"";
+        std::string out;
+        out.reserve(text.size());
+        size_t from = 0;
+        for (size_t at = 0; (at = text.find(kAttribute, at)) != std::string::npos;) {
+            const size_t start = at + kAttribute.size();
+            const size_t end = text.find('"', start);
+            if (end == std::string::npos)
+                break;
+            if (const auto it = standIns_.find(text.substr(start, end - start)); it != standIns_.end()) {
+                out.append(text, from, start - from);
+                out += XmlEscaped(it->second);
+                from = end;
+            }
+            at = end + 1;
         }
-        return text;
+        out.append(text, from, std::string::npos);
+        return out;
     }
 
 private:
@@ -273,16 +293,18 @@ private:
     }
 
     std::set<std::string> taken_;
-    std::vector<std::pair<std::string, std::string>> standIns_; // stand-in, real name
+    std::map<std::string, std::string> standIns_; // stand-in -> real name
 };
 
-std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format, ColladaIds* ids)
+// The scene as assimp holds it; for Collada, `ids` receives the stand-ins
+// its names were given.
+std::unique_ptr<aiScene> ToAssimp(const scene::Scene& scene, AssimpFormat format, std::optional<ColladaIds>& ids)
 {
     auto out = std::make_unique<aiScene>();
     // Names as the format can hold them (safe_names.h).
     const SafeNames names = MakeSafeNames(scene, format == AssimpFormat::Obj ? NameRules::Obj : NameRules::Xml);
-    if (ids)
-        *ids = ColladaIds(names);
+    if (format == AssimpFormat::Dae)
+        ids.emplace(names);
     auto given = [&](const std::string& name) { return ids ? ids->Given(name) : name; };
     // A node's id, for Collada.
     auto idOf = [&](const std::string& name) {
@@ -430,9 +452,7 @@ std::vector<std::pair<std::string, std::string>> AssimpToMemory(const scene::Sce
                                                                 const std::string& path)
 {
     std::optional<ColladaIds> ids;
-    if (format == AssimpFormat::Dae)
-        ids.emplace(SafeNames{});
-    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format, ids ? &*ids : nullptr);
+    const std::unique_ptr<aiScene> assimpScene = ToAssimp(scene, format, ids);
     auto files = std::make_shared<std::deque<std::pair<std::string, std::string>>>();
     Assimp::Exporter exporter;
     exporter.SetIOHandler(new CollectingIOSystem(files)); // the exporter owns it

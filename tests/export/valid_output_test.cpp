@@ -1,14 +1,19 @@
 // Whatever names a model holds, every file written is valid for its readers
 // and names only files that are there.
 #include "export/scene_writer.h"
+#include "support/readback.h"
 #include "support/temp_dir.h"
 #include "support/valid_output.h"
 #include "util/utf8_names.h"
 
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/material.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace corvane::exporter {
 namespace {
@@ -73,6 +78,20 @@ TEST(ValidOutput, HostileNamesGiveValidFilesInEveryFormat)
         }
         if (format == ExportFormat::Dae) {
             EXPECT_EQ(test::ColladaProblems(path), "");
+            // Names keep their characters, whatever the ids became.
+            Assimp::Importer importer;
+            importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
+            const aiScene* back = importer.ReadFile(path.string(), 0);
+            ASSERT_NE(back, nullptr) << importer.GetErrorString();
+            std::set<std::string> materials;
+            for (unsigned i = 0; i < back->mNumMaterials; ++i) {
+                aiString name;
+                back->mMaterials[i]->Get(AI_MATKEY_NAME, name);
+                materials.insert(name.C_Str());
+            }
+            for (const std::string name : {"u\xC3\xB9", "sup\xC2\xB9", "latin\xC3\xA9", "plain"})
+                EXPECT_EQ(materials.count(name), 1u) << name;
+            EXPECT_NE(readback::FindNode(back->mRootNode, "u\xC3\xB9"), nullptr);
         } else if (format != ExportFormat::Obj) {
             // The validator takes UTF-8 file names only; what the file
             // names is left where it is.
