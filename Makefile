@@ -15,7 +15,7 @@ bench:           ## print the benchmark figures
 	build/native/corvane_bench_textures
 	build/native/corvane_bench_build
 
-dist:            ## the release folder: msCorvane.dll (32-bit, stripped), README.txt and a zip of both
+dist:            ## the release folder: msCorvane.dll (32-bit), corvane.exe (64-bit), their readmes and a zip of all
 	scripts/dist.sh
 
 clean:
