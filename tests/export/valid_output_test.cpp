@@ -1,7 +1,9 @@
 // Whatever names a model holds, every file written is valid for its readers
 // and names only files that are there.
 #include "export/scene_writer.h"
+#include "support/corvane_process.h"
 #include "support/readback.h"
+#include "support/real_data.h"
 #include "support/temp_dir.h"
 #include "support/valid_output.h"
 #include "util/utf8_names.h"
@@ -141,6 +143,26 @@ TEST(ValidOutput, Utf8PrefixNeverEndsInsideACharacter)
     const size_t ends[] = {0, 1, 2, 2, 4, 4, 4, 7, 7, 7, 7, 11, 11};
     for (size_t max = 0; max < std::size(ends); ++max)
         EXPECT_EQ(Utf8Prefix(text, max).size(), ends[max]) << max;
+}
+
+// The game's own files as Collada, textures beside them: every file well
+// formed, every image it names there (names with blanks and brackets were
+// once escaped twice).
+TEST(ValidOutputRealData, EveryColladaFileIsWellFormedAndFindsItsTextures)
+{
+    REQUIRE_REAL_DATA();
+    test::TempDir dir;
+    const std::string folder = test::RealDataFolder().string();
+    const test::CorvaneRun run = test::RunCorvane(
+        {"convert", folder, "-o", dir.File("out"), "--format", "dae", "--game-dir", folder, "--jobs", "2"},
+        dir.Path().string());
+    size_t checked = 0;
+    for (const std::string& file : readback::FilesIn(dir.Path() / "out"))
+        if (fs::path(file).extension() == ".dae") {
+            EXPECT_EQ(test::ColladaProblems(dir.Path() / "out" / file), "") << file;
+            ++checked;
+        }
+    EXPECT_GT(checked, 10u) << run.output;
 }
 
 } // namespace
