@@ -233,6 +233,15 @@ private:
                     Copy(ReadFloats(model_, it->second, 3), mesh.normals);
                 if (const auto it = prim.attributes.find("TEXCOORD_0"); it != prim.attributes.end())
                     Copy(ReadFloats(model_, it->second, 2), mesh.uvs);
+                if (const auto it = prim.attributes.find("COLOR_0"); it != prim.attributes.end()) {
+                    // RGB or RGBA; RGB is opaque.
+                    const bool rgb = static_cast<size_t>(it->second) < model_.accessors.size() &&
+                        model_.accessors[it->second].type == TINYGLTF_TYPE_VEC3;
+                    const std::vector<float> c = ReadFloats(model_, it->second, rgb ? 3 : 4);
+                    const size_t n = rgb ? 3 : 4;
+                    for (size_t v = 0; v + n <= c.size(); v += n)
+                        mesh.colours.push_back({c[v], c[v + 1], c[v + 2], rgb ? 1.0f : c[v + 3]});
+                }
                 std::vector<uint32_t> indices;
                 if (prim.indices >= 0) {
                     indices = ReadIndices(model_, prim.indices);
@@ -250,6 +259,7 @@ private:
                         mesh.lines.push_back({indices[i], indices[i + 1]});
                     mesh.normals.clear();
                     mesh.uvs.clear();
+                    mesh.colours.clear();
                 } else {
                     for (size_t i = 0; i + 2 < indices.size(); i += 3)
                         mesh.triangles.push_back({indices[i], indices[i + 1], indices[i + 2]});
@@ -263,6 +273,9 @@ private:
             if (!mesh.uvs.empty() && mesh.uvs.size() != mesh.positions.size())
                 Fail(primWhere, "it has " + std::to_string(mesh.uvs.size()) + " texture coordinates for " +
                          std::to_string(mesh.positions.size()) + " positions");
+            // Optional sets that do not match the positions are left out.
+            if (mesh.colours.size() != mesh.positions.size())
+                mesh.colours.clear();
             out_.scene.nodes[node].meshes.push_back(static_cast<int>(out_.scene.meshes.size()));
             out_.scene.meshes.push_back(std::move(mesh));
         }

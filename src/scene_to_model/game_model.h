@@ -28,6 +28,11 @@ struct PartMesh {
 
 struct PartLevel {
     std::vector<PartMesh> meshes; // one per material
+    // The vertex format its block needs: position, normal, then diffuse
+    // colour where a mesh had colours, and one texture set (two where
+    // `secondUv`; the scene holds one).
+    bool colours = false, secondUv = false;
+    uint16_t Format() const;
     size_t VertexCount() const;
     size_t IndexCount() const;
 };

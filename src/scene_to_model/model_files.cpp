@@ -36,30 +36,37 @@ void CheckStop(const std::atomic<bool>* stop)
         throw Interrupted();
 }
 
-// Packs level `n` of every part into blocks; `places[p]` says where part p's group went.
+// Packs level `n` of every part into blocks, one run of blocks per vertex
+// format (the game splits a level only where its parts' formats differ);
+// `places[p]` says where part p's group went.
 std::vector<Block> PackLevel(const GameModel& model, size_t n, const std::string& prefix,
                              std::vector<GroupPlace>& places)
 {
     std::vector<Block> blocks;
+    std::map<uint16_t, size_t> current; // format -> its block being filled
+    std::map<uint16_t, size_t> count;   // blocks of each format so far
     places.assign(model.parts.size(), {});
-    char format[8];
-    std::snprintf(format, sizeof format, "%x", kFormat);
     for (size_t p = 0; p < model.parts.size(); ++p) {
         const GamePart& part = model.parts[p];
         if (part.levels.size() <= n || part.levels[n].meshes.empty())
             continue;
         const PartLevel& level = part.levels[n];
-        if (blocks.empty() || blocks.back().content.vertices.size() + level.VertexCount() > kBlockLimit ||
-            blocks.back().content.indices.size() + level.IndexCount() > kBlockLimit) {
+        const uint16_t format = level.Format();
+        const auto open = current.find(format);
+        if (open == current.end() || blocks[open->second].content.vertices.size() + level.VertexCount() > kBlockLimit ||
+            blocks[open->second].content.indices.size() + level.IndexCount() > kBlockLimit) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%x", format);
+            const size_t k = count[format]++;
             Block b;
-            const std::string part = blocks.empty() ? "" : "_" + std::to_string(blocks.size());
-            b.name = prefix + part + ".lod" + std::to_string(n) + "-" + format + ".vms";
-            b.content.format = kFormat;
+            b.name = prefix + (k ? "_" + std::to_string(k) : "") + ".lod" + std::to_string(n) + "-" + hex + ".vms";
+            b.content.format = format;
+            current[format] = blocks.size();
             blocks.push_back(std::move(b));
         }
-        Block& b = blocks.back();
+        Block& b = blocks[current[format]];
         GroupPlace& place = places[p];
-        place.block = static_cast<int>(blocks.size() - 1);
+        place.block = static_cast<int>(current[format]);
         place.ref.size = model::kMeshRefSize;
         place.ref.blockId = generate_crc(b.name);
         place.ref.startVertex = static_cast<uint16_t>(b.content.vertices.size());

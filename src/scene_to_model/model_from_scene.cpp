@@ -1,5 +1,6 @@
 #include "scene_to_model/model_from_scene.h"
 
+#include "scene/colour.h"
 #include "scene/normals.h"
 #include "scene_to_model/affine.h"
 #include "scene_to_model/game_animations.h"
@@ -427,6 +428,7 @@ private:
             it = l.meshes.end() - 1;
         }
         PartMesh& out = *it;
+        l.colours = l.colours || !source.colours.empty();
         const bool identity = toPart.IsIdentity(0.0);
         const Affine normals = toPart.NormalMatrix();
         const bool mirrored = toPart.Determinant() < 0;
@@ -444,6 +446,15 @@ private:
             bv.normal = n;
             if (v < mesh->uvs.size())
                 bv.uv0 = mesh->uvs[v];
+            if (v < mesh->colours.size()) {
+                // A8R8G8B8 as the block stores it, gamma-encoded as the
+                // game's colours are (the scene's are linear).
+                const std::array<float, 4> encoded = scene::LinearToSrgb(mesh->colours[v]);
+                uint32_t argb = 0;
+                for (const int c : {3, 0, 1, 2})
+                    argb = argb << 8 | static_cast<uint32_t>(std::lround(std::clamp(encoded[c], 0.0f, 1.0f) * 255.0f));
+                bv.diffuse = argb;
+            }
             if (!Finite(bv.position) || !Finite(bv.normal) || !std::isfinite(bv.uv0[0]) || !std::isfinite(bv.uv0[1]))
                 Fail(node, "vertex " + std::to_string(v) + " has a coordinate that is not finite (NaN or infinite)");
             out.vertices.push_back(bv);
@@ -472,6 +483,10 @@ private:
                 if (level.VertexCount() <= kMaxVertices && level.IndexCount() <= kMaxIndices)
                     continue;
                 std::vector<PartLevel> pieces = Pieces(level);
+                for (PartLevel& piece : pieces) {
+                    piece.colours = level.colours;
+                    piece.secondUv = level.secondUv;
+                }
                 model_.parts[p].levels[n] = std::move(pieces.front());
                 for (size_t k = 1; k < pieces.size(); ++k) {
                     GamePart piece;
@@ -586,6 +601,12 @@ size_t PartLevel::VertexCount() const
     for (const PartMesh& m : meshes)
         n += m.vertices.size();
     return n;
+}
+
+uint16_t PartLevel::Format() const
+{
+    return vmesh::kFvfXyz | vmesh::kFvfNormalBit | (colours ? vmesh::kFvfDiffuseBit : 0) |
+        (secondUv ? vmesh::kFvfTwoUv : vmesh::kFvfOneUv);
 }
 
 size_t PartLevel::IndexCount() const

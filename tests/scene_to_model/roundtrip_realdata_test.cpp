@@ -110,7 +110,7 @@ template <size_t N> bool Near(const std::array<float, N>& a, const std::array<fl
 // its smallest corner, winding kept, and its material.
 struct Triangle {
     uint32_t material = 0;
-    std::array<std::array<float, 8>, 3> corners{};
+    std::array<std::array<float, 10>, 3> corners{}; // x y z, normal, u v, colour's upper and lower 16 bits
     bool operator<(const Triangle& o) const
     {
         if (material != o.material)
@@ -175,11 +175,15 @@ std::vector<Triangle> TrianglesOf(const std::shared_ptr<TUTFFile>& file, const m
             out1.material = record.MaterialId;
             for (int c = 0; c < 3; ++c) {
                 const TVertex& v = mesh.Vertices.Items(static_cast<int32_t>(idx[c]));
-                out1.corners[c] = {v.X, v.Y, v.Z, v.NormalX, v.NormalY, v.NormalZ, v.U, v.V};
+                const size_t vi = static_cast<size_t>(idx[c]);
+                const bool coloured = vi < mesh.VertexColours.size();
+                const uint32_t colour = coloured ? mesh.VertexColours[vi] : 0;
+                out1.corners[c] = {v.X, v.Y, v.Z, v.NormalX, v.NormalY, v.NormalZ, v.U, v.V,
+                                   coloured ? float(colour >> 16) : -1.0f, float(colour & 0xFFFF)};
                 if (!normals)
                     out1.corners[c][3] = out1.corners[c][4] = out1.corners[c][5] = 0;
             }
-            const auto corner = [](const std::array<float, 8>& x, const std::array<float, 8>& y) {
+            const auto corner = [](const std::array<float, 10>& x, const std::array<float, 10>& y) {
                 return std::tie(x[0], x[1], x[2], x[6], x[7]) < std::tie(y[0], y[1], y[2], y[6], y[7]);
             };
             const int first =
@@ -352,7 +356,12 @@ TEST_P(BuildRoundTripRealData, BuildsBackWhatWentOut)
                 // triangles over the same corners, facing both ways) normals
                 // of their own side, which the built file keeps.
                 const bool flipped = normalsA && HasReverse(ta, ta[t]);
-                for (int c = 0; c < 3; ++c)
+                for (int c = 0; c < 3; ++c) {
+                    // Vertex colours, where the original has them, byte for byte.
+                    if (ta[t].corners[c][8] >= 0) {
+                        ASSERT_EQ(ta[t].corners[c][8], tb[t].corners[c][8]) << rootA << " level " << n << " colour";
+                        ASSERT_EQ(ta[t].corners[c][9], tb[t].corners[c][9]) << rootA << " level " << n << " colour";
+                    }
                     for (int k = 0; k < 8; ++k) {
                         const bool normal = k >= 3 && k < 6;
                         if (normal && (!normalsA || flipped))
@@ -361,6 +370,7 @@ TEST_P(BuildRoundTripRealData, BuildsBackWhatWentOut)
                             << rootA << " level " << n << " triangle " << t << " corner " << c << " value " << k << ": "
                             << ta[t].corners[c][k] << " became " << tb[t].corners[c][k];
                     }
+                }
             }
         }
     }
