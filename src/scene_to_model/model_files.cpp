@@ -17,7 +17,6 @@ namespace corvane::scene_to_model {
 namespace {
 
 constexpr size_t kBlockLimit = 65535;
-constexpr uint16_t kFormat = vmesh::kFvfXyz | vmesh::kFvfNormalBit | vmesh::kFvfOneUv; // 0x112
 
 // Where one part's level lies in its level's blocks.
 struct GroupPlace {
