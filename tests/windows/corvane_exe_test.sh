@@ -2,8 +2,9 @@
 # corvane.exe under Wine against the native corvane, on the real game files:
 # every command's output, messages and exit code, and every written file,
 # byte for byte; plus what only Windows has (its import table, drive-letter
-# and backslash paths, the \\?\ form, Ctrl-C through the console handler, a
-# link planted in the output folder).
+# and backslash paths, a folder named outside the ANSI code page, the \\?\
+# form, Ctrl-C through the console handler, a link planted in the output
+# folder).
 # Usage: corvane_exe_test.sh CORVANE.EXE NATIVE-CORVANE DEFAULT-REALDATA WORK-FOLDER
 # Runs inside scripts/wine/ctest.sh (its prefix and wineserver); the last
 # line is "N passed, N failed".
@@ -158,6 +159,16 @@ both "wrong usage" convert --format nonesuch @"$realdata/li_elite.cmp"
 both "a level the model lacks" info @"$realdata/li_elite.cmp" --block-index 99
 
 # ---- Windows paths ---------------------------------------------------------------
+# A folder outside the ANSI code page, read from and written into, its name
+# printed as given.
+odd="$work/Zoë ünï 日本語"
+mkdir -p "$odd/in"
+cp "$realdata/br_fighter.cmp" "$realdata/br_playerships.mat" "$odd/in/"
+label="convert in a folder named $(basename "$odd")"
+OUT=$odd/out both "$label" convert @"$odd/in" -o @"$odd/out" --game-dir @"$odd/in" --format gltf
+files "$label" "$odd/out.native" "$odd/out.win"
+grep -qF "$(w "$odd/in/br_fighter.cmp")" "$work/w.log"
+check "$label: its name printed as given" $?
 rc=0
 win lods "\\\\?\\$(w "$realdata/li_elite.cmp")" >"$work/w.log" 2>&1 || rc=$?
 check "a path in the \\\\?\\ form" "$([ $rc -eq 0 ] && grep -q lod0 "$work/w.log"; echo $?)"
