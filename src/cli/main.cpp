@@ -3,6 +3,7 @@
 #include "cli/job_runner.h"
 
 #include <iostream>
+#include <exception>
 #include <new>
 
 #ifdef __GLIBC__
@@ -49,6 +50,11 @@ int main(int argc, char** argv)
         // A command on one file (tree, info, import, sur) that asks for
         // more than the system gives ends with a message, not an abort.
         std::cerr << "corvane: " << corvane::cli::kOutOfMemoryMessage << "\n";
+        return corvane::cli::kExitFailed;
+    } catch (const std::exception& e) {
+        // Commands report their own errors; this is the last net for one
+        // that escaped them, so the program never ends by terminate().
+        std::cerr << "corvane: " << e.what() << "\n";
         return corvane::cli::kExitFailed;
     }
     return exitCode;

@@ -471,7 +471,16 @@ TEST(ImportCommand, InterruptedExtractionLeavesOnlyWholeFiles)
         setenv("TMPDIR", savedTmp.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    for (int wait = 0; wait < 2000 && FilesIn(tex).size() < 3; ++wait) // a few textures in place
+    // Counted while the run works: its work folders come and go meanwhile, so
+    // only the folder's own entries are looked at, and none may throw.
+    const auto published = [&tex] {
+        size_t n = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it(tex, ec), end; !ec && it != end; it.increment(ec))
+            n += it->is_regular_file(ec) ? 1 : 0;
+        return n;
+    };
+    for (int wait = 0; wait < 2000 && published() < 3; ++wait) // a few textures in place
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(pid, SIGINT);
     const CorvaneRun r = FinishCorvane(pid, log);
