@@ -45,6 +45,12 @@ scene::Transform ToTransform(const Affine& a)
     return t;
 }
 
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
 // A name the game's folders hold on every system: letters, digits, '_',
 // '-', '.' and blanks, not starting with a dot or blank.
 bool IsPlainFileName(const std::string& name)
@@ -71,9 +77,7 @@ public:
         std::set<std::string> names;
         for (const int root : marked_) {
             DamageModel d = Extract(root);
-            std::string lower = d.name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (!names.insert(lower).second)
+            if (!names.insert(Lower(d.name)).second)
                 throw Exception(NodeLabel(sceneName_, scene_.nodes[root]) + ": another damage model is named '" +
                                 d.name + "' too; each is a file of that name");
             out.push_back(std::move(d));
@@ -103,6 +107,8 @@ private:
                 children_[p].push_back(static_cast<int>(i));
         }
         inDamage_.assign(scene_.nodes.size(), false);
+        if (marked_.empty())
+            return;
         for (const int root : marked_)
             for (const int i : Subtree(root)) {
                 if (i != root && scene_.nodes[i].extras.count(std::string(kDamageModelExtra)))
@@ -110,6 +116,16 @@ private:
                                     scene_.nodes[root].name + "'; damage models hang on the ship, not on each other");
                 inDamage_[i] = true;
             }
+        // The ship's nodes by name, for the hardpoints damage models name.
+        size_t listed = 0;
+        for (size_t i = 0; i < scene_.nodes.size(); ++i) {
+            if (inDamage_[i])
+                continue;
+            const std::string name = WithoutCopySuffix(scene_.nodes[i].name);
+            byName_[Lower(name)].push_back(static_cast<int>(i));
+            if (scene_.nodes[i].meshes.empty() && StartsWithNoCase(name, "dp") && listed++ < 12)
+                shipDpNames_ += (shipDpNames_.empty() ? "" : ", ") + name;
+        }
     }
 
     // `root` and the nodes below it, parents before children.
@@ -124,29 +140,16 @@ private:
     // The ship's node that the damage model at `root` names.
     int Hardpoint(int root, const std::string& wanted) const
     {
-        const std::string base = WithoutCopySuffix(wanted);
-        std::vector<int> found;
-        std::vector<std::string> hardpoints;
-        for (size_t i = 0; i < scene_.nodes.size(); ++i) {
-            if (inDamage_[i])
-                continue;
-            const std::string name = WithoutCopySuffix(scene_.nodes[i].name);
-            if (SameName(name, base))
-                found.push_back(static_cast<int>(i));
-            else if (scene_.nodes[i].meshes.empty() && StartsWithNoCase(name, "dp") && hardpoints.size() < 12)
-                hardpoints.push_back(name);
-        }
+        const auto it = byName_.find(Lower(WithoutCopySuffix(wanted)));
+        const std::vector<int> found = it == byName_.end() ? std::vector<int>() : it->second;
         const std::string label = NodeLabel(sceneName_, scene_.nodes[root]) + ": damage model of hardpoint '" + wanted + "'";
         if (found.size() > 1)
             throw Exception(label + ", which " + std::to_string(found.size()) +
                             " nodes of the ship are named; name one that only one node has");
-        if (found.empty()) {
-            std::string known;
-            for (const std::string& h : hardpoints)
-                known += (known.empty() ? "" : ", ") + h;
+        if (found.empty())
             throw Exception(label + ", which the ship does not have" +
-                            (known.empty() ? std::string(" (it has no Dp hardpoints)") : " (its Dp hardpoints: " + known + ")"));
-        }
+                            (shipDpNames_.empty() ? std::string(" (it has no Dp hardpoints)")
+                                                  : " (its Dp hardpoints: " + shipDpNames_ + ")"));
         return found.front();
     }
 
@@ -183,8 +186,7 @@ private:
 
         scene::Scene& s = d.scene;
         s.name = d.name;
-        s.materials = scene_.materials; // only those its meshes use are written
-        std::map<int, int> nodeIndex, meshIndex;
+        std::map<int, int> nodeIndex, meshIndex, materialIndex;
         const bool rootIsPart = !top.meshes.empty();
         for (const int i : subtree) {
             if (i == root && !rootIsPart)
@@ -204,8 +206,16 @@ private:
                 if (m < 0 || static_cast<size_t>(m) >= scene_.meshes.size())
                     continue;
                 auto [it, added] = meshIndex.try_emplace(m, static_cast<int>(s.meshes.size()));
-                if (added)
+                if (added) {
                     s.meshes.push_back(scene_.meshes[m]);
+                    int& material = s.meshes.back().material;
+                    if (material >= 0 && static_cast<size_t>(material) < scene_.materials.size()) {
+                        auto [at, first] = materialIndex.try_emplace(material, static_cast<int>(s.materials.size()));
+                        if (first)
+                            s.materials.push_back(scene_.materials[material]);
+                        material = at->second;
+                    }
+                }
                 m = it->second;
             }
             nodeIndex[i] = static_cast<int>(s.nodes.size());
@@ -249,6 +259,8 @@ private:
     std::vector<int> marked_;
     std::vector<std::vector<int>> children_;
     std::vector<bool> inDamage_;
+    std::map<std::string, std::vector<int>> byName_; // the ship's nodes, by name in lower case
+    std::string shipDpNames_;                         // its first Dp… hardpoints, for messages
 };
 
 } // namespace
