@@ -78,8 +78,9 @@ std::pair<size_t, std::vector<uint32_t>> CompareOwners(const surface::Part& part
         owners.try_emplace(id, true);
     for (auto& [id, hull] : want) {
         auto [first, last] = have.equal_range(id);
+        const auto& wanted = hull; // a structured binding cannot be captured before C++20 in clang 14
         const auto match = std::find_if(first, last, [&](const auto& h) {
-            return h.second.faces == hull.faces && SameSet(h.second.points, hull.points, 1e-4f * std::max(1.0f, std::abs(hull.points[0][0]) + std::abs(hull.points[0][1]) + std::abs(hull.points[0][2])));
+            return h.second.faces == wanted.faces && SameSet(h.second.points, wanted.points, 1e-4f * std::max(1.0f, std::abs(wanted.points[0][0]) + std::abs(wanted.points[0][1]) + std::abs(wanted.points[0][2])));
         });
         if (match == last)
             owners[id] = false;
