@@ -7,7 +7,9 @@
 #
 # Usage: scripts/blender_roundtrip.sh [MODEL...]   (default: the ships and a station)
 # Each model goes round twice: with Blender's default export settings, and
-# with "Custom Properties" ticked (the conventions build reads). Normals are
+# with "Custom Properties" (the conventions build reads) ticked. Blender
+# 3.4's exporter writes no loose edges, so wireframes do not go round
+# (CORVANE_NO_WIREFRAMES leaves them out of the comparison). Normals are
 # compared to 1e-3 (CORVANE_NORMAL_TOLERANCE): Blender keeps custom normals
 # in 16 bits. Needs the native build, Debian's blender and python3-numpy.
 set -u -o pipefail
@@ -44,7 +46,7 @@ for mode in default extras; do
     done
     "$corvane" build "$work/$mode/blender" -o "$work/$mode/game" --overwrite | tail -1
     echo "== Blender, $mode export settings"
-    export CORVANE_NORMAL_TOLERANCE=${CORVANE_NORMAL_TOLERANCE:-1e-3}
+    export CORVANE_NORMAL_TOLERANCE=${CORVANE_NORMAL_TOLERANCE:-1e-3} CORVANE_NO_WIREFRAMES=1
     CORVANE_BUILT="$work/$mode/game" CORVANE_REALDATA="$real" "$tests" --gtest_filter="${filter#:}" 2>&1 |
         grep -E '^\[  (PASSED|FAILED) |Failure|^\.\./|Expected|Which is|became|^[a-zA-Z_]+.* of ' | head -60
     if ! CORVANE_BUILT="$work/$mode/game" CORVANE_REALDATA="$real" "$tests" --gtest_filter="${filter#:}" >/dev/null 2>&1; then

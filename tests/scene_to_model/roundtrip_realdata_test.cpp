@@ -323,8 +323,12 @@ TEST_P(BuildRoundTripRealData, BuildsBackWhatWentOut)
             }
         }
 
-        // The wireframe: the same lines by position.
-        const std::vector<Line> wa = WireLines(before, rootA), wb = WireLines(after, rootB);
+        // The wireframe: the same lines by position (unless CORVANE_NO_WIREFRAMES
+        // says the files went through an editor that drops them).
+        const char* noWires = std::getenv("CORVANE_NO_WIREFRAMES");
+        const bool wires = !(noWires && *noWires);
+        const std::vector<Line> wa = wires ? WireLines(before, rootA) : std::vector<Line>{};
+        const std::vector<Line> wb = wires ? WireLines(after, rootB) : std::vector<Line>{};
         ASSERT_EQ(wa.size(), wb.size()) << "wireframe of " << rootA;
         for (size_t k = 0; k < wa.size(); ++k)
             ASSERT_TRUE(Near(wa[k][0], wb[k][0]) && Near(wa[k][1], wb[k][1])) << "wireframe of " << rootA << " line " << k;
