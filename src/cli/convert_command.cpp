@@ -263,6 +263,7 @@ struct OutputPlan {
     fs::path root;
     std::string extension;
     std::vector<std::string> labels; // the inputs as the user named them
+    std::vector<std::string> nameNotes; // outputs named otherwise than their models
     std::vector<fs::path> outputs, mirrored;
     std::map<fs::path, size_t> firstWithOutput;
 
@@ -297,7 +298,7 @@ OutputPlan PlanOutputs(const std::string& out, exporter::ExportFormat format, co
     std::vector<fs::path> relatives;
     for (const Input& input : inputs)
         relatives.push_back(input.file.lexically_relative(input.base));
-    const std::vector<fs::path> stems = exporter::OutputStems(relatives);
+    const std::vector<fs::path> stems = exporter::OutputStems(relatives, &plan.nameNotes);
     for (size_t i = 0; i < inputs.size(); ++i) {
         plan.mirrored.push_back(relatives[i].parent_path());
         plan.outputs.push_back(plan.root / stems[i]);
@@ -502,6 +503,8 @@ int RunConvert(const ConvertOptions& o)
         return wrong;
 
     const OutputPlan plan = PlanOutputs(o.out, o.format, prepared.inputs);
+    for (const std::string& note : plan.nameNotes)
+        display.Line("note: " + note);
     CleanUpAfterEndedRuns(plan.Folders());
     textures::TextureStore store(settings->textures, o.overwrite);
     ConvertJobs jobs(o, *settings, plan, store, std::move(damageParts));

@@ -1,6 +1,7 @@
 #include "export/output_names.h"
 
 #include "utf/names.h"
+#include "util/paths.h"
 
 #include <map>
 #include <string>
@@ -21,7 +22,7 @@ std::string Folded(const fs::path& path)
 
 } // namespace
 
-std::vector<fs::path> OutputStems(const std::vector<fs::path>& models)
+std::vector<fs::path> OutputStems(const std::vector<fs::path>& models, std::vector<std::string>* notes)
 {
     std::vector<fs::path> stems;
     std::map<std::string, std::vector<size_t>> byStem; // folded stem -> models
@@ -36,6 +37,28 @@ std::vector<fs::path> OutputStems(const std::vector<fs::path>& models)
         if (differ)
             for (const size_t i : sharing)
                 stems[i] = models[i].parent_path() / models[i].filename();
+    }
+    // Names Windows takes: no reserved device name (CON, aux...) and none
+    // of its forbidden characters; and models whose names differ only in
+    // letter case, which a Windows or macOS disk holds as one file, each
+    // get a name of their own. The same model named twice keeps one output,
+    // for the caller to judge.
+    std::map<std::string, std::string> holders; // folded stem -> folded model path
+    for (size_t i = 0; i < models.size(); ++i) {
+        const std::string name = stems[i].filename().string();
+        const std::string model = models[i].generic_string(); // the same file twice is one model
+        const fs::path folder = stems[i].parent_path();
+        const std::string safe = DistinctName(SafeFileName(name), name, [&](const std::string& candidate) {
+            const auto it = holders.find(Folded(folder / candidate));
+            return it != holders.end() && it->second != model;
+        });
+        holders.try_emplace(Folded(folder / safe), model);
+        if (safe != name && notes)
+            notes->push_back(models[i].string() + ": written as " + safe + " (" +
+                             (SafeFileName(name) != name ? "Windows does not allow the name " + name
+                                                         : "another model's name differs only in letter case") +
+                             ")");
+        stems[i] = folder / safe;
     }
     return stems;
 }

@@ -7,13 +7,21 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace corvane::exporter {
 
+// Output names are names Windows takes (util/paths.h SafeFileName: CON.cmp
+// gives _CON), and models whose names differ only in letter case get
+// distinct ones (a.cmp and A.cmp give a and A~TAG), on every system, so
+// that a run writes the same files everywhere; `notes` (when given)
+// receives a line for each name changed.
+//
 // `models` are paths relative to the output folder; the result is indexed
 // like them. Models whose outputs are still the same (one file given
 // twice) keep that same output; the caller decides what to do with them.
-std::vector<std::filesystem::path> OutputStems(const std::vector<std::filesystem::path>& models);
+std::vector<std::filesystem::path> OutputStems(const std::vector<std::filesystem::path>& models,
+                                               std::vector<std::string>* notes = nullptr);
 
 } // namespace corvane::exporter

@@ -3,8 +3,8 @@
 # every command's output, messages and exit code, and every written file,
 # byte for byte; plus what only Windows has (its import table, drive-letter
 # and backslash paths, a folder named outside the ANSI code page, the \\?\
-# form, Ctrl-C through the console handler, a link planted in the output
-# folder).
+# form, models whose names differ only in letter case, Ctrl-C through the
+# console handler, a link planted in the output folder).
 # Usage: corvane_exe_test.sh CORVANE.EXE NATIVE-CORVANE DEFAULT-REALDATA WORK-FOLDER
 # Runs inside scripts/wine/ctest.sh (its prefix and wineserver); the last
 # line is "N passed, N failed".
@@ -175,6 +175,20 @@ check "a path in the \\\\?\\ form" "$([ $rc -eq 0 ] && grep -q lod0 "$work/w.log
 rc=0
 (cd "$realdata" && wt_run64 "$exe" lods li_elite.cmp) >"$work/w.log" 2>&1 || rc=$?
 check "a path relative to the current folder" "$([ $rc -eq 0 ] && grep -q lod0 "$work/w.log"; echo $?)"
+
+# ---- models whose names differ only in letter case -----------------------------
+# (Reserved names such as CON are made safe by the same code on both
+# systems, tested natively: Windows opens a file named CON.cmp only by the
+# \\?\ form of its path.)
+names=$work/names
+mkdir -p "$names/in"
+cp "$realdata/li_elite.cmp" "$names/in/Ship.cmp"
+cp "$realdata/br_fighter.cmp" "$names/in/ship.cmp"
+OUT=$names/out both "convert of models named Ship and ship" convert @"$names/in" -o @"$names/out"
+files "models named Ship and ship" "$names/out.native" "$names/out.win"
+outputs=$(find "$names/out.win" -maxdepth 1 -name '*.glb' | wc -l)
+check "each has its own output ($outputs files), and a note says so" \
+    "$([ "$outputs" -eq 2 ] && grep -q 'written as ship~' "$work/w.log"; echo $?)"
 
 # ---- a link planted at the output's name is replaced, never written through ------
 plant=$work/plant
