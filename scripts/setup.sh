@@ -2,7 +2,7 @@
 # Installs what the builds and tests need on a fresh Debian machine, and
 # only what is missing. Usage: scripts/setup.sh native|windows|all
 #   native   compilers, CMake, ccache, GoogleTest, DevIL, libjpeg-turbo, libpng, libdeflate, libsquish, stb, assimp, CLI11, OSMesa, qhull,
-#            xmllint and the shell script checker
+#            xmllint, the shell script checker, and dpkg-dev (which unpacks the Debian sources of corvane.exe's libraries)
 #   windows  mingw-w64, Wine (32- and 64-bit), qemu-user 10 from bookworm-backports
 #            and its registration for 32-bit programs (see scripts/wine/)
 set -eu -o pipefail
@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="g++ clang libclang-rt-14-dev cmake ninja-build make ccache pkg-config googletest libgtest-dev libgmock-dev
  libbenchmark-dev libdevil-dev libturbojpeg0-dev libjpeg62-turbo-dev libassimp-dev libtinygltf-dev libcli11-dev libosmesa6-dev
- python3-pil libpng-dev libdeflate-dev libsquish-dev libstb-dev nlohmann-json3-dev shellcheck libxml2-utils libqhull-dev"
+ python3-pil libpng-dev libdeflate-dev libsquish-dev libstb-dev dpkg-dev xz-utils nlohmann-json3-dev shellcheck libxml2-utils libqhull-dev"
 # Node.js and npm run the glTF validator; a machine whose Node.js comes from
 # elsewhere (NodeSource's package holds npm itself, and conflicts with
 # Debian's npm) keeps its own.
