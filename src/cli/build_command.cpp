@@ -70,7 +70,7 @@ int RunBuild(const BuildOptions& o)
     std::map<fs::path, size_t> firstWithOutput;
     std::vector<std::string> labels;
     for (const InputFile& input : inputs) {
-        const fs::path relative = input.file.lexically_relative(input.base);
+        const fs::path relative = OutputRelative(input);
         mirrored.push_back(relative.parent_path());
         outputs.push_back(root / relative.parent_path() / input.file.stem());
         firstWithOutput.try_emplace(outputs.back(), outputs.size() - 1);

@@ -297,7 +297,7 @@ OutputPlan PlanOutputs(const std::string& out, exporter::ExportFormat format, co
     plan.extension = exporter::FormatExtension(format);
     std::vector<fs::path> relatives;
     for (const Input& input : inputs)
-        relatives.push_back(input.file.lexically_relative(input.base));
+        relatives.push_back(OutputRelative(input));
     const std::vector<fs::path> stems = exporter::OutputStems(relatives, &plan.nameNotes);
     for (size_t i = 0; i < inputs.size(); ++i) {
         plan.mirrored.push_back(relatives[i].parent_path());

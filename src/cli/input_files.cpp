@@ -5,6 +5,12 @@
 namespace corvane::cli {
 namespace fs = std::filesystem;
 
+fs::path OutputRelative(const InputFile& input)
+{
+    const fs::path relative = input.file.lexically_relative(input.base);
+    return relative.empty() ? input.file.filename() : relative;
+}
+
 std::vector<InputFile> CollectInputFiles(const std::vector<std::string>& args,
                                          const std::function<bool(const fs::path&)>& wanted)
 {

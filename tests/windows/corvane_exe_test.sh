@@ -3,8 +3,8 @@
 # every command's output, messages and exit code, and every written file,
 # byte for byte; plus what only Windows has (its import table, drive-letter
 # and backslash paths, a folder named outside the ANSI code page, the \\?\
-# form, models whose names differ only in letter case, Ctrl-C through the
-# console handler, a link planted in the output folder).
+# form, models named CON or aux.3db or differing only in letter case, Ctrl-C
+# through the console handler, a link planted in the output folder).
 # Usage: corvane_exe_test.sh CORVANE.EXE NATIVE-CORVANE DEFAULT-REALDATA WORK-FOLDER
 # Runs inside scripts/wine/ctest.sh (its prefix and wineserver); the last
 # line is "N passed, N failed".
@@ -177,9 +177,6 @@ rc=0
 check "a path relative to the current folder" "$([ $rc -eq 0 ] && grep -q lod0 "$work/w.log"; echo $?)"
 
 # ---- models whose names differ only in letter case -----------------------------
-# (Reserved names such as CON are made safe by the same code on both
-# systems, tested natively: Windows opens a file named CON.cmp only by the
-# \\?\ form of its path.)
 names=$work/names
 mkdir -p "$names/in"
 cp "$realdata/li_elite.cmp" "$names/in/Ship.cmp"
@@ -189,6 +186,20 @@ files "models named Ship and ship" "$names/out.native" "$names/out.win"
 outputs=$(find "$names/out.win" -maxdepth 1 -name '*.glb' | wc -l)
 check "each has its own output ($outputs files), and a note says so" \
     "$([ "$outputs" -eq 2 ] && grep -q 'written as ship~' "$work/w.log"; echo $?)"
+
+# Models named as Windows devices, opened by the \\?\ form of their paths
+# (the only one in which Windows opens a file named CON.cmp).
+mkdir -p "$names/reserved"
+cp "$realdata/br_fighter.cmp" "$names/reserved/CON.cmp"
+cp "$realdata/dummy_mine.3db" "$names/reserved/aux.3db"
+"$native" convert "$names/reserved/CON.cmp" "$names/reserved/aux.3db" -o "$names/reserved-out.native" >/dev/null 2>&1
+rc=0
+win convert "\\\\?\\$(w "$names/reserved/CON.cmp")" "\\\\?\\$(w "$names/reserved/aux.3db")" \
+    -o "$(w "$names/reserved-out.win")" >"$work/w.log" 2>&1 || rc=$?
+files "models named CON.cmp and aux.3db (exit $rc)" "$names/reserved-out.native" "$names/reserved-out.win"
+check "they are written as _CON.glb and _aux.glb, each with a note" \
+    "$([ -f "$names/reserved-out.win/_CON.glb" ] && [ -f "$names/reserved-out.win/_aux.glb" ] &&
+        [ "$(grep -c 'Windows does not allow the name' "$work/w.log")" -eq 2 ]; echo $?)"
 
 # ---- a link planted at the output's name is replaced, never written through ------
 plant=$work/plant
