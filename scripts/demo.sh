@@ -1,7 +1,8 @@
 #!/bin/bash
 # The main job on the bundled sample: generate a small compound model and
 # its material library, show what the importer reads in it, convert it to
-# glTF with its textures, and draw its preview; all under out/.
+# glTF with its textures, draw its preview, and build the glTF back into the
+# game's model and material library; all under out/.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -25,7 +26,12 @@ $corvane preview "$out/corvane_sample.cmp" --mat "$out/corvane_sample.mat" -o "$
     --overwrite
 
 echo
+echo "== corvane build: the glTF back into the game's files"
+$corvane build "$out/corvane_sample.gltf" -o "$out/built" --overwrite
+
+echo
 echo "== files written in out/"
-(cd "$out" && ls -l corvane_sample.gltf corvane_sample.bin sample_hull_*.PNG sample_glass_*.PNG corvane_sample_preview.png)
+(cd "$out" && ls -l corvane_sample.gltf corvane_sample.bin sample_hull_*.PNG sample_glass_*.PNG corvane_sample_preview.png \
+    built/corvane_sample.cmp built/corvane_sample.mat)
 echo
 echo "Open out/corvane_sample.gltf in Blender: File > Import > glTF 2.0."

@@ -130,7 +130,12 @@ Bytes BuildSampleModel()
     }
     const int cons = w.Folder(cmpnd, "Cons");
     w.Data(cons, "Fix", BuildConstruct("Root", "Wing", {2.5f, 0.0f, -1.0f}, 176));
-    w.Data(cons, "Rev", BuildConstruct("Root", "Turret", {0.0f, 0.75f, 0.5f}, 208));
+    // The turret turns about its own up axis, a quarter turn each way, as
+    // turrets in the game's files do.
+    Bytes turret = BuildConstruct("Root", "Turret", {0.0f, 0.75f, 0.5f}, 188);
+    for (float v : {0.0f, 1.0f, 0.0f, -0.785398f, 0.785398f})
+        PutF32(turret, v);
+    w.Data(cons, "Rev", turret);
 
     for (int p = 0; p < 3; ++p) {
         const int levels = w.Folder(w.Folder(0, parts[p].fileName), "MultiLevel");
