@@ -5,6 +5,7 @@
 #include "support/corvane_process.h"
 #include "support/temp_dir.h"
 #include "utf/utf_file.h"
+#include "support/scene_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,7 @@ scene::Scene TwoParts()
         n.parent = s.nodes.empty() ? -1 : 0;
         n.meshes = {static_cast<int>(s.meshes.size())};
         s.nodes.push_back(n);
-        scene::SceneMesh m;
-        m.material = 0;
-        m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        m.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-        m.uvs = {{0, 0}, {1, 0}, {0, 1}};
-        m.triangles = {{0, 1, 2}};
-        s.meshes.push_back(m);
+        s.meshes.push_back(test::UnitTriangle());
     }
     s.nodes[1].extras["joint"] = std::string("Rev");
     s.nodes[1].extras["joint_axis"] = std::vector<float>{0, 1, 0};

@@ -5,6 +5,7 @@
 
 #include "export/gltf_writer.h"
 #include "util/errors.h"
+#include "support/scene_fixtures.h"
 
 #include <tiny_gltf.h>
 
@@ -40,13 +41,7 @@ scene::Scene Sample()
     door.extras["joint"] = std::string("Rev");
     door.extras["joint_axis"] = std::vector<float>{0, 0, 1};
     s.nodes.push_back(door);
-    scene::SceneMesh mesh;
-    mesh.material = 0;
-    mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    mesh.uvs = {{0, 0}, {1, 0}, {0, 1}};
-    mesh.triangles = {{0, 1, 2}};
-    s.meshes.push_back(mesh);
+    s.meshes.push_back(test::UnitTriangle());
     return s;
 }
 

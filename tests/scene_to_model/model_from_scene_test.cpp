@@ -12,6 +12,7 @@
 #include "support/load.h"
 #include "util/crc.h"
 #include "util/errors.h"
+#include "support/scene_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,7 @@ scene::Scene Scene(const std::vector<std::string>& names, const std::vector<int>
         const bool empty = names[i].rfind("Hp", 0) == 0;
         if (!empty) {
             n.meshes = {static_cast<int>(s.meshes.size())};
-            scene::SceneMesh m;
-            m.material = 0;
-            m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-            m.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-            m.uvs = {{0, 0}, {1, 0}, {0, 1}};
-            m.triangles = {{0, 1, 2}};
-            s.meshes.push_back(m);
+            s.meshes.push_back(test::UnitTriangle());
         }
         s.nodes.push_back(n);
     }
