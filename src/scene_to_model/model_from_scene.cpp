@@ -111,8 +111,11 @@ public:
         bool anyHardpoint = false;
         for (const GamePart& p : model_.parts)
             anyHardpoint = anyHardpoint || !p.hardpoints.empty();
-        if (!anyGeometry && !anyHardpoint)
-            throw Exception(sceneName_ + ": the scene has no meshes of triangles (and no hardpoints) to build");
+        // A model of hulls alone (the game's shields) is a part with no
+        // geometry whose hitbox file holds it all.
+        const bool anyHull = std::any_of(info_.begin(), info_.end(), [](const NodeInfo& i) { return i.role == Role::Hull; });
+        if (!anyGeometry && !anyHardpoint && !anyHull)
+            throw Exception(sceneName_ + ": the scene has no meshes of triangles (and no hardpoints or hulls) to build");
         return std::move(model_);
     }
 

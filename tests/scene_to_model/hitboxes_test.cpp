@@ -7,7 +7,9 @@
 #include "export/scene_writer.h"
 #include "gltf_read/gltf_scene_reader.h"
 #include "scene_to_model/hitboxes.h"
+#include "scene_to_model/model_files.h"
 #include "scene_to_model/model_from_scene.h"
+#include "support/load.h"
 #include "support/real_data.h"
 #include "support/surface_fixtures.h"
 #include "surface/surface.h"
@@ -275,6 +277,37 @@ TEST(HitboxesBack, HostileHullsGiveAnErrorOrANoteNeverACrash)
     EXPECT_NE(all.find("hull owner(s) Nobody name no part or hardpoint of the model"), std::string::npos) << all;
     EXPECT_NE(all.find("hull mesh Hull$hull2: its convex hull had more faces than a hull may hold"), std::string::npos)
         << all;
+}
+
+TEST(HitboxesBack, AModelOfHullsAloneBuildsAsTheGameShieldsAre)
+{
+    // A shield: a part with no geometry and one hull.
+    scene::Scene shield;
+    shield.name = "shield";
+    scene::SceneNode root;
+    root.name = "Shield";
+    shield.nodes.push_back(root);
+    scene::SceneNode hull;
+    hull.name = "Shield$hull";
+    hull.parent = 0;
+    hull.meshes = {0};
+    shield.nodes.push_back(hull);
+    shield.meshes.push_back(BoxMesh({-2, -1, -3}, {2, 1, 3}));
+
+    const scene_to_model::GameModel model = scene_to_model::ModelFromScene(shield, "shield.glb");
+    std::vector<std::string> notes;
+    const std::optional<ByteBuffer> sur = scene_to_model::HitboxFile(shield, model, false, notes);
+    ASSERT_TRUE(sur);
+    const surface::SurfaceFile back = surface::ReadSurface(*sur, "shield.sur");
+    ASSERT_EQ(back.parts.size(), 1u);
+    ASSERT_EQ(back.parts[0].hulls.size(), 1u);
+    EXPECT_EQ(*back.parts[0].extents, (std::array<float, 6>{-2, -1, -3, 2, 1, 3}));
+
+    const scene_to_model::ModelFiles files = scene_to_model::WriteModelFiles(model, {"data.shield"}, "shield.glb");
+    EXPECT_EQ(files.modelExtension, ".3db");
+    TUTFFile tree;
+    EXPECT_TRUE(test::LoadBytes(tree, test::Bytes(files.model.begin(), files.model.end()))) << tree.LastProblem();
+    EXPECT_EQ(files.triangles, 0u);
 }
 
 TEST(HitboxesBack, AutomaticHullsEncloseEachPart)
