@@ -110,7 +110,7 @@ int RunBuild(const BuildOptions& o)
             scene_to_model::GameModel model = scene_to_model::ModelFromScene(read.scene, labels[i]);
             report.notes.insert(report.notes.end(), model.notes.begin(), model.notes.end());
             scene_to_model::FileOptions options;
-            const fs::path relative = mirrored[i] / inputs[i].file.stem();
+            const fs::path relative = mirrored[i] / inputs[i].file.filename();
             options.blockPrefix = scene_to_model::BlockPrefixFor(relative.string());
             options.bestTextures = o.bestTextures;
             scene_to_model::ModelFiles files =

@@ -153,8 +153,12 @@ std::string SearchedLibraries(const ModelSettings& settings)
     for (const std::string& library : settings.libraries)
         text += ", " + library;
     if (settings.index)
+    {
         text += " and the " + std::to_string(settings.index->Libraries().size()) +
             " material libraries under the game folder";
+        if (const size_t models = settings.index->ModelFileCount())
+            text += " (and those inside " + std::to_string(models) + " model file" + (models == 1 ? "" : "s") + ")";
+    }
     else if (settings.libraries.empty())
         text += " only (--mat LIB and --game-dir DIR name more libraries)";
     return text;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace corvane::cli {
 namespace {
@@ -71,6 +72,23 @@ TEST(BuildCommand, BuildsAFolderAndKeepsWhatExists)
         const fs::path ext = entry.path().extension();
         EXPECT_TRUE(!entry.is_regular_file() || ext == ".cmp" || ext == ".mat" || ext == ".sur") << entry.path();
     }
+}
+
+// Mesh blocks are named after the model's place below the output folder,
+// its whole file name without the extension (a dot in the name stays).
+TEST(BuildCommand, NamesMeshBlocksByTheModelsPlace)
+{
+    test::TempDir dir;
+    const std::string scenes = dir.File("scenes"), game = dir.File("game");
+    fs::create_directories(scenes + "/ships");
+    std::ofstream(scenes + "/ships/mk1.2.glb", std::ios::binary)
+        << exporter::GltfToMemory(TwoParts(), true, "mk1.2.glb", nullptr).front().second;
+    const test::CorvaneRun run = test::RunCorvane({"build", scenes, "-o", game}, dir.Path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(game + "/ships/mk1.2.cmp", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("data.ships.mk1.2"), std::string::npos);
+    EXPECT_EQ(bytes.find("data.ships.mk1."), bytes.find("data.ships.mk1.2")); // never cut to "data.ships.mk1"
 }
 
 } // namespace
