@@ -165,7 +165,7 @@ odd="$work/Zoë ünï 日本語"
 mkdir -p "$odd/in"
 cp "$realdata/br_fighter.cmp" "$realdata/br_playerships.mat" "$odd/in/"
 label="convert in a folder named $(basename "$odd")"
-OUT=$odd/out both "$label" convert @"$odd/in" -o @"$odd/out" --game-dir @"$odd/in" --format gltf
+OUT=$odd/out both "$label" convert @"$odd/in" -o @"$odd/out" --game-dir @"$odd/in" --format gltf --jobs 1
 files "$label" "$odd/out.native" "$odd/out.win"
 grep -qF "$(w "$odd/in/br_fighter.cmp")" "$work/w.log"
 check "$label: its name printed as given" $?
@@ -181,7 +181,7 @@ names=$work/names
 mkdir -p "$names/in"
 cp "$realdata/li_elite.cmp" "$names/in/Ship.cmp"
 cp "$realdata/br_fighter.cmp" "$names/in/ship.cmp"
-OUT=$names/out both "convert of models named Ship and ship" convert @"$names/in" -o @"$names/out"
+OUT=$names/out both "convert of models named Ship and ship" convert @"$names/in" -o @"$names/out" --jobs 1
 files "models named Ship and ship" "$names/out.native" "$names/out.win"
 outputs=$(find "$names/out.win" -maxdepth 1 -name '*.glb' | wc -l)
 check "each has its own output ($outputs files), and a note says so" \
