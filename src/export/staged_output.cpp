@@ -3,6 +3,7 @@
 #include "util/errors.h"
 #include "util/file_io.h"
 #include "util/paths.h"
+#include "util/system_paths.h"
 #include "util/temp_files.h"
 
 #include <cerrno>
@@ -47,7 +48,7 @@ bool Running(uint32_t pid)
 // user's folders from this one by their permissions.
 bool OwnFolder(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

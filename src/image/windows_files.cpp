@@ -1,8 +1,12 @@
-// The file services through the Windows API (ANSI names: the plug-in's code
-// page, and UTF-8 in corvane.exe, whose manifest makes UTF-8 its code page).
+// The file services through the Windows API (names in the process's code
+// page: the plug-in's host's, and UTF-8 in corvane.exe, whose manifest makes
+// UTF-8 its code page; SystemPath gives long paths the form Windows takes).
 #include "image/windows_services.h"
+// windows.h makes "ReplaceFile" stand for ReplaceFileA.
+#undef ReplaceFile
 
 #include "util/file_io.h"
+#include "util/system_paths.h"
 
 namespace corvane::win {
 
@@ -15,22 +19,17 @@ std::string WindowsFileServices::TempFolder()
 
 bool WindowsFileServices::Copy(const std::string& from, const std::string& to)
 {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+    return CopyFileW(SystemPath(from).c_str(), SystemPath(to).c_str(), FALSE) != 0;
 }
 
 bool WindowsFileServices::Remove(const std::string& path)
 {
-    return DeleteFileA(path.c_str()) != 0;
+    return RemoveFile(path);
 }
 
 bool WindowsFileServices::Replace(const std::string& from, const std::string& to, int& error)
 {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = 0;
-        return true;
-    }
-    error = ErrnoFromWindowsError(GetLastError());
-    return false;
+    return ReplaceFile(from, to, error);
 }
 
 } // namespace corvane::win

@@ -3,6 +3,7 @@
 #include "import/error_text.h"
 #include "import/levels.h"
 #include "import/resolve_level.h"
+#include "util/system_paths.h"
 
 #include <sys/stat.h>
 
@@ -23,7 +24,7 @@ bool IsFile(const std::string& path)
 {
 #ifdef _WIN32
     struct _stat64 st;
-    if (_stat64(path.c_str(), &st) != 0)
+    if (_wstat64(SystemPath(path).c_str(), &st) != 0)
         return false;
 #else
     struct stat st;

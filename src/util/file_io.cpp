@@ -1,6 +1,7 @@
 #include "util/file_io.h"
 
 #include "util/paths.h"
+#include "util/system_paths.h"
 
 #include <atomic>
 #include <algorithm>
@@ -28,6 +29,17 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// fopen, with the form of a long path that Windows takes (SystemPath).
+FILE* OpenFile(const std::string& path, const char* mode)
+{
+#ifdef _WIN32
+    const std::wstring wideMode(mode, mode + std::strlen(mode));
+    return _wfopen(SystemPath(path).c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
 
 // The size of an open file, or -1.
 long long FileSize(FILE* f)
@@ -60,7 +72,7 @@ FileReadResult ReadWholeFile(const std::string& path, FileBytes& out)
     if (const auto observer = g_readObserver.load())
         observer(path);
     errno = 0;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenFile(path, "rb"));
     if (!file)
         return {FileReadStatus::OpenFailed, errno};
 
@@ -89,7 +101,7 @@ FileReadResult ReadWholeFile(const std::string& path, FileBytes& out)
 FileReadResult ReadFileStart(const std::string& path, size_t limit, FileBytes& out)
 {
     errno = 0;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenFile(path, "rb"));
     if (!file)
         return {FileReadStatus::OpenFailed, errno};
     FileBytes bytes;
@@ -105,7 +117,7 @@ FileReadResult ReadFileStart(const std::string& path, size_t limit, FileBytes& o
 FileWriteResult WriteFileInPlace(const std::string& path, const void* data, size_t size)
 {
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenFile(path, "wb");
     if (!file)
         return {FileWriteStatus::CreateFailed, errno ? errno : EIO};
     errno = 0;
@@ -148,7 +160,8 @@ FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t s
 {
     // CREATE_NEW refuses any existing entry; a reparse point (a link) at the
     // name is opened as itself, never followed.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const std::wstring name = SystemPath(path);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {FileWriteStatus::CreateFailed, ErrnoFromWindowsError(GetLastError())};
@@ -165,7 +178,7 @@ FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t s
         error = GetLastError();
     if (!error)
         return {};
-    DeleteFileA(path.c_str());
+    DeleteFileW(name.c_str());
     return {FileWriteStatus::WriteFailed, ErrnoFromWindowsError(error)};
 }
 #else
@@ -200,8 +213,7 @@ FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t s
 bool ReplaceFile(const std::string& from, const std::string& to, int& error)
 {
 #ifdef _WIN32
-    // In the ANSI code page, as every other file call here names files.
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         error = 0;
         return true;
     }
@@ -215,6 +227,15 @@ bool ReplaceFile(const std::string& from, const std::string& to, int& error)
 #endif
 }
 
+bool RemoveFile(const std::string& path)
+{
+#ifdef _WIN32
+    return DeleteFileW(SystemPath(path).c_str()) != 0;
+#else
+    return ::unlink(path.c_str()) == 0;
+#endif
+}
+
 std::string OutputFoldersProblem(const std::string& root, const std::string& relative, bool create)
 {
     namespace fs = std::filesystem;
@@ -223,22 +244,24 @@ std::string OutputFoldersProblem(const std::string& root, const std::string& rel
     };
     std::error_code ec;
     if (create) {
-        fs::create_directories(root, ec);
+        fs::create_directories(FileSystemPath(root), ec);
         if (ec)
             return problem(root, ec.message());
     }
-    fs::path at(root);
+    fs::path at(root); // as typed, for messages
     for (const fs::path& part : fs::path(relative)) {
         if (part.empty() || part == ".")
             continue;
         at /= part;
-        fs::file_status status = fs::symlink_status(at, ec);
+        // The folders inside may take a path past the plain form's limit.
+        const fs::path system = FileSystemPath(at.string());
+        fs::file_status status = fs::symlink_status(system, ec);
         if (status.type() == fs::file_type::not_found && create) {
             // One made by another job in the meantime does as well.
-            fs::create_directory(at, ec);
+            fs::create_directory(system, ec);
             if (ec)
                 return problem(at, ec.message());
-            status = fs::symlink_status(at, ec);
+            status = fs::symlink_status(system, ec);
         }
         if (fs::is_symlink(status))
             return problem(at, "it is a link, and folders inside the output folder are not written through links");

@@ -63,6 +63,10 @@ FileWriteResult WriteNewFile(const std::string& path, const void* data, size_t s
 // `error` set when it fails; `from` is then untouched.
 bool ReplaceFile(const std::string& from, const std::string& to, int& error);
 
+// Removes the file at `path` (a link itself, not its target); false when
+// nothing was removed.
+bool RemoveFile(const std::string& path);
+
 // Writes `size` bytes for `path` as a group of one file
 // (util/staged_files.h: in a work folder beside it) and moves it over
 // `path` only once every byte is written: `path` holds either its old

@@ -1,6 +1,8 @@
 #include "util/staged_files.h"
 
+#include "util/file_io.h"
 #include "util/paths.h"
+#include "util/system_paths.h"
 #include "util/temp_files.h"
 
 #include <cerrno>
@@ -31,13 +33,13 @@ std::string NameOf(const std::string& path)
 bool Exists(const std::string& path)
 {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(path), ec));
+    return fs::exists(fs::symlink_status(FileSystemPath(path), ec));
 }
 
 bool IsPlainFile(const std::string& path)
 {
     std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(fs::path(path), ec));
+    return fs::is_regular_file(fs::symlink_status(FileSystemPath(path), ec));
 }
 
 // A name that stays inside its folder: no path break, not "." or "..".
@@ -60,7 +62,7 @@ StagedFiles::~StagedFiles()
         return;
     }
     for (size_t i = moved_; i < staged_.size(); ++i)
-        std::remove(staged_[i].c_str());
+        RemoveFile(staged_[i]);
 }
 
 bool StagedFiles::MakeWorkFolder(const std::string& finalPath, FileWriteResult& result)

@@ -5,6 +5,7 @@
 
 #include "util/file_io.h"
 #include "util/paths.h"
+#include "util/system_paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -90,7 +91,7 @@ enum class EntryKind { Folder, File };
 bool IsOwnEntry(const std::string& path, EntryKind kind)
 {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
     return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == (kind == EntryKind::Folder);
@@ -114,7 +115,7 @@ std::string Joined(const std::string& folder, std::string_view name)
 bool MakePrivateFolder(const std::string& path, int& error)
 {
 #ifdef _WIN32
-    if (CreateDirectoryA(path.c_str(), nullptr))
+    if (CreateDirectoryW(SystemPath(path).c_str(), nullptr))
         return true;
     error = ErrnoFromWindowsError(GetLastError());
     return false;
@@ -242,16 +243,18 @@ bool RemoveWorkFolder(const std::string& path)
 #ifdef _WIN32
     // A work folder holds files only (staged files, temporaries, the list of
     // moves and the marker).
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(Joined(path, "*").c_str(), &entry);
+    const std::wstring folder = SystemPath(path);
+    const std::wstring inside = IsPathBreak(path.empty() ? '\\' : path.back()) ? folder : folder + L'\\';
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((inside + L'*').c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileA(Joined(path, entry.cFileName).c_str());
-        while (FindNextFileA(search, &entry));
+                DeleteFileW((inside + entry.cFileName).c_str());
+        while (FindNextFileW(search, &entry));
         FindClose(search);
     }
-    return RemoveDirectoryA(path.c_str()) != 0;
+    return RemoveDirectoryW(folder.c_str()) != 0;
 #else
     std::error_code ec;
     std::filesystem::remove_all(path, ec);

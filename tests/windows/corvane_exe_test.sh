@@ -169,6 +169,18 @@ OUT=$odd/out both "$label" convert @"$odd/in" -o @"$odd/out" --game-dir @"$odd/i
 files "$label" "$odd/out.native" "$odd/out.win"
 grep -qF "$(w "$odd/in/br_fighter.cmp")" "$work/w.log"
 check "$label: its name printed as given" $?
+# Folders whose paths are longer than 260 characters: the models listed and
+# read in one, the output written into another, both printed as given.
+long="$work/long/$(printf 'd%.0s' {1..100})/$(printf 'e%.0s' {1..100})/$(printf 'f%.0s' {1..60})"
+mkdir -p "$long/in"
+cp "$realdata/br_fighter.cmp" "$realdata/li_elite.cmp" "$realdata/br_playerships.mat" "$long/in/"
+in_chars=$(w "$long/in" | wc -m) out_chars=$(w "$long/out" | wc -m)
+label="convert from a folder of $in_chars characters into one of $out_chars"
+OUT=$long/out both "$label" convert @"$long/in" -o @"$long/out" --game-dir @"$long/in" --format gltf --jobs 1
+files "$label" "$long/out.native" "$long/out.win"
+check "$label: both over 260, the paths printed as given" \
+    "$([ "$in_chars" -gt 260 ] && [ "$out_chars" -gt 260 ] &&
+        grep -qF "$(w "$long/in/br_fighter.cmp") -> $(w "$long/out/br_fighter.gltf")" "$work/w.log"; echo $?)"
 rc=0
 win lods "\\\\?\\$(w "$realdata/li_elite.cmp")" >"$work/w.log" 2>&1 || rc=$?
 check "a path in the \\\\?\\ form" "$([ $rc -eq 0 ] && grep -q lod0 "$work/w.log"; echo $?)"
