@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <set>
 
@@ -106,10 +107,17 @@ NodeChannel RevChannel(const model::AnimationChannel& c, const JointFrame& f, st
         }
         add(key.time, key.value);
     }
-    if (cutSteps)
+    if (cutSteps) {
+        // A file's step may be far more turns than an integer holds.
+        char turns[32];
+        if (mostTurns < 1e15)
+            std::snprintf(turns, sizeof turns, "%lld", static_cast<long long>(mostTurns));
+        else
+            std::snprintf(turns, sizeof turns, "%.3g", mostTurns);
         cut.push_back(std::to_string(cutSteps) + " key step(s) turn more than " + std::to_string(kMaxTurnsPerStep) +
-                      " whole turns (up to " + std::to_string(static_cast<long long>(mostTurns)) +
-                      "); each written as " + std::to_string(kMaxTurnsPerStep) + " turns and the rest");
+                      " whole turns (up to " + turns + "); each written as " + std::to_string(kMaxTurnsPerStep) +
+                      " turns and the rest");
+    }
     return out;
 }
 
