@@ -608,8 +608,8 @@ size_t PartLevel::VertexCount() const
 
 uint16_t PartLevel::Format() const
 {
-    return vmesh::kFvfXyz | vmesh::kFvfNormalBit | (colours ? vmesh::kFvfDiffuseBit : 0) |
-        (secondUv ? vmesh::kFvfTwoUv : vmesh::kFvfOneUv);
+    return kFvfPosition | kFvfNormal | (colours ? kFvfDiffuse : 0) |
+        (secondUv ? kFvfTwoUv : kFvfOneUv);
 }
 
 size_t PartLevel::IndexCount() const

@@ -23,6 +23,9 @@ constexpr uint16_t kFvfPosition = 0x002;
 constexpr uint16_t kFvfNormal = 0x010;
 constexpr uint16_t kFvfDiffuse = 0x040;
 constexpr uint16_t kFvfSpecular = 0x080;
+// The count of texture sets is bits 8-11; the game's blocks hold one or two.
+constexpr uint16_t kFvfOneUv = 0x100;
+constexpr uint16_t kFvfTwoUv = 0x200;
 
 constexpr VertexLayout LayoutOfVertexFormat(uint16_t format)
 {

@@ -1,7 +1,5 @@
 #include "vmesh/vmesh_writer.h"
 
-#include "vmesh/vertex_format.h"
-
 #include <stdexcept>
 #include <string>
 
@@ -30,12 +28,12 @@ void AppendFloats(ByteBuffer& out, const float* v, int n)
 
 ByteBuffer WriteMeshBlock(const MeshBlockContent& block)
 {
-    const uint16_t known = kFvfXyz | kFvfNormalBit | kFvfDiffuseBit | kFvfOneUv | kFvfTwoUv;
-    if ((block.format & ~known) != 0 || (block.format & kFvfPositionMask) != kFvfXyz ||
+    const uint16_t known = kFvfPosition | kFvfNormal | kFvfDiffuse | kFvfOneUv | kFvfTwoUv;
+    if ((block.format & ~known) != 0 || (block.format & kFvfPositionMask) != kFvfPosition ||
         ((block.format & kFvfOneUv) && (block.format & kFvfTwoUv)))
         throw std::invalid_argument("vertex format " + std::to_string(block.format) + " cannot be written");
-    const bool normal = block.format & kFvfNormalBit;
-    const bool diffuse = block.format & kFvfDiffuseBit;
+    const bool normal = block.format & kFvfNormal;
+    const bool diffuse = block.format & kFvfDiffuse;
     const int uvSets = (block.format >> 8) & 0xF;
 
     ByteBuffer out;

@@ -5,20 +5,13 @@
 #pragma once
 
 #include "util/byte_writer.h"
+#include "vmesh/vertex_format.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace corvane::vmesh {
-
-// The vertex formats the game's blocks use, as flexible-vertex-format
-// codes: position, then normal, diffuse colour and texture sets.
-constexpr uint16_t kFvfXyz = 0x002;
-constexpr uint16_t kFvfNormalBit = 0x010;
-constexpr uint16_t kFvfDiffuseBit = 0x040;
-constexpr uint16_t kFvfOneUv = 0x100;
-constexpr uint16_t kFvfTwoUv = 0x200;
 
 struct BlockVertex {
     std::array<float, 3> position{};
@@ -36,7 +29,7 @@ struct BlockMesh {
 };
 
 struct MeshBlockContent {
-    uint16_t format = kFvfXyz | kFvfNormalBit | kFvfOneUv; // 0x112
+    uint16_t format = kFvfPosition | kFvfNormal | kFvfOneUv; // 0x112
     std::vector<BlockMesh> meshes;
     std::vector<uint16_t> indices; // per mesh, from the mesh's own first vertex
     std::vector<BlockVertex> vertices;
